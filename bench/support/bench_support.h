@@ -1,0 +1,36 @@
+// bench_support.h -- scenes for the benchmarks and the memcpy baseline they are measured against.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "support/guarded_screen.h"
+
+namespace quorvel::bench {
+
+enum class Scene { Game, Noise, Flat };
+
+// Fills an 8-bit screen with a scene: Game is a tiled backdrop with sprites and flat
+// areas (runs, about 30 % of pixels in colour 0, which keyed copies skip); Noise is
+// random bytes with about 30 % zeros; Flat is a few large areas of one colour.
+void fill_scene(test::GuardedScreen& screen, Scene scene, std::uint32_t seed = 1);
+
+const char* scene_name(Scene scene);
+
+// Measures a benchmark against memcpy of the same bytes in the same process. Make it just
+// before the timing loop and call report() just after: the counter "x_memcpy" is then
+// (time per iteration) / (memcpy time of `bytes`), and bytes_per_second is set.
+class MemcpyRatio {
+public:
+    explicit MemcpyRatio(std::size_t bytes);
+    void report(benchmark::State& state) const;
+
+private:
+    std::size_t bytes_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace quorvel::bench

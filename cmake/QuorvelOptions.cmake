@@ -1,0 +1,18 @@
+# QuorvelOptions.cmake -- warnings, sanitizers and platform flags shared by every target.
+
+add_library(quorvel_flags INTERFACE)
+target_compile_options(quorvel_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow)
+
+if(QV_SANITIZE)
+  set(QV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${QV_SANITIZER_FLAGS})
+  add_link_options(${QV_SANITIZER_FLAGS})
+endif()
+
+if(WIN32)
+  # SSE2 is present on every processor that runs a current 32-bit Windows.
+  add_compile_options(-msse2 -mfpmath=sse)
+  # No libgcc, libstdc++ or libwinpthread DLL beside the plug-in or the test programs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# test-all.sh -- sets up a fresh machine, then builds and tests every preset:
+# native (g++), sanitize (clang, ASan + UBSan, fuzzers) and win32 (quorvel.dll under Wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+
+status=0
+for preset in native sanitize win32; do
+    echo "=== $preset ==="
+    if ! cmake --workflow --preset "$preset" --fresh; then
+        echo "=== $preset: FAILED ==="
+        status=1
+    fi
+done
+
+# Nothing of the run stays behind.
+wineserver -k 2>/dev/null || true
+exit $status

@@ -1,0 +1,88 @@
+// plane.h -- views of pixel arrays: host screens (padded rows) and slot buffers (packed rows).
+//
+// Every subsystem addresses pixels through a Plane, never through HostScreen fields:
+// a host screen is a device-independent bitmap whose rows run bottom-up and are padded
+// to a multiple of 4 bytes; a slot buffer keeps its rows packed (stride = width × bytes
+// per pixel). Pixel (x, y) counts y from the top row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quorvel.h"
+
+namespace quorvel::screen {
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+struct Plane {
+    std::uint8_t* pixels = nullptr;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::size_t stride = 0;  // bytes from one row to the next
+    int bytes_per_pixel = 1;
+
+    bool empty() const noexcept { return pixels == nullptr; }
+    bool contains(std::int32_t x, std::int32_t y) const noexcept
+    {
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
+    // Start of row y (0 = top row), which lies height - 1 - y strides into the array.
+    std::uint8_t* row(std::int32_t y) const noexcept
+    {
+        return pixels + static_cast<std::size_t>(height - 1 - y) * stride;
+    }
+    std::uint8_t* at(std::int32_t x, std::int32_t y) const noexcept
+    {
+        return row(y) + static_cast<std::size_t>(x) * static_cast<std::size_t>(bytes_per_pixel);
+    }
+    std::size_t size_bytes() const noexcept { return stride * static_cast<std::size_t>(height); }
+};
+
+// A host screen as one operation sees it: its pixels and its current position.
+struct Screen {
+    Plane plane;
+    Point cursor;
+};
+
+// The host's row stride: width × bytes per pixel, rounded up to a multiple of 4.
+std::size_t host_stride(std::int32_t width, int bytes_per_pixel) noexcept;
+
+// The pixels of a host screen, addressed with the given depth (1 or 3 bytes per pixel).
+// A null record, a record without pixels, a width or height below 1, or a size that the
+// address space cannot hold give an empty plane.
+Plane host_plane(const HostScreen* screen, int bytes_per_pixel) noexcept;
+
+// A host screen with its current position; the position of a null record is (0, 0).
+Screen host_screen(const HostScreen* screen, int bytes_per_pixel) noexcept;
+
+// Packed rows, as slot buffers keep them. Empty under the same rules as host_plane().
+Plane packed_plane(std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                   int bytes_per_pixel) noexcept;
+
+// A copy of w × h pixels from (sx, sy) on one plane to (dx, dy) on another.
+struct Transfer {
+    std::int32_t sx = 0, sy = 0;
+    std::int32_t dx = 0, dy = 0;
+    std::int32_t w = 0, h = 0;
+};
+
+// Shrinks the transfer so that every pixel read lies on `src` and every pixel written on
+// `dst`, keeping source and target pixels paired. Returns false when nothing is left
+// (also for empty planes and sizes below 1).
+bool clip_transfer(const Plane& src, const Plane& dst, Transfer& t) noexcept;
+
+// Shrinks the w × h area at (x, y) to the part that lies on the plane. Returns false when
+// nothing is left.
+bool clip_area(const Plane& plane, std::int32_t& x, std::int32_t& y, std::int32_t& w,
+               std::int32_t& h) noexcept;
+
+// True when the bytes that the transfer reads and writes might overlap in memory
+// (the same pixel array, or arrays that share bytes). Used to choose between block
+// copies and the exact pixel-by-pixel order.
+bool transfer_overlaps(const Plane& src, const Plane& dst, const Transfer& t) noexcept;
+
+}  // namespace quorvel::screen

@@ -1,0 +1,70 @@
+// blit_cases.h -- screen transfer cases, shared by the native tests and the DLL test.
+// Pattern screens hold 10y + x + 1 at pixel (x, y).
+#pragma once
+
+#include "cases/call_case.h"
+
+namespace quorvel::test {
+
+inline constexpr CallCase kRectangleCopyCases[] = {
+    {"gcopy_width10_copies_8", "src 12x2 pattern; dst 12x2 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 0 0 10 2", "dst",
+     "1 2 3 4 5 6 7 8 0 0 0 0 / 11 12 13 14 15 16 17 18 0 0 0 0"},
+    {"gcopy_width3_copies_nothing", "src 8x2 pattern; dst 8x2 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 0 0 3 2", "dst",
+     "0 0 0 0 0 0 0 0 / 0 0 0 0 0 0 0 0"},
+    {"gcopy_negative_width_copies_nothing", "src 8x2 pattern; dst 8x2 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 0 0 -4 2", "dst",
+     "0 0 0 0 0 0 0 0 / 0 0 0 0 0 0 0 0"},
+    {"gcopy_unaligned_source_to_cursor", "src 8x3 pattern; dst 6x2 fill 0 cursor 1 1",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 3 1 4 2", "dst",
+     "0 0 0 0 0 0 / 0 14 15 16 17 0"},
+    {"gcopy_rows_step_by_each_screens_stride", "src 7x3 pattern; dst 5x3 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 2 0 4 3", "dst",
+     "3 4 5 6 0 / 13 14 15 16 0 / 23 24 25 26 0"},
+    {"gcopy_same_row_units_read_then_written", "s 10x1 pattern cursor 1 0",
+     "zuvo_fset s; zuvo_tset s; zuvo_gcopy 0 0 8 1", "s",
+     "1 1 2 3 4 4 6 7 8 10"},
+    {"gcopy_clipped_at_target_edges", "src 8x4 pattern; dst 6x3 fill 0 cursor 3 -1",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy 0 0 8 3", "dst",
+     "0 0 0 11 12 13 / 0 0 0 21 22 23 / 0 0 0 0 0 0"},
+    {"gcopy_source_off_screen_keeps_target", "src 4x2 pattern; dst 8x2 fill 9",
+     "zuvo_fset src; zuvo_tset dst; zuvo_gcopy -2 1 8 2", "dst",
+     "9 9 11 12 13 14 9 9 / 9 9 9 9 9 9 9 9"},
+    {"gcopy_without_source_draws_nothing", "src 8x2 pattern; dst 8x2 fill 3",
+     "zuvo_fset 0; zuvo_tset dst; zuvo_gcopy 0 0 8 2", "dst",
+     "3 3 3 3 3 3 3 3 / 3 3 3 3 3 3 3 3"},
+    {"gcopy2_key_minus1_copies_all", "src 4x2 pattern; dst 4x2 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 4 2; zuvo_gcopy2 -1", "dst",
+     "1 2 3 4 / 11 12 13 14"},
+    {"gcopy2_key_skips_equal_pixels", "src 4x2 pattern; dst 4x2 fill 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 4 2; zuvo_gcopy2 12", "dst",
+     "1 2 3 4 / 11 0 13 14"},
+    {"gcopy2_key0_keeps_target_where_source_is_0", "src 20x1 fill 0; dst 20x1 fill 5",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 20 1; zuvo_gcopy2 0", "dst",
+     "5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5 5"},
+    {"gcopy2_key256_copies_all", "src 20x1 fill 0; dst 20x1 fill 5",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 20 1; zuvo_gcopy2 256", "dst",
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+    {"gcopy2_long_row_keyed", "src 20x1 pattern; dst 20x1 fill 0 cursor 0 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 20 1; zuvo_gcopy2 18", "dst",
+     "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 0 19 20"},
+    {"gcopy2_same_screen_rows_read_after_overwrite", "s 8x8 pattern cursor 0 1",
+     "zuvo_fset s; zuvo_tset s; zuvo_copyset 0 0 8 4; zuvo_gcopy2 -1", "s",
+     "1 2 3 4 5 6 7 8 / 1 2 3 4 5 6 7 8 / 1 2 3 4 5 6 7 8 / 1 2 3 4 5 6 7 8 / "
+     "1 2 3 4 5 6 7 8 / 51 52 53 54 55 56 57 58 / 61 62 63 64 65 66 67 68 / 71 72 73 74 75 76 77 78"},
+    {"gcopy2e_clipped_top_left", "src 16x24 pattern; dst 4x3 fill 0 cursor -2 -1",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 10 20 4 3; zuvo_gcopy2e -1", "dst",
+     "223 224 0 0 / 233 234 0 0 / 0 0 0 0"},
+    {"gcopy2e_entirely_off_target", "src 8x8 pattern; dst 4x3 fill 6 cursor 4 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 4 3; zuvo_gcopy2e -1", "dst",
+     "6 6 6 6 / 6 6 6 6 / 6 6 6 6"},
+    {"gcopy2e_keyed_and_clipped_right", "src 8x8 pattern; dst 4x2 fill 0 cursor 2 0",
+     "zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 4 2; zuvo_gcopy2e 2", "dst",
+     "0 0 1 0 / 0 0 11 12"},
+    {"gcopy2_without_target_draws_nothing", "src 4x2 pattern; dst 4x2 fill 0",
+     "zuvo_fset src; zuvo_tset 0; zuvo_copyset 0 0 4 2; zuvo_gcopy2 -1; zuvo_tset dst", "dst",
+     "0 0 0 0 / 0 0 0 0"},
+};
+
+}  // namespace quorvel::test

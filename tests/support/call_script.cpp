@@ -1,0 +1,166 @@
+// call_script.cpp -- short call lists against named test screens.
+#include "support/call_script.h"
+
+#include <charconv>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorvel::test {
+namespace {
+
+bool parse_int(const std::string& word, std::int64_t& out)
+{
+    const char* first = word.data();
+    const char* last = word.data() + word.size();
+    if (first != last && *first == '+')
+        ++first;
+    int base = 10;
+    bool negative = false;
+    if (first != last && *first == '-') {
+        negative = true;
+        ++first;
+    }
+    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+        base = 16;
+        first += 2;
+    }
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(first, last, v, base);
+    if (r.ec != std::errc() || r.ptr != last || first == last)
+        return false;
+    out = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
+    return true;
+}
+
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+[[noreturn]] void bad(const std::string& what)
+{
+    throw std::invalid_argument(what);
+}
+
+}  // namespace
+
+std::vector<std::string> split_trimmed(std::string_view text, char sep)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(sep, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view piece = text.substr(start, end - start);
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\n' || piece.front() == '\t'))
+            piece.remove_prefix(1);
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\n' || piece.back() == '\t'))
+            piece.remove_suffix(1);
+        if (!piece.empty())
+            out.emplace_back(piece);
+        start = end + 1;
+    }
+    return out;
+}
+
+void CallRunner::make_screens(std::string_view spec)
+{
+    for (const std::string& item : split_trimmed(spec, ';')) {
+        const auto w = words_of(item);
+        if (w.size() == 3 && w[1] == "=") {
+            screens_[w[0]] = &screen(w[2]);
+            continue;
+        }
+        if (w.size() < 2)
+            bad("screen needs an id and a size: " + item);
+        const auto x = w[1].find('x');
+        std::int64_t width = 0, height = 0;
+        if (x == std::string::npos || !parse_int(w[1].substr(0, x), width) || !parse_int(w[1].substr(x + 1), height))
+            bad("bad screen size: " + item);
+        int depth = 1;
+        std::uint8_t fill = 0;
+        enum { Fill, Pattern, Random } how = Fill;
+        std::int64_t seed = 0, cx = 0, cy = 0;
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            std::int64_t v = 0;
+            if (w[i] == "pattern") {
+                how = Pattern;
+            } else if (w[i] == "fill" && i + 1 < w.size() && parse_int(w[i + 1], v)) {
+                how = Fill;
+                fill = static_cast<std::uint8_t>(v);
+                ++i;
+            } else if (w[i] == "random" && i + 1 < w.size() && parse_int(w[i + 1], seed)) {
+                how = Random;
+                ++i;
+            } else if (w[i] == "depth" && i + 1 < w.size() && parse_int(w[i + 1], v)) {
+                depth = static_cast<int>(v);
+                ++i;
+            } else if (w[i] == "cursor" && i + 2 < w.size() && parse_int(w[i + 1], cx) && parse_int(w[i + 2], cy)) {
+                i += 2;
+            } else {
+                bad("bad screen option '" + w[i] + "' in: " + item);
+            }
+        }
+        auto s = std::make_unique<GuardedScreen>(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), depth, fill);
+        if (how == Pattern)
+            s->fill_pattern();
+        else if (how == Random)
+            s->fill_random(static_cast<std::uint32_t>(seed));
+        s->set_cursor(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
+        screens_[w[0]] = s.get();
+        owned_.push_back(std::move(s));
+    }
+}
+
+GuardedScreen& CallRunner::screen(const std::string& id)
+{
+    const auto it = screens_.find(id);
+    if (it == screens_.end())
+        bad("no screen named " + id);
+    return *it->second;
+}
+
+std::vector<std::int32_t> CallRunner::run(std::string_view calls)
+{
+    std::vector<std::int32_t> results;
+    for (const std::string& item : split_trimmed(calls, ';')) {
+        const auto w = words_of(item);
+        if (w[0] == "@cursor") {
+            std::int64_t x = 0, y = 0;
+            if (w.size() != 4 || !parse_int(w[2], x) || !parse_int(w[3], y))
+                bad("bad @cursor: " + item);
+            screen(w[1]).set_cursor(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+            continue;
+        }
+        const plugin::OperationFn fn = resolve_(w[0]);
+        if (fn == nullptr)
+            bad("no operation named " + w[0]);
+        if (w.size() > 5)
+            bad("more than four arguments: " + item);
+        QvSlot args[4] = {0, 0, 0, 0};
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            std::int64_t v = 0;
+            if (parse_int(w[i], v))
+                args[i - 1] = static_cast<QvSlot>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+            else
+                args[i - 1] = screen(w[i]).slot();
+        }
+        results.push_back(fn(args[0], args[1], args[2], args[3]));
+    }
+    return results;
+}
+
+bool CallRunner::guards_intact() const
+{
+    for (const auto& s : owned_)
+        if (!s->guards_intact())
+            return false;
+    return true;
+}
+
+}  // namespace quorvel::test

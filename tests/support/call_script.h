@@ -1,0 +1,53 @@
+// call_script.h -- runs short lists of operation calls against named test screens, so
+// that one table of cases drives both the native library and the DLL under Wine.
+//
+// Screens: "src 8x8 pattern; dst 4x3 fill 7 cursor -2 -1; same = src"
+//   <id> <w>x<h> [pattern | fill <v> | random <seed>] [cursor <x> <y>] [depth 3]
+//   <id> = <other id> makes a second name for the same screen.
+// Calls: "zuvo_copyset 10 20 4 3; zuvo_gcopy2e -1; @cursor dst 1 0"
+//   each argument is an integer or a screen id (the record's address); missing trailing
+//   arguments are 0. "@cursor <id> <x> <y>" moves a screen's current position.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/op_table.h"
+#include "support/guarded_screen.h"
+
+namespace quorvel::test {
+
+using Resolver = std::function<plugin::OperationFn(const std::string& name)>;
+
+class CallRunner {
+public:
+    explicit CallRunner(Resolver resolve) : resolve_(std::move(resolve)) {}
+
+    // Creates the screens of a screen list (see above). Throws std::invalid_argument on a
+    // malformed list.
+    void make_screens(std::string_view spec);
+
+    GuardedScreen& screen(const std::string& id);
+
+    // Runs the calls in order and returns the result of each operation call. Throws
+    // std::invalid_argument for an unknown operation or a malformed argument.
+    std::vector<std::int32_t> run(std::string_view calls);
+
+    // True while every screen's guards are intact.
+    bool guards_intact() const;
+
+private:
+    Resolver resolve_;
+    std::vector<std::unique_ptr<GuardedScreen>> owned_;
+    std::map<std::string, GuardedScreen*> screens_;
+};
+
+// Splits text at `sep`, trimming blanks; empty pieces are dropped.
+std::vector<std::string> split_trimmed(std::string_view text, char sep);
+
+}  // namespace quorvel::test

@@ -1,0 +1,12 @@
+// reset_state.cpp -- returns every subsystem to its state at load, between tests.
+#include "blit/state.h"
+#include "support/native_ops.h"
+
+namespace quorvel::test {
+
+void reset_all_state()
+{
+    blit::reset_state();
+}
+
+}  // namespace quorvel::test
