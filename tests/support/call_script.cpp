@@ -145,14 +145,36 @@ std::vector<std::int32_t> CallRunner::run(std::string_view calls)
         QvSlot args[4] = {0, 0, 0, 0};
         for (std::size_t i = 1; i < w.size(); ++i) {
             std::int64_t v = 0;
-            if (parse_int(w[i], v))
+            const std::string& a = w[i];
+            if (parse_int(a, v)) {
                 args[i - 1] = static_cast<QvSlot>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-            else
-                args[i - 1] = screen(w[i]).slot();
+            } else if (a.size() >= 2 && a.front() == '"' && a.back() == '"') {
+                texts_.push_back(std::make_unique<std::string>(a.substr(1, a.size() - 2)));
+                args[i - 1] = reinterpret_cast<QvSlot>(texts_.back()->c_str());
+            } else if (a.size() >= 2 && a.front() == '&') {
+                args[i - 1] = reinterpret_cast<QvSlot>(var_bytes(a.substr(1)).data());
+            } else {
+                args[i - 1] = screen(a).slot();
+            }
         }
         results.push_back(fn(args[0], args[1], args[2], args[3]));
     }
     return results;
+}
+
+std::vector<std::uint8_t>& CallRunner::var_bytes(const std::string& name)
+{
+    auto& slot = vars_[name];
+    if (!slot)
+        slot = std::make_unique<std::vector<std::uint8_t>>(64, 0);
+    return *slot;
+}
+
+std::int32_t CallRunner::var(const std::string& name)
+{
+    const auto& b = var_bytes(name);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 bool CallRunner::guards_intact() const

@@ -5,8 +5,11 @@
 //   <id> <w>x<h> [pattern | fill <v> | random <seed>] [cursor <x> <y>] [depth 3]
 //   <id> = <other id> makes a second name for the same screen.
 // Calls: "zuvo_copyset 10 20 4 3; zuvo_gcopy2e -1; @cursor dst 1 0"
-//   each argument is an integer or a screen id (the record's address); missing trailing
-//   arguments are 0. "@cursor <id> <x> <y>" moves a screen's current position.
+//   each argument is an integer, a screen id (the record's address), a text in double
+//   quotes (the address of a NUL-terminated copy; no blanks or semicolons inside), or
+//   &name (the address of a 64-byte variable buffer, created zeroed on first use and
+//   read back with var()); missing trailing arguments are 0. "@cursor <id> <x> <y>"
+//   moves a screen's current position.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,14 @@ public:
     // True while every screen's guards are intact.
     bool guards_intact() const;
 
+    // The first 32-bit value of variable `name`, and its whole 64-byte buffer.
+    std::int32_t var(const std::string& name);
+    std::vector<std::uint8_t>& var_bytes(const std::string& name);
+
 private:
     Resolver resolve_;
+    std::vector<std::unique_ptr<std::string>> texts_;
+    std::map<std::string, std::unique_ptr<std::vector<std::uint8_t>>> vars_;
     std::vector<std::unique_ptr<GuardedScreen>> owned_;
     std::map<std::string, GuardedScreen*> screens_;
 };

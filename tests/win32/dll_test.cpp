@@ -16,6 +16,7 @@
 #include "plugin/version.h"
 #include "support/call_script.h"
 #include "support/dll_cases.h"
+#include "win32/dll_support.h"
 
 namespace quorvel::test {
 namespace {
@@ -29,32 +30,6 @@ constexpr ListedOperation kListed[] = {
 #include "plugin/operations.h"
 };
 #undef QV_OPERATION
-
-HMODULE plugin_module()
-{
-    static HMODULE dll = LoadLibraryW(L"quorvel.dll");
-    return dll;
-}
-
-template <typename T>
-const T* image_at(HMODULE base, DWORD rva)
-{
-    return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(base) + rva);
-}
-
-const IMAGE_NT_HEADERS32* nt_headers(HMODULE base)
-{
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    return image_at<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
-}
-
-std::string decorated(const char* name) { return std::string("_") + name + "@16"; }
-
-// Every export is a four-slot stdcall operation.
-plugin::OperationFn operation(HMODULE dll, const std::string& symbol)
-{
-    return reinterpret_cast<plugin::OperationFn>(reinterpret_cast<void*>(GetProcAddress(dll, symbol.c_str())));
-}
 
 DWORD WINAPI thread_body(LPVOID) { return 7; }
 

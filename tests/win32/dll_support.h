@@ -1,0 +1,43 @@
+// dll_support.h -- what every DLL test needs: the loaded plug-in and its operations by name.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "plugin/op_table.h"
+
+namespace quorvel::test {
+
+// quorvel.dll from beside the test program, loaded once.
+inline HMODULE plugin_module()
+{
+    static HMODULE dll = LoadLibraryW(L"quorvel.dll");
+    return dll;
+}
+
+template <typename T>
+const T* image_at(HMODULE base, DWORD rva)
+{
+    return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(base) + rva);
+}
+
+inline const IMAGE_NT_HEADERS32* nt_headers(HMODULE base)
+{
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    return image_at<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
+}
+
+// The name the host binds: _name@16.
+inline std::string decorated(const char* name) { return std::string("_") + name + "@16"; }
+
+// Every export is a four-slot stdcall operation; nullptr when the symbol is missing.
+inline plugin::OperationFn operation(HMODULE dll, const std::string& symbol)
+{
+    return reinterpret_cast<plugin::OperationFn>(reinterpret_cast<void*>(GetProcAddress(dll, symbol.c_str())));
+}
+
+// An operation of the plug-in by its decorated name, as the host reaches it.
+inline plugin::OperationFn host_op(const char* name) { return operation(plugin_module(), decorated(name)); }
+
+}  // namespace quorvel::test
