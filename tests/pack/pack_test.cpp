@@ -1,0 +1,254 @@
+// pack_test.cpp -- the pack reader: opening, name lookup, reads from the pack and from disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pack/pack.h"
+#include "support/native_ops.h"
+#include "support/pack_writer.h"
+#include "support/temp_dir.h"
+
+namespace quorvel::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Runs each test inside its own scratch folder, so that relative names reach its files.
+class Pack : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_all_state();
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    // Reads up to `count` bytes of `name` at `offset`; "-1" when the file cannot be opened.
+    std::string read(const char* name, std::int32_t count = 64, std::int32_t offset = 0)
+    {
+        std::vector<char> buffer(static_cast<std::size_t>(count > 0 ? count : 1), '\0');
+        const std::int32_t got = pack::read_file_at(name, buffer.data(), count, offset);
+        if (got < 0)
+            return "-1";
+        return std::string(buffer.data(), static_cast<std::size_t>(got));
+    }
+
+    TempDir dir_;
+    std::filesystem::path previous_;
+};
+
+const std::vector<PackMember> kMembers = {
+    {"title.pcp", bytes_of("TITLE")},
+    {"se/jump.wav", bytes_of("JUMP")},
+    {"Capital.bin", bytes_of("CAPITAL")},
+    {"twice.txt", bytes_of("FIRST")},
+    {"twice.txt", bytes_of("SECOND")},
+    {"last.bin", bytes_of("LAST")},
+};
+
+TEST_F(Pack, ReadsMembersOfAPackAtOffsetZero)
+{
+    dir_.write("game.dpm", build_pack(kMembers));
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    EXPECT_EQ(pack::state().is_open, 1);
+    EXPECT_EQ(pack::state().entry_count, 6);
+    EXPECT_EQ(read("title.pcp", 5), "TITLE");
+    EXPECT_EQ(read("se/jump.wav", 4), "JUMP");
+    EXPECT_EQ(read("title.pcp", 3, 2), "TLE");
+}
+
+TEST_F(Pack, FindsAPackBehindOtherDataAtItsBaseOffset)
+{
+    PackLayout layout;
+    layout.prefix_bytes = 1000;
+    layout.data_gap = 7;
+    dir_.write("game.exe", build_pack(kMembers, layout));
+    ASSERT_EQ(pack::pack_open("game.exe, +1000"), 0);
+    EXPECT_EQ(pack::state().base_offset, 1000);
+    EXPECT_EQ(read("last.bin", 4), "LAST");
+}
+
+TEST_F(Pack, LookupLowerCasesTheRequestButNotTheStoredName)
+{
+    dir_.write("game.dpm", build_pack(kMembers));
+    dir_.write("Capital.bin", bytes_of("FROM DISK"));
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    EXPECT_EQ(read("TITLE.PCP", 5), "TITLE");
+    EXPECT_EQ(pack::pack_find("Capital.bin"), -1);
+    EXPECT_EQ(read("Capital.bin"), "FROM DISK") << "a member stored with capitals is never found";
+#if !defined(_WIN32)  // Windows finds disk files whatever their case
+    EXPECT_EQ(read("capital.bin"), "-1");
+#endif
+}
+
+TEST_F(Pack, FirstOfTwoEqualNamesWinsAndReadsRunPastTheMember)
+{
+    dir_.write("game.dpm", build_pack(kMembers));
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    EXPECT_EQ(read("twice.txt", 5), "FIRST");
+    // The length in the directory is not consulted: what follows the member comes along,
+    // up to the end of the pack file.
+    EXPECT_EQ(read("twice.txt", 64), "FIRSTSECONDLAST");
+    EXPECT_EQ(read("last.bin", 64, 2), "ST");
+    EXPECT_EQ(read("last.bin", 64, 100), "");
+}
+
+TEST_F(Pack, AnOpenPackWithEntriesStaysWhateverLaterCallsName)
+{
+    dir_.write("one.dpm", build_pack({{"a.txt", bytes_of("ONE")}}));
+    dir_.write("two.dpm", build_pack({{"a.txt", bytes_of("TWO")}}));
+    ASSERT_EQ(pack::pack_open("one.dpm,0"), 0);
+    EXPECT_EQ(zuvo_dpminit(0, 0, 0, reinterpret_cast<QvSlot>("two.dpm,0")), 0);
+    EXPECT_EQ(read("a.txt", 3), "ONE");
+    EXPECT_EQ(pack::pack_open("missing.dpm,0"), 0);
+}
+
+TEST_F(Pack, AnEmptyPackIsOpenedAnewByTheNextCall)
+{
+    dir_.write("empty.dpm", build_pack({}));
+    dir_.write("full.dpm", build_pack({{"a.txt", bytes_of("FULL")}}));
+    ASSERT_EQ(pack::pack_open("empty.dpm,0"), 0);
+    EXPECT_EQ(pack::state().entry_count, 0);
+    ASSERT_EQ(pack::pack_open("full.dpm,0"), 0);
+    EXPECT_EQ(read("a.txt", 4), "FULL");
+}
+
+TEST_F(Pack, TheCallersSpecificationTextIsLeftAsItWas)
+{
+    dir_.write("game.dpm", build_pack({{"a.txt", bytes_of("A")}}));
+    char spec[] = "game.dpm,0";
+    ASSERT_EQ(pack::pack_open(spec), 0);
+    EXPECT_STREQ(spec, "game.dpm,0");
+    EXPECT_STREQ(pack::state().path, "game.dpm");
+}
+
+struct OpenCase {
+    const char* name;
+    const char* spec;
+    std::int32_t want;
+    std::int32_t base_after;
+};
+
+class PackOpen : public Pack, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(PackOpen, OpensOrRefusesAsTheSpecificationSays)
+{
+    PackLayout behind;
+    behind.prefix_bytes = 20;
+    dir_.write("game.dpm", build_pack(kMembers));
+    dir_.write("behind.bin", build_pack(kMembers, behind));
+    PackLayout wrong;
+    wrong.magic = "DPMY";
+    dir_.write("nomagic.dpm", build_pack(kMembers, wrong));
+    dir_.write("short.dpm", bytes_of("DPMX\x10"));
+    const OpenCase& c = GetParam();
+    EXPECT_EQ(pack::pack_open(c.spec), c.want);
+    EXPECT_EQ(pack::state().is_open, c.want == 0 ? 1 : 0);
+    EXPECT_EQ(pack::state().base_offset, c.base_after);
+}
+
+const OpenCase kOpenCases[] = {
+    {"no_comma_is_the_path_at_offset_0", "game.dpm", 0, 0},
+    {"blanks_and_plus_before_the_offset", "behind.bin,  +20", 0, 20},
+    {"digits_end_at_the_first_non_digit", "behind.bin,20xyz", 0, 20},
+    {"no_digits_give_0", "game.dpm,abc", 0, 0},
+    {"wrong_offset_misses_the_magic", "behind.bin,0", -1, 0},
+    {"negative_offset_is_refused", "game.dpm,-16", -1, 0},
+    {"missing_file", "nothing.dpm,0", -1, 0},
+    {"no_magic", "nomagic.dpm,0", -1, 0},
+    {"shorter_than_the_header", "short.dpm,0", -1, 0},
+    {"offset_past_the_end", "game.dpm,99999999999", -1, 2147483647},
+    {"empty_text", "", -1, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pack, PackOpen, testing::ValuesIn(kOpenCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Pack, LongPathsAndNamesAreTurnedAway)
+{
+    dir_.write("game.dpm", build_pack(kMembers));
+    // Paths of 511 and 512 characters that both name game.dpm.
+    std::string path511;
+    for (int i = 0; i < 251; ++i)
+        path511 += "./";
+    path511 += "/game.dpm";
+    ASSERT_EQ(path511.size(), 511u);
+    EXPECT_EQ(pack::pack_open(("/" + path511 + ",0").c_str()), -1);
+#if !defined(_WIN32)  // Windows file names end at 260 characters
+    EXPECT_EQ(pack::pack_open((path511 + ",0").c_str()), 0);
+    pack::reset_state();
+#endif
+    EXPECT_EQ(pack::pack_open(nullptr), -1);
+
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    const std::string long_name(64, 'n');
+    dir_.write(long_name, bytes_of("DISK"));
+    EXPECT_EQ(pack::pack_find(long_name.c_str()), -1);
+    EXPECT_EQ(read(long_name.c_str(), 4), "DISK") << "a name longer than 63 characters comes from disk";
+    EXPECT_EQ(pack::pack_find(nullptr), -1);
+    EXPECT_EQ(read(nullptr), "-1");
+}
+
+TEST_F(Pack, ADirectoryThatClaimsMoreEntriesThanTheFileHoldsEndsWithTheFile)
+{
+    PackLayout layout;
+    layout.entry_count = 1000000;
+    dir_.write("game.dpm", build_pack({{"a.txt", bytes_of("A")}}, layout));
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    EXPECT_EQ(read("a.txt", 1), "A");
+    EXPECT_EQ(pack::pack_find("zzz"), -1);
+}
+
+TEST_F(Pack, AStoredNameThatFillsItsFieldNeverMatches)
+{
+    const std::string name24(24, 'x');
+    dir_.write("game.dpm", build_pack({{name24, bytes_of("FULL")}}));
+    ASSERT_EQ(pack::pack_open("game.dpm,0"), 0);
+    EXPECT_EQ(pack::pack_find(name24.c_str()), -1);
+    EXPECT_EQ(pack::pack_find(std::string(23, 'x').c_str()), -1);
+}
+
+TEST_F(Pack, WithoutAPackEveryReadComesFromDisk)
+{
+    dir_.write("plain.txt", bytes_of("0123456789"));
+    EXPECT_EQ(read("plain.txt", 4), "0123");
+    EXPECT_EQ(read("plain.txt", 4, 6), "6789");
+    EXPECT_EQ(read("plain.txt", 4, -5), "0123") << "an offset of 0 or less reads from the start";
+    EXPECT_EQ(read("plain.txt", 64, 20), "");
+    EXPECT_EQ(read("plain.txt", 0), "");
+    EXPECT_EQ(read("missing.txt"), "-1");
+    dir_.write("nomagic.dpm", bytes_of("XXXXXXXXXXXXXXXXXXXXXXXX"));
+    EXPECT_EQ(pack::pack_open("nomagic.dpm"), -1);
+    EXPECT_EQ(read("plain.txt", 2), "01");
+}
+
+TEST_F(Pack, APackThatVanishesAfterOpeningLeavesReadsToTheDisk)
+{
+    dir_.write("game.dpm", build_pack({{"a.txt", bytes_of("PACK")}}));
+    dir_.write("a.txt", bytes_of("DISK"));
+    ASSERT_EQ(pack::pack_open("game.dpm"), 0);
+    EXPECT_EQ(read("a.txt", 4), "PACK");
+    std::filesystem::remove(dir_.path() / "game.dpm");
+    EXPECT_EQ(read("a.txt", 4), "DISK");
+}
+
+TEST_F(Pack, AMemberOffsetBeforeTheFileStartDeliversNothing)
+{
+    Bytes pack = build_pack({{"a.txt", bytes_of("A")}});
+    // Data area offset of -100000: every member then lies before the file's first byte.
+    pack[4] = 0x60;
+    pack[5] = 0x79;
+    pack[6] = 0xFE;
+    pack[7] = 0xFF;
+    dir_.write("game.dpm", pack);
+    ASSERT_EQ(pack::pack_open("game.dpm"), 0);
+    EXPECT_EQ(read("a.txt", 4), "");
+}
+
+}  // namespace
+}  // namespace quorvel::test
