@@ -22,3 +22,9 @@ QV_OPERATION(zuvo_gcopy2e, INT, UNUSED, UNUSED, UNUSED)
 
 // Pack files
 QV_OPERATION(zuvo_dpminit, UNUSED, UNUSED, UNUSED, TEXT)
+
+// PCP images and QVX containers
+
+// Image bank
+
+// Sound
