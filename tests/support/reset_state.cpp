@@ -1,5 +1,6 @@
 // reset_state.cpp -- returns every subsystem to its state at load, between tests.
 #include "blit/state.h"
+#include "input/ticks.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -7,6 +8,7 @@ namespace quorvel::test {
 void reset_all_state()
 {
     blit::reset_state();
+    input::reset_state();
 }
 
 }  // namespace quorvel::test
