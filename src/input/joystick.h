@@ -22,7 +22,8 @@ std::uint32_t joy_state_word(const JoyReading& r) noexcept;
 bool platform_joystick(int joystick, JoyReading& out) noexcept;
 
 // Reads joystick `joystick` (anything but 1 means 0) and stores into the 32-bit variable at
-// `result` (which need not be aligned) its state word, in which each bit of `edge_mask` is set only on the reading where it turns on.
+// `result` (which need not be aligned) its state word, in which each bit of `edge_mask` is
+// set only on the reading where it turns on.
 // The variable holds -1 from the start of the call and keeps it when the reading fails;
 // the joystick's last state then stays as it was. A null `result` does nothing.
 void joy_get(void* result, std::uint32_t edge_mask, std::int32_t joystick) noexcept;

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Input, TickCounters, testing::ValuesIn(kTickCases),
 TEST(TickCounters, CountUsesOneReadingForIntervalAndReference)
 {
     reset_all_state();
-    input::input_state().ticks_override = [] () noexcept { return g_now += 7; };
+    input::input_state().ticks_override = []() noexcept { return g_now += 7; };
     g_now = 0;
     EXPECT_EQ(call("zuvo_countset"), 0);  // reference 7
     EXPECT_EQ(call("zuvo_count"), -7);    // reads 14

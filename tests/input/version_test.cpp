@@ -14,7 +14,8 @@ TEST(VersionText, WritesTwelveBytesAndNoMore)
     unsigned char buffer[20];
     std::memset(buffer, 0xA5, sizeof buffer);
     // Only the fourth slot counts; the others hold junk.
-    EXPECT_EQ(native_op("zuvo_GetZuvoVER")(-1, 77, reinterpret_cast<QvSlot>(buffer + 1), reinterpret_cast<QvSlot>(buffer + 3)), 0);
+    const QvSlot junk = reinterpret_cast<QvSlot>(buffer + 1);
+    EXPECT_EQ(native_op("zuvo_GetZuvoVER")(-1, 77, junk, reinterpret_cast<QvSlot>(buffer + 3)), 0);
     EXPECT_EQ(std::memcmp(buffer + 3, "[zuvo 0.17]", 12), 0);
     EXPECT_EQ(buffer[3 + 11], 0);
     for (const int k : {0, 1, 2, 15, 16, 17, 18, 19})
