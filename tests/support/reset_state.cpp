@@ -1,4 +1,5 @@
 // reset_state.cpp -- returns every subsystem to its state at load, between tests.
+#include "bank/bank.h"
 #include "blit/state.h"
 #include "pack/pack.h"
 #include "support/native_ops.h"
@@ -9,6 +10,7 @@ void reset_all_state()
 {
     blit::reset_state();
     pack::reset_state();
+    bank::reset_state();
 }
 
 }  // namespace quorvel::test
