@@ -18,14 +18,21 @@
 // bytes in its own row. When width × height is not a multiple of 4 the last word is
 // padded with zeros, which drawing drops.
 //
-// The encoder works in the slot's own buffer: when a run ends, every word up to and
-// including the one that ended it has been read, and the items written so far never
-// reach past the words read, except for the one extra word of a form without records,
-// for which the buffer is enlarged before it is written.
+// The encoder works in the slot's own buffer. It looks ahead for the next four equal
+// words, moves the literal words before them to their place and then writes the run's
+// record, so the items written never reach past the words already read, with two
+// exceptions: before the first record the literal words move one word up, onto the first
+// word of the run after them, which is therefore read first; and the one extra word of a
+// form without records, for which the buffer is enlarged before it is written.
 #include "bank/compress.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/memory.h"
 
@@ -49,36 +56,126 @@ void store_word(std::uint8_t* at, std::uint32_t v) noexcept
     std::memcpy(at, b, 4);
 }
 
-// Writes n bytes of the repeating four bytes `value`, starting at byte `phase` of them.
-void fill_pattern(std::uint8_t* to, std::size_t n, const std::uint8_t* value, std::size_t phase) noexcept
+// Copies n bytes between buffers that do not overlap. Items are mostly a few words long,
+// where a library call costs more than the copy: those move as two overlapping blocks
+// that cover them.
+void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
 {
-    std::uint8_t pattern[16];
-    for (std::size_t j = 0; j < sizeof pattern; ++j)
-        pattern[j] = value[(phase + j) & 3u];
-    std::size_t i = 0;
-    for (; i + sizeof pattern <= n; i += sizeof pattern)
-        std::memcpy(to + i, pattern, sizeof pattern);
-    std::memcpy(to + i, pattern, n - i);
+    if (n > 32) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    if (n >= 16) {
+        std::uint8_t head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+        return;
+    }
+    if (n >= 4) {
+        std::uint8_t head[8], tail[8];
+        const std::size_t half = n >= 8 ? 8 : 4;
+        std::memcpy(head, from, half);
+        std::memcpy(tail, from + n - half, half);
+        std::memcpy(to, head, half);
+        std::memcpy(to + n - half, tail, half);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#else
+    std::uint8_t held[16];
+    std::memcpy(held, from, 16);
+    std::memcpy(to, held, 16);
+#endif
+}
+
+// Writes `bytes` bytes (a multiple of 16) of the repeating word v (byte k of it is v >> 8k).
+void fill16(std::uint8_t* to, std::size_t bytes, std::uint32_t v) noexcept
+{
+#if defined(__SSE2__)
+    // x86 is little-endian: lane bytes land in the order of v's bytes.
+    const __m128i wide = _mm_set1_epi32(static_cast<int>(v));
+    for (std::size_t i = 0; i < bytes; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), wide);
+#else
+    for (std::size_t i = 0; i < bytes; i += 4)
+        store_word(to + i, v);
+#endif
+}
+
+// True when the four bytes of the word are equal: one colour, which memset fills fastest.
+bool is_one_byte(std::uint32_t value) noexcept { return value == (value & 0xFFu) * 0x01010101u; }
+
+constexpr std::size_t round16(std::size_t n) noexcept { return (n + 15) & ~std::size_t{15}; }
+
+// Items are written in image order and together cover every byte of it, so an item may
+// be written in whole 16-byte blocks that run past its end as long as they stay where
+// later items write anyway: `room` bytes from `to` (the rest of the image, or of the
+// row's visible part). Literal words may be read as far as `readable` bytes (the rest of
+// the form that certainly exists). Both are inlined into the walk: they run once per item.
+
+[[gnu::always_inline]] inline void copy_item(std::uint8_t* to, const std::uint8_t* from, std::size_t n,
+                                             std::size_t room, std::size_t readable) noexcept
+{
+    const std::size_t blocks = round16(n);
+    if (n <= 256 && blocks <= room && blocks <= readable) {
+        for (std::size_t i = 0; i < blocks; i += 16)
+            copy16(to + i, from + i);
+        return;
+    }
+    copy_bytes(to, from, n);
+}
+
+// Writes n bytes of the repeating word `value`, the first of them byte `phase` of it.
+[[gnu::always_inline]] inline void fill_item(std::uint8_t* to, std::size_t n, std::uint32_t value,
+                                             std::size_t phase, std::size_t room) noexcept
+{
+    if (n >= 64 && is_one_byte(value)) {
+        std::memset(to, static_cast<int>(value & 0xFFu), n);
+        return;
+    }
+    const unsigned shift = 8u * static_cast<unsigned>(phase);
+    const std::uint32_t v = shift == 0 ? value : (value >> shift) | (value << (32u - shift));
+    if (round16(n) <= room) {
+        fill16(to, round16(n), v);
+        return;
+    }
+    const std::size_t whole = n & ~std::size_t{15};
+    fill16(to, whole, v);
+    std::size_t i = whole;
+    for (; i + 4 <= n; i += 4)
+        store_word(to + i, v);
+    for (unsigned k = 0; i < n; ++i, k += 8)
+        to[i] = static_cast<std::uint8_t>(v >> k);
 }
 
 // Destination of an image whose bytes land one after another: the slot covers whole rows
 // of a plane whose stride is the slot's width, so byte b goes to base + b.
 class BlockWriter {
 public:
-    explicit BlockWriter(std::uint8_t* base) noexcept : base_(base) {}
-    void copy(const std::uint8_t* from, std::size_t n) noexcept
+    BlockWriter(std::uint8_t* base, std::size_t total) noexcept : base_(base), total_(total) {}
+    void copy(const std::uint8_t* from, std::size_t n, std::size_t readable) noexcept
     {
-        std::memcpy(base_ + at_, from, n);
+        copy_item(base_ + at_, from, n, total_ - at_, readable);
         at_ += n;
     }
-    void fill(const std::uint8_t* value, std::size_t n) noexcept
+    void fill(std::uint32_t value, std::size_t n) noexcept
     {
-        fill_pattern(base_ + at_, n, value, at_ & 3u);
+        fill_item(base_ + at_, n, value, at_ & 3u, total_ - at_);
         at_ += n;
     }
 
 private:
     std::uint8_t* base_;
+    std::size_t total_;
     std::size_t at_ = 0;
 };
 
@@ -92,34 +189,44 @@ public:
     {
         lo_ = static_cast<std::size_t>(std::max<std::int64_t>(0, -std::int64_t{x}));
         hi_ = static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{dst.width} - x, 0, w));
+        whole_rows_ = lo_ == 0 && hi_ == w_;
         enter_row();
     }
-    void copy(const std::uint8_t* from, std::size_t n) noexcept
+    void copy(const std::uint8_t* from, std::size_t n, std::size_t readable) noexcept
     {
-        advance(n, [from](std::uint8_t* to, std::size_t offset, std::size_t count, std::size_t) {
-            std::memcpy(to, from + offset, count);
+        advance(n, [from, readable](std::uint8_t* to, std::size_t offset, std::size_t count, std::size_t,
+                                    std::size_t room) {
+            copy_item(to, from + offset, count, room, readable - offset);
         });
     }
-    void fill(const std::uint8_t* value, std::size_t n) noexcept
+    void fill(std::uint32_t value, std::size_t n) noexcept
     {
-        advance(n, [value](std::uint8_t* to, std::size_t, std::size_t count, std::size_t phase) {
-            fill_pattern(to, count, value, phase);
+        advance(n, [value](std::uint8_t* to, std::size_t, std::size_t count, std::size_t phase, std::size_t room) {
+            fill_item(to, count, value, phase, room);
         });
     }
 
 private:
     // Hands each visible stretch of the next n image bytes to emit(to, offset within the
-    // n, count, phase of its first byte within the image's words).
+    // n, count, phase of its first byte within the image's words, room to the end of the
+    // row's visible part).
     template <typename Emit>
     void advance(std::size_t n, Emit emit) noexcept
     {
+        if (whole_rows_ && row_ != nullptr && col_ + n < w_) {
+            // Most items lie inside one row that is drawn whole.
+            emit(row_ + col_, 0, n, at_ & 3u, w_ - col_);
+            col_ += n;
+            at_ += n;
+            return;
+        }
         std::size_t done = 0;
         while (done < n) {
             const std::size_t k = std::min(n - done, w_ - col_);
             if (row_ != nullptr) {
                 const std::size_t a = std::max(col_, lo_), b = std::min(col_ + k, hi_);
                 if (a < b)
-                    emit(row_ + (a - lo_), done + (a - col_), b - a, (at_ + (a - col_)) & 3u);
+                    emit(row_ + (a - lo_), done + (a - col_), b - a, (at_ + (a - col_)) & 3u, hi_ - a);
             }
             done += k;
             col_ += k;
@@ -145,9 +252,10 @@ private:
     std::size_t w_;
     std::int32_t h_, x_, y_;
     std::size_t lo_ = 0, hi_ = 0;
+    bool whole_rows_ = false;  // every column of the slot lies on the plane
     std::int32_t buffer_row_ = 0;
-    std::size_t col_ = 0;      // column of the next byte in its buffer row
-    std::size_t at_ = 0;       // offset of the next byte in the image
+    std::size_t col_ = 0;          // column of the next byte in its buffer row
+    std::size_t at_ = 0;           // offset of the next byte in the image
     std::uint8_t* row_ = nullptr;  // where column lo_ of the current row goes; null when off
 };
 
@@ -163,7 +271,7 @@ void walk_form(const std::uint8_t* form, std::size_t total, Writer& out) noexcep
         if (p == r) {
             const std::size_t count = load_word(form + p + 4);
             const std::size_t n = std::min(count * 4, total - b);
-            out.fill(form + p, n);
+            out.fill(load_word(form + p), n);
             b += n;
             r = load_word(form + p + 8);
             p += 12;
@@ -173,10 +281,72 @@ void walk_form(const std::uint8_t* form, std::size_t total, Writer& out) noexcep
         const std::size_t left = (total - b + 3) / 4;
         const std::size_t words = r > p && r - p >= 4 ? std::min((r - p) / 4, left) : left;
         const std::size_t n = std::min(words * 4, total - b);
-        out.copy(form + p, n);
+        // The form holds at least these literal words and the record after them.
+        out.copy(form + p, n, r > p ? r + 12 - p : words * 4);
         b += n;
         p += words * 4;
     }
+}
+
+// The first word at or after word k where four equal words begin, or `words` when there
+// is none. Called where a run ended (or at the image's start), so the word found begins
+// a whole run of equal words: four equal words starting earlier would have been found.
+std::size_t find_run(const std::uint8_t* buf, std::size_t k, std::size_t words) noexcept
+{
+    while (k + 3 < words) {
+#if defined(__SSE2__)
+        // Four words at a time while no word equals the next one.
+        for (; k + 4 < words; k += 4) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k + 4));
+            const int equal = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
+            if (equal != 0) {
+                k += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(equal))) / 4;
+                break;
+            }
+        }
+        if (k + 3 >= words)
+            break;
+#endif
+        const std::uint32_t a = load_word(buf + 4 * k);
+        if (a != load_word(buf + 4 * k + 4))
+            k += 1;
+        else if (a != load_word(buf + 4 * k + 8))
+            k += 2;
+        else if (a != load_word(buf + 4 * k + 12))
+            k += 3;
+        else
+            return k;
+    }
+    return words;
+}
+
+// The end of the run of `value` that continues at word j.
+std::size_t run_end(const std::uint8_t* buf, std::size_t j, std::size_t words, std::uint32_t value) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    for (; j + 4 <= words; j += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * j));
+        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(a, v)));
+        if (equal != 0xFFFFu)
+            return j + static_cast<std::size_t>(std::countr_one(equal)) / 4;
+    }
+#endif
+    while (j < words && load_word(buf + 4 * j) == value)
+        ++j;
+    return j;
+}
+
+// Appends a run record at `out` and links it from the open link.
+void write_record(std::uint8_t* buf, std::size_t& out, std::size_t& link, std::uint32_t value,
+                  std::size_t count) noexcept
+{
+    store_word(buf + link, static_cast<std::uint32_t>(out));
+    store_word(buf + out, value);
+    store_word(buf + out + 4, static_cast<std::uint32_t>(count));
+    link = out + 8;
+    out += 12;
 }
 
 }  // namespace
@@ -202,42 +372,33 @@ std::uint32_t compress_slot(std::int32_t n) noexcept
     std::uint8_t* buf = slot->pixels;
     std::size_t out = 4;   // where the next item goes
     std::size_t link = 0;  // the link that still waits for the next record's offset
-    const auto emit = [&](std::uint32_t value, std::size_t count) {
-        if (count >= 4) {
-            store_word(buf + link, static_cast<std::uint32_t>(out));
-            store_word(buf + out, value);
-            store_word(buf + out + 4, static_cast<std::uint32_t>(count));
-            link = out + 8;
-            out += 12;
-            return;
+    std::size_t i = 0;     // the first word not yet written as an item
+    while (i < words) {
+        const std::size_t k = find_run(buf, i, words);
+        // Words i..k-1 stay literal. They move down in the buffer (or, before the first
+        // record, one word up, onto word k), so the run's word is read first.
+        const std::uint32_t value = k < words ? load_word(buf + 4 * k) : 0;
+        if (k > i) {
+            const std::size_t stretch = 4 * (k - i);
+            if (out + stretch > capacity) {
+                // Only the last stretch of a form without records outgrows the image.
+                auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, out + stretch));
+                if (grown == nullptr) {
+                    release_slot(n);
+                    return 0;
+                }
+                slot->pixels = buf = grown;
+            }
+            std::memmove(buf + out, buf + 4 * i, stretch);
+            out += stretch;
         }
-        for (std::size_t k = 0; k < count; ++k, out += 4)
-            store_word(buf + out, value);
-    };
-
-    std::uint32_t value = load_word(buf);
-    std::size_t run = 1;
-    for (std::size_t i = 1; i < words; ++i) {
-        const std::uint32_t next = load_word(buf + 4 * i);
-        if (next == value) {
-            ++run;
-            continue;
-        }
-        emit(value, run);
-        value = next;
-        run = 1;
+        if (k == words)
+            break;
+        const std::size_t end = run_end(buf, k + 4, words, value);
+        write_record(buf, out, link, value, end - k);
+        i = end;
     }
-
-    const std::size_t size = out + (run >= 4 ? 12 : 4 * run);
-    if (size > capacity) {
-        auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, size));
-        if (grown == nullptr) {
-            release_slot(n);
-            return 0;
-        }
-        slot->pixels = buf = grown;
-    }
-    emit(value, run);
+    const std::size_t size = out;
     store_word(buf + link, 0);
     if (size < capacity) {
         auto* shrunk = static_cast<std::uint8_t*>(mem::resize(buf, size));
@@ -261,7 +422,7 @@ void draw_compressed_slot(const ChibiSlot& slot, const Plane& dst, std::int32_t 
     const std::size_t total = static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height);
     if (x == 0 && slot.width == dst.width && dst.stride == static_cast<std::size_t>(slot.width) && cy == y &&
         ch == slot.height) {
-        BlockWriter out(dst.row(y + slot.height - 1));
+        BlockWriter out(dst.row(y + slot.height - 1), total);
         walk_form(slot.pixels, total, out);
         return;
     }

@@ -22,7 +22,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class BankTest : public testing::Test {
+// Every test starts from an empty bank and leaves none of its slots or failing
+// allocations behind.
+template <typename Base>
+class FreshBank : public Base {
 protected:
     void SetUp() override { reset_all_state(); }
     void TearDown() override
@@ -32,11 +35,11 @@ protected:
     }
 };
 
-class BankCases : public testing::TestWithParam<CallCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override { reset_all_state(); }
-};
+using BankTest = FreshBank<testing::Test>;
+template <typename Case>
+using BankTable = FreshBank<testing::TestWithParam<Case>>;
+
+using BankCases = BankTable<CallCase>;
 
 TEST_P(BankCases, GiveTheListedResultsAndPicture)
 {
@@ -143,11 +146,7 @@ const FormCase kForms[] = {
     {"seventeen_bytes", 17, 1, Bytes(17, 9), {4, W9, 4, 0, 9}},
 };
 
-class Forms : public testing::TestWithParam<FormCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override { reset_all_state(); }
-};
+using Forms = BankTable<FormCase>;
 
 // Fills slot n as a loader would: a plain 8-bit slot of any width.
 void make_plain(std::int32_t n, std::int32_t width, std::int32_t height, const Bytes& image)
@@ -204,11 +203,7 @@ const AnyWidthCase kAnyWidth[] = {
     {"single_column", 1, 3, 2, 3, 1, 0, "0 3 / 0 2 / 0 1"},
 };
 
-class AnyWidth : public testing::TestWithParam<AnyWidthCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override { reset_all_state(); }
-};
+using AnyWidth = BankTable<AnyWidthCase>;
 
 TEST_P(AnyWidth, PlainAndCompressedDrawEveryPixel)
 {
@@ -302,11 +297,7 @@ const CopyCase kCopies[] = {
     {"base_is_the_target", {Kind::Plain, 4, 2}, {Kind::Plain, 4, 2}, 2, 2, zeros(8)},
 };
 
-class Copies : public testing::TestWithParam<CopyCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override { reset_all_state(); }
-};
+using Copies = BankTable<CopyCase>;
 
 void make_slot_of(std::int32_t n, const SlotSpec& spec, std::uint8_t first)
 {
@@ -381,15 +372,7 @@ const CompressFailureCase kCompressFailures[] = {
     {"shrink_after_padding_fails", 7, 3, true, 2, false},
 };
 
-class CompressFailures : public testing::TestWithParam<CompressFailureCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override
-    {
-        mem::fail_allocation_after(0);
-        reset_all_state();
-    }
-};
+using CompressFailures = BankTable<CompressFailureCase>;
 
 TEST_P(CompressFailures, ReleaseTheSlotOnlyOnceItWasChanged)
 {
