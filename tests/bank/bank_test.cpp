@@ -262,15 +262,15 @@ TEST_F(BankTest, CompressedSlotsOfAnyWidthDrawAsTheirPlainImage)
 
 enum class Kind { Empty, Plain, Compressed, FullColour };
 
-struct SlotSpec {
+struct SlotShape {
     Kind kind;
     std::int32_t w = 0, h = 0;
 };
 
 struct CopyCase {
     const char* name;
-    SlotSpec base;           // buffer byte k is k + 1 (before compression)
-    SlotSpec target;         // plain, all zeros
+    SlotShape base;           // buffer byte k is k + 1 (before compression)
+    SlotShape target;         // plain, all zeros
     std::int32_t s, t;
     Bytes want;              // the target's buffer afterwards
 };
@@ -299,16 +299,16 @@ const CopyCase kCopies[] = {
 
 using Copies = BankTable<CopyCase>;
 
-void make_slot_of(std::int32_t n, const SlotSpec& spec, std::uint8_t first)
+void make_slot_of(std::int32_t n, const SlotShape& shape, std::uint8_t first)
 {
-    if (spec.kind == Kind::Empty)
+    if (shape.kind == Kind::Empty)
         return;
-    std::uint8_t* buffer = bank::make_slot(n, spec.w, spec.h, spec.kind == Kind::FullColour);
+    std::uint8_t* buffer = bank::make_slot(n, shape.w, shape.h, shape.kind == Kind::FullColour);
     ASSERT_NE(buffer, nullptr);
     const std::size_t bytes = bank::plain_bytes(*bank::slot_at(n));
     for (std::size_t k = 0; k < bytes; ++k)
         buffer[k] = first == 0 ? 0 : static_cast<std::uint8_t>(first + k);
-    if (spec.kind == Kind::Compressed) {
+    if (shape.kind == Kind::Compressed) {
         ASSERT_LT(chibi_Compress(n, 0, 0, 0), 0);
     }
 }
