@@ -18,21 +18,32 @@ std::uint32_t next(std::uint32_t& s)
 }
 
 // Nanoseconds per memcpy of `bytes`, measured on first use with warm buffers.
+//
+// Both buffers lie in one block, the target a whole number of pages plus `skew` bytes
+// after the source: with two separate allocations the distance depends on how the
+// allocator happened to place them, and some distances (16 bytes past a page multiple
+// on some processors) make memcpy many times slower. The best of three distances is the
+// baseline.
 double memcpy_ns(std::size_t bytes)
 {
     static std::map<std::size_t, double> cache;
     const auto it = cache.find(bytes);
     if (it != cache.end())
         return it->second;
-    std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2);
+    const std::size_t pages = (bytes + 4095) / 4096 * 4096;
+    std::vector<std::uint8_t> block(2 * pages + 8192, 1);
+    const std::size_t first = (4096 - reinterpret_cast<std::uintptr_t>(block.data()) % 4096) % 4096;
     double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < 9; ++round) {
+        const std::size_t skew = std::size_t{64} * static_cast<std::size_t>(round % 3);
+        const std::uint8_t* a = block.data() + first;
+        std::uint8_t* b = block.data() + first + pages + skew;
         int reps = 0;
         const auto start = std::chrono::steady_clock::now();
         auto now = start;
         do {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::DoNotOptimize(b.data());
+            std::memcpy(b, a, bytes);
+            benchmark::DoNotOptimize(b);
             benchmark::ClobberMemory();
             ++reps;
             now = std::chrono::steady_clock::now();
@@ -109,9 +120,13 @@ MemcpyRatio::MemcpyRatio(std::size_t bytes) : bytes_(bytes)
     start_ = std::chrono::steady_clock::now();
 }
 
+void MemcpyRatio::pause() { paused_at_ = std::chrono::steady_clock::now(); }
+
+void MemcpyRatio::resume() { paused_ += std::chrono::steady_clock::now() - paused_at_; }
+
 void MemcpyRatio::report(benchmark::State& state) const
 {
-    const auto elapsed = std::chrono::steady_clock::now() - start_;
+    const auto elapsed = std::chrono::steady_clock::now() - start_ - paused_;
     const double per_iteration = std::chrono::duration<double, std::nano>(elapsed).count() /
                                  static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
     state.counters["x_memcpy"] = per_iteration / memcpy_ns(bytes_);

@@ -28,9 +28,16 @@ public:
     explicit MemcpyRatio(std::size_t bytes);
     void report(benchmark::State& state) const;
 
+    // Leaves the time from pause() to resume() out of the measurement, for set-up that
+    // must run inside the timing loop; pair them with state.PauseTiming()/ResumeTiming().
+    void pause();
+    void resume();
+
 private:
     std::size_t bytes_;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point paused_at_;
+    std::chrono::steady_clock::duration paused_{};
 };
 
 }  // namespace quorvel::bench

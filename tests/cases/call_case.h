@@ -1,5 +1,6 @@
 // call_case.h -- one case of a table run through the operations by name: screens, calls,
-// and the picture one screen must show afterwards. Used natively and by the DLL test.
+// the picture one screen must show afterwards and, optionally, every call's result.
+// Used natively and by the DLL test.
 #pragma once
 
 namespace quorvel::test {
@@ -10,6 +11,9 @@ struct CallCase {
     const char* calls;    // call list
     const char* check;    // id of the screen whose picture is compared
     const char* want;     // its rows, top first: "1 2 / 3 4"
+    // The result of each operation call in order, blank-separated ("0 -8 0"); null when
+    // the case only asks that no result be positive.
+    const char* results = nullptr;
 };
 
 }  // namespace quorvel::test

@@ -48,6 +48,17 @@ std::vector<std::string> words_of(const std::string& text)
 
 }  // namespace
 
+std::string results_text(const std::vector<std::int32_t>& results)
+{
+    std::string out;
+    for (const std::int32_t r : results) {
+        if (!out.empty())
+            out += ' ';
+        out += std::to_string(r);
+    }
+    return out;
+}
+
 std::vector<std::string> split_trimmed(std::string_view text, char sep)
 {
     std::vector<std::string> out;

@@ -56,6 +56,9 @@ private:
     std::map<std::string, GuardedScreen*> screens_;
 };
 
+// Results as a CallCase lists them: "0 -8 0".
+std::string results_text(const std::vector<std::int32_t>& results);
+
 // Splits text at `sep`, trimming blanks; empty pieces are dropped.
 std::vector<std::string> split_trimmed(std::string_view text, char sep);
 

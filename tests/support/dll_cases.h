@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "cases/bank_cases.h"
 #include "cases/blit_cases.h"
 #include "cases/call_case.h"
 
@@ -22,6 +23,8 @@ inline std::vector<DllCase> all_dll_cases()
             out.push_back({table, c});
     };
     add("rectangle", kRectangleCopyCases);
+    add("bank_slots", kBankSlotCases);
+    add("bank_compress", kBankCompressCases);
     return out;
 }
 

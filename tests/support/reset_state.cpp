@@ -1,4 +1,5 @@
 // reset_state.cpp -- returns every subsystem to its state at load, between tests.
+#include "bank/bank.h"
 #include "blit/state.h"
 #include "pack/pack.h"
 #include "input/ticks.h"
@@ -11,6 +12,7 @@ void reset_all_state()
     blit::reset_state();
     pack::reset_state();
     input::reset_state();
+    bank::reset_state();
 }
 
 }  // namespace quorvel::test

@@ -201,6 +201,9 @@ TEST_P(DllCases, DrawExpectedPixelsThroughBothNames)
         const auto results = run.run(dc.c.calls);
         for (const std::int32_t r : results)
             EXPECT_LE(r, 0);
+        if (dc.c.results != nullptr) {
+            EXPECT_EQ(results_text(results), dc.c.results);
+        }
         EXPECT_EQ(run.screen(dc.c.check).picture(), dc.c.want) << (use_decorated ? "decorated" : "plain");
         EXPECT_TRUE(run.guards_intact());
     }

@@ -1,0 +1,31 @@
+// compress.h -- compressed 8-bit slots: the word run-length form, its drawing, and base
+// copies for the slot loaders.
+#pragma once
+
+#include <cstdint>
+
+#include "bank/bank.h"
+#include "screen/plane.h"
+
+namespace quorvel::bank {
+
+// Compresses plain 8-bit slot n in place and returns the size of the form in bytes.
+// Returns 0 and changes nothing for a number outside 0..2047, an empty, 24-bit or already
+// compressed slot; returns 0 with the slot released when the buffer cannot be resized
+// after the form was begun.
+std::uint32_t compress_slot(std::int32_t n) noexcept;
+
+// Draws compressed slot `slot` onto the 8-bit plane `dst` with its top-left corner at
+// (x, y), y counted from the top; pixels off the plane are not written. Draws nothing for
+// a slot that is not compressed or a plane that is not 8-bit.
+void draw_compressed_slot(const ChibiSlot& slot, const screen::Plane& dst, std::int32_t x, std::int32_t y) noexcept;
+
+// Copies the image of base slot s into the existing buffer of slot t, which a loader is
+// about to decode into: a compressed base is drawn in t's top-left corner, any other base
+// contributes the first width × height bytes of its buffer, copied to the start of t's.
+// Does nothing when s or t lies outside 0..2047, when either is empty, when s is wider or
+// higher than t, when s and t are the same slot, or when t is compressed (its buffer
+// holds the form, not width × height pixels).
+void copy_slot_pixels(std::int32_t s, std::int32_t t) noexcept;
+
+}  // namespace quorvel::bank

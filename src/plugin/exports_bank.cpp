@@ -1,0 +1,55 @@
+// exports_bank.cpp -- the image bank operations as the host calls them.
+#include "bank/bank.h"
+#include "bank/compress.h"
+#include "plugin/boundary.h"
+
+using namespace quorvel::plugin;
+namespace bank = quorvel::bank;
+
+int32_t QV_CALL chibi_Init(QvSlot, QvSlot, QvSlot, QvSlot)
+{
+    bank::init_bank();
+    return 0;
+}
+
+// A capture that fails for lack of memory or an unusable size leaves the slot empty and
+// still answers 0; scripts see it through chibi_GetInfo.
+int32_t QV_CALL chibi_Get(QvSlot screen, QvSlot slot, QvSlot width, QvSlot height)
+{
+    bank::capture(as_screen(screen), as_int(slot), as_int(width), as_int(height));
+    return 0;
+}
+
+int32_t QV_CALL chibi_GetF(QvSlot screen, QvSlot slot, QvSlot width, QvSlot height)
+{
+    bank::capture_full_colour(as_screen(screen), as_int(slot), as_int(width), as_int(height));
+    return 0;
+}
+
+int32_t QV_CALL chibi_Put(QvSlot screen, QvSlot slot, QvSlot, QvSlot)
+{
+    bank::put(as_screen(screen), as_int(slot));
+    return 0;
+}
+
+int32_t QV_CALL chibi_Free(QvSlot first, QvSlot last, QvSlot, QvSlot)
+{
+    bank::free_slots(as_int(first), as_int(last));
+    return 0;
+}
+
+int32_t QV_CALL chibi_AllFree(QvSlot, QvSlot, QvSlot, QvSlot)
+{
+    bank::free_all_slots();
+    return 0;
+}
+
+int32_t QV_CALL chibi_GetInfo(QvSlot slot, QvSlot code, QvSlot, QvSlot)
+{
+    return status(bank::slot_info(as_int(slot), as_int(code)));
+}
+
+int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot, QvSlot, QvSlot)
+{
+    return status(bank::compress_slot(as_int(slot)));
+}
