@@ -1,0 +1,90 @@
+// span.h -- column ranges of fixed-point walks, for the scaled, trapezoid and rotated copies.
+//
+// Those copies step a fixed-point position by a constant per output column. Over a run
+// of columns in which the position does not wrap around the int32 range, it is linear
+// in the column, so the columns whose sample lies on the source (or in a window) form
+// one range, found here once per row instead of testing every pixel.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "screen/plane.h"
+
+namespace quorvel::blit {
+
+// A half-open range [lo, hi) of column (or row) numbers; empty when lo >= hi.
+struct Span {
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+    bool empty() const noexcept { return lo >= hi; }
+};
+
+inline Span intersect(Span a, Span b) noexcept { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+
+// The numbers n with 0 <= at + n < limit, out of [0, count): the rows or columns of an
+// output area of `count` starting at `at` that fall on a screen `limit` wide.
+inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) noexcept
+{
+    return intersect({0, count}, {-std::int64_t{at}, std::int64_t{limit} - at});
+}
+
+inline std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+inline std::int64_t ceil_div(std::int64_t a, std::int64_t b) noexcept
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
+}
+
+// The n of `within` for which first + n * step lies in [low, high]. All values are exact
+// (no wrapping): the caller has made sure the walk stays in the int32 range over `within`.
+inline Span linear_span(std::int64_t first, std::int64_t step, std::int64_t low, std::int64_t high,
+                        Span within) noexcept
+{
+    if (low > high)
+        return {};
+    if (step == 0)
+        return (first >= low && first <= high) ? within : Span{};
+    Span s;
+    if (step > 0)
+        s = {ceil_div(low - first, step), floor_div(high - first, step) + 1};
+    else
+        s = {ceil_div(high - first, step), floor_div(low - first, step) + 1};
+    return intersect(s, within);
+}
+
+// True when first + n * step stays in the int32 range for every n of `span` (a linear
+// walk is inside a range exactly when both of its ends are).
+inline bool walk_fits(std::int64_t first, std::int64_t step, Span span) noexcept
+{
+    if (span.empty())
+        return true;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t a = first + span.lo * step, b = first + (span.hi - 1) * step;
+    return a >= lo && a <= hi && b >= lo && b <= hi;
+}
+
+// True when the two planes share bytes of memory, so that drawing on one may change what
+// is read from the other.
+inline bool share_memory(const screen::Plane& a, const screen::Plane& b) noexcept
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a.pixels), b0 = reinterpret_cast<std::uintptr_t>(b.pixels);
+    return a0 < b0 + b.size_bytes() && b0 < a0 + a.size_bytes();
+}
+
+// The low 8 bits of a fill colour, written over columns [from, to) of a target row.
+inline void fill_columns(std::uint8_t* row, std::int64_t from, std::int64_t to, std::int32_t fill) noexcept
+{
+    if (from < to)
+        std::memset(row + from, static_cast<std::uint8_t>(fill), static_cast<std::size_t>(to - from));
+}
+
+}  // namespace quorvel::blit

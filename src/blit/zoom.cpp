@@ -1,0 +1,176 @@
+// zoom.cpp -- the scaled copy and the trapezoid copy of the copy rectangle.
+//
+// Both walk each output row through one source row in 8.8 fixed point, a constant step
+// per output column. Only the rows and columns that land on the target are visited: the
+// positions of the first visible ones are computed directly (a sum of 32-bit values
+// wraps the same whether it is added up step by step or multiplied out). Along a row,
+// the columns whose sample lies on the source are found once (span.h) and copied without
+// tests; a row whose walk would wrap around the int32 range is drawn pixel by pixel.
+#include "blit/zoom.h"
+
+#include <cstring>
+
+#include "blit/span.h"
+#include "blit/state.h"
+#include "common/wrap.h"
+#include "screen/plane.h"
+
+namespace quorvel::blit {
+namespace {
+
+using screen::Plane;
+
+bool is_key(std::int32_t key) noexcept { return key >= 0 && key <= 255; }
+
+template <bool Keyed>
+void copy_walk(const std::uint8_t* from, std::uint32_t x8, std::uint32_t step, std::uint8_t* to,
+               std::int64_t first, std::int64_t end, std::uint8_t key) noexcept
+{
+    for (std::int64_t n = first; n < end; ++n) {
+        const std::uint8_t v = from[static_cast<std::int32_t>(x8) >> 8];
+        if (!Keyed || v != key)
+            to[n] = v;
+        x8 += step;
+    }
+}
+
+// Draws `count` target pixels from `to` on, sampling source row `from` (null when the
+// row lies off the source) of `width` pixels: pixel n samples column
+// (x8 + n × step) >> 8, the sum wrapping as 32-bit values do. Returns true when every
+// pixel was written with no regard to what it held (no key, and a fill or no sample off
+// the source), so that a row sampling the same source row may copy this one.
+bool scaled_row(const std::uint8_t* from, std::int32_t width, std::int32_t x8, std::int32_t step,
+                std::uint8_t* to, std::int64_t count, std::int32_t fill, std::int32_t key) noexcept
+{
+    const Span all{0, count};
+    if (from == nullptr) {
+        if (fill >= 0)
+            fill_columns(to, 0, count, fill);
+        return false;
+    }
+    const bool keyed = is_key(key);
+    const auto k = static_cast<std::uint8_t>(key);
+    Span on;
+    bool fast = walk_fits(x8, step, all);
+    if (fast) {
+        on = linear_span(x8, step, 0, std::int64_t{width} * 256 - 1, all);
+        if (on.empty())
+            on = {count, count};
+        else {
+            // The span's ends are its extreme samples: both on the source, or no fast path.
+            const std::int64_t a = (x8 + on.lo * step) >> 8, b = (x8 + (on.hi - 1) * step) >> 8;
+            fast = a >= 0 && a < width && b >= 0 && b < width;
+        }
+    }
+    if (!fast) {
+        for (std::int64_t n = 0; n < count; ++n) {
+            const std::int32_t sx = asr(x8, 8);
+            if (sx >= 0 && sx < width) {
+                if (!keyed || from[sx] != k)
+                    to[n] = from[sx];
+            } else if (fill >= 0) {
+                to[n] = static_cast<std::uint8_t>(fill);
+            }
+            x8 = wrap_add(x8, step);
+        }
+        return false;
+    }
+
+    // Left margin, image, right margin: the order in which the pixels are written.
+    if (fill >= 0)
+        fill_columns(to, 0, on.lo, fill);
+    const auto start = static_cast<std::uint32_t>(x8) + static_cast<std::uint32_t>(on.lo) * static_cast<std::uint32_t>(step);
+    if (keyed)
+        copy_walk<true>(from, start, static_cast<std::uint32_t>(step), to, on.lo, on.hi, k);
+    else
+        copy_walk<false>(from, start, static_cast<std::uint32_t>(step), to, on.lo, on.hi, k);
+    if (fill >= 0)
+        fill_columns(to, on.hi, count, fill);
+    return !keyed && (fill >= 0 || (on.lo == 0 && on.hi == count));
+}
+
+const std::uint8_t* source_row(const Plane& src, std::int32_t sy) noexcept
+{
+    return (sy >= 0 && sy < src.height) ? src.row(sy) : nullptr;
+}
+
+}  // namespace
+
+void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
+{
+    // A zero size has no step to sample with; a negative one has no pixels.
+    if (dw <= 0 || dh <= 0)
+        return;
+    const BlitState& s = state();
+    const CopyRect& r = s.copy_rect;
+    const std::int32_t hstep = wrap_div(wrap_mul(r.width, 256), dw);
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), dh);
+
+    const Plane src = screen::host_plane(s.source, 1);
+    const screen::Screen dst = screen::host_screen(s.target, 1);
+    if (src.empty() || dst.plane.empty())
+        return;
+    const Span rows = on_screen(dst.cursor.y, dh, dst.plane.height);
+    const Span cols = on_screen(dst.cursor.x, dw, dst.plane.width);
+    if (rows.empty() || cols.empty())
+        return;
+
+    const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(cols.lo), hstep));
+    const std::int32_t y8 = wrap_mul(r.y, 256);
+    const std::int64_t count = cols.hi - cols.lo;
+    // Consecutive rows often sample the same source row (enlarging). A row that was
+    // written whole can then be copied, unless drawing may have changed the source.
+    const bool may_repeat = !share_memory(src, dst.plane);
+    const std::uint8_t* repeat_from = nullptr;
+    const std::uint8_t* repeat_row = nullptr;
+    for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
+        const std::int32_t sy = asr(wrap_add(y8, wrap_mul(static_cast<std::int32_t>(v), vstep)), 8);
+        const std::uint8_t* from = source_row(src, sy);
+        std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
+        if (from != nullptr && from == repeat_from) {
+            std::memcpy(to, repeat_row, static_cast<std::size_t>(count));
+            continue;
+        }
+        const bool whole = scaled_row(from, src.width, x8, hstep, to, count, fill, key);
+        repeat_from = (whole && may_repeat) ? from : nullptr;
+        repeat_row = to;
+    }
+}
+
+void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept
+{
+    if (n <= 0)
+        return;
+    const BlitState& s = state();
+    const CopyRect& r = s.copy_rect;
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), n);
+    const std::int32_t wstep = wrap_div(wrap_mul(wrap_sub(row_width, top) / 2, 256), n);
+
+    const Plane src = screen::host_plane(s.source, 1);
+    const screen::Screen dst = screen::host_screen(s.target, 1);
+    if (src.empty() || dst.plane.empty())
+        return;
+    const Span rows = on_screen(dst.cursor.y, n, dst.plane.height);
+    const Span cols = on_screen(dst.cursor.x, row_width, dst.plane.width);
+    if (rows.empty() || cols.empty())
+        return;
+
+    const std::int32_t cw0 = wrap_mul(top, 256);
+    const std::int32_t y80 = wrap_mul(r.y, 256);
+    const std::int32_t rect_x8 = wrap_mul(r.x, 256);
+    const std::int32_t rect_w8 = wrap_mul(r.width, 256);
+    for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
+        const auto row = static_cast<std::int32_t>(v);
+        const std::int32_t wr = asr(wrap_add(cw0, wrap_mul(row, wstep)), 8);
+        if (wr < 1)
+            continue;  // no image to stretch the row's pixels over: the row stays as it is
+        const std::int32_t t = wrap_div(rect_w8, wr);
+        const std::int32_t m = wrap_sub(row_width, wr) / 2;
+        const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(cols.lo), t));
+        const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
+        std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
+        scaled_row(source_row(src, sy), src.width, x8, t, to, cols.hi - cols.lo, fill, -1);
+    }
+}
+
+}  // namespace quorvel::blit
