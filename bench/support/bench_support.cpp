@@ -24,15 +24,23 @@ double memcpy_ns(std::size_t bytes)
     const auto it = cache.find(bytes);
     if (it != cache.end())
         return it->second;
-    std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2);
+    // Source and destination both 64-byte aligned, their distance 2048 bytes off a multiple
+    // of 4096. Two vectors side by side on the heap would often lie a few bytes off such a
+    // multiple (4 KiB aliasing), which slows memcpy of some sizes (64 KiB among them) more
+    // than tenfold and would flatter every ratio measured against it.
+    const std::size_t pages = (bytes + 4095) / 4096 * 4096;
+    std::vector<std::uint8_t> buffer(pages + 2048 + bytes + 64, 1);
+    const std::size_t lead = (64 - reinterpret_cast<std::uintptr_t>(buffer.data()) % 64) % 64;
+    std::uint8_t* const a = buffer.data() + lead;
+    std::uint8_t* const b = a + pages + 2048;
     double best = 1e300;
     for (int round = 0; round < 7; ++round) {
         int reps = 0;
         const auto start = std::chrono::steady_clock::now();
         auto now = start;
         do {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::DoNotOptimize(b.data());
+            std::memcpy(b, a, bytes);
+            benchmark::DoNotOptimize(b);
             benchmark::ClobberMemory();
             ++reps;
             now = std::chrono::steady_clock::now();

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "blit/sample_copy.h"
 #include "blit/span.h"
 #include "blit/state.h"
 #include "common/wrap.h"
@@ -93,56 +94,69 @@ std::int32_t edge_step(std::int32_t from, std::int32_t to, std::int32_t count) n
     return wrap_div(wrap_add(wrap_mul(wrap_sub(to, from), 256), 256), count);
 }
 
-template <bool Keyed>
-void copy_walk(const std::uint8_t* row0, std::ptrdiff_t stride, std::uint32_t x8, std::uint32_t y8,
-               std::uint32_t x_step, std::uint32_t y_step, std::uint8_t* to, std::int64_t first,
-               std::int64_t end, std::uint8_t key) noexcept
-{
-    for (std::int64_t n = first; n < end; ++n) {
-        const std::int32_t sx = static_cast<std::int32_t>(x8) >> 8;
-        const std::int32_t sy = static_cast<std::int32_t>(y8) >> 8;
-        // Rows lie bottom-up: row sy starts sy strides below row 0.
-        const std::uint8_t v = row0[sx - sy * stride];
-        if (!Keyed || v != key)
-            to[n] = v;
-        x8 += x_step;
-        y8 += y_step;
+// What the rows of one call share: the source and its window, the steps per output
+// column, the fill and key rules, and whether source and target share memory.
+struct Turn {
+    Plane src;
+    Window win;
+    Step x_step;
+    Step y_step;
+    PlaneWalk walk;
+    // The fast path works out sample offsets with 16-bit multiplies: screens up to 32767
+    // bytes wide and 32768 rows high, which is every screen the host makes.
+    bool small_plane;
+    std::int32_t fill;
+    bool keyed;
+    std::uint8_t key;
+    bool separate;
+
+    Turn(const Plane& source, const Window& window, std::int32_t step_x, std::int32_t step_y, std::int32_t fill_colour,
+         std::int32_t key_value, bool no_shared_memory) noexcept
+        : src(source), win(window), x_step(step_x), y_step(step_y),
+          walk(static_cast<std::uint32_t>(step_x), 0u - static_cast<std::uint32_t>(step_y),
+               static_cast<std::uint32_t>(source.stride)),
+          small_plane(source.stride < 32768 && source.height <= 32768), fill(fill_colour),
+          keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
+          separate(no_shared_memory)
+    {
     }
-}
+};
 
 // Draws `count` target pixels from `to` on; pixel n samples the source at
-// (x8 + n × x_step, y8 + n × y_step) >> 8, the sums wrapping as 32-bit values do.
-void rotated_row(const Plane& src, const Window& win, std::int32_t x8, std::int32_t y8, std::int32_t x_step,
-                 std::int32_t y_step, std::uint8_t* to, std::int64_t count, std::int32_t fill,
-                 std::int32_t key) noexcept
+// (x8 + n × x step, y8 + n × y step) >> 8, the sums wrapping as 32-bit values do.
+void rotated_row(Turn& turn, std::int32_t x8, std::int32_t y8, std::uint8_t* to, std::int64_t count) noexcept
 {
-    const bool keyed = key >= 0 && key <= 255;
-    const auto k = static_cast<std::uint8_t>(key);
+    const Window& win = turn.win;
+    const std::int32_t x_step = turn.x_step.value(), y_step = turn.y_step.value();
     const Span all{0, count};
     Span in;
-    bool fast = walk_fits(x8, x_step, all) && walk_fits(y8, y_step, all);
+    bool fast = turn.small_plane && walk_fits(x8, x_step, all) && walk_fits(y8, y_step, all);
     if (fast) {
-        in = intersect(linear_span(x8, x_step, win.x0 * 256, win.x1 * 256 - 1, all),
-                       linear_span(y8, y_step, win.y0 * 256, win.y1 * 256 - 1, all));
-        if (in.empty()) {
-            in = {count, count};
+        const auto sample_in = [&](std::int64_t n) {
+            return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
+        };
+        // A straight walk lies in the window between any two of its samples that do, so a
+        // row whose ends both lie in it lies in it whole.
+        if (sample_in(0) && sample_in(count - 1)) {
+            in = all;
         } else {
-            // The span's ends are its extreme samples: both in the window, or no fast path.
-            const auto sample_in = [&](std::int64_t n) {
-                return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
-            };
-            fast = sample_in(in.lo) && sample_in(in.hi - 1);
+            in = intersect(linear_span(x8, turn.x_step, win.x0 * 256, win.x1 * 256 - 1, all),
+                           linear_span(y8, turn.y_step, win.y0 * 256, win.y1 * 256 - 1, all));
+            if (in.empty())
+                in = {count, count};
+            else  // the span's ends are its extreme samples: both in the window, or no fast path
+                fast = sample_in(in.lo) && sample_in(in.hi - 1);
         }
     }
     if (!fast) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8), sy = asr(y8, 8);
             if (win.contains(sx, sy)) {
-                const std::uint8_t v = src.row(sy)[sx];
-                if (!keyed || v != k)
+                const std::uint8_t v = turn.src.row(sy)[sx];
+                if (!turn.keyed || v != turn.key)
                     to[n] = v;
-            } else if (fill >= 0) {
-                to[n] = static_cast<std::uint8_t>(fill);
+            } else if (turn.fill >= 0) {
+                to[n] = static_cast<std::uint8_t>(turn.fill);
             }
             x8 = wrap_add(x8, x_step);
             y8 = wrap_add(y8, y_step);
@@ -151,20 +165,17 @@ void rotated_row(const Plane& src, const Window& win, std::int32_t x8, std::int3
     }
 
     // Before the window, inside it, after it: the order in which the pixels are written.
-    if (fill >= 0)
-        fill_columns(to, 0, in.lo, fill);
-    const auto n0 = static_cast<std::uint32_t>(in.lo);
-    const std::uint32_t sx8 = static_cast<std::uint32_t>(x8) + n0 * static_cast<std::uint32_t>(x_step);
-    const std::uint32_t sy8 = static_cast<std::uint32_t>(y8) + n0 * static_cast<std::uint32_t>(y_step);
-    const auto stride = static_cast<std::ptrdiff_t>(src.stride);
-    if (keyed)
-        copy_walk<true>(src.row(0), stride, sx8, sy8, static_cast<std::uint32_t>(x_step),
-                        static_cast<std::uint32_t>(y_step), to, in.lo, in.hi, k);
+    if (turn.fill >= 0)
+        fill_columns(to, 0, in.lo, turn.fill);
+    // Rows counted from the bottom: row (up8 >> 8) from the bottom is row (y8 >> 8) from the top.
+    turn.walk.x8 = static_cast<std::uint32_t>(x8);
+    turn.walk.up8 = static_cast<std::uint32_t>(turn.src.height) * 256u - 1u - static_cast<std::uint32_t>(y8);
+    if (turn.keyed)
+        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate);
     else
-        copy_walk<false>(src.row(0), stride, sx8, sy8, static_cast<std::uint32_t>(x_step),
-                         static_cast<std::uint32_t>(y_step), to, in.lo, in.hi, k);
-    if (fill >= 0)
-        fill_columns(to, in.hi, count, fill);
+        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi);
+    if (turn.fill >= 0)
+        fill_columns(to, in.hi, count, turn.fill);
 }
 
 }  // namespace
@@ -204,13 +215,13 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
     const std::int32_t ox = rs.centre_x < 0 ? rs.rect_width / 2 : wrap_sub(rs.centre_x, rs.rect_x);
     const std::int32_t oy = rs.centre_y < 0 ? rs.rect_height / 2 : wrap_sub(rs.centre_y, rs.rect_y);
     const std::int32_t sn = SIN256[rs.angle & 255], cs = NEGCOS256[rs.angle & 255];
-    const auto turn = [&](std::int32_t px, std::int32_t py) {
+    const auto turned = [&](std::int32_t px, std::int32_t py) {
         return Turned{wrap_add(asr(wrap_sub(wrap_mul(cs, px), wrap_mul(sn, py)), 8), ox),
                       wrap_add(asr(wrap_add(wrap_mul(cs, py), wrap_mul(sn, px)), 8), oy)};
     };
-    const Turned a = turn(wrap_neg(ox), wrap_neg(oy));
-    const Turned b = turn(wrap_sub(rs.rect_width, ox), wrap_neg(oy));
-    const Turned d = turn(wrap_neg(ox), wrap_sub(rs.rect_height, oy));
+    const Turned a = turned(wrap_neg(ox), wrap_neg(oy));
+    const Turned b = turned(wrap_sub(rs.rect_width, ox), wrap_neg(oy));
+    const Turned d = turned(wrap_neg(ox), wrap_sub(rs.rect_height, oy));
 
     const Plane src = screen::host_plane(s.source, 1);
     const Window win = sampling_window(rs, src);
@@ -236,12 +247,13 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
     // The position advances before each sample: the first visible column, cols.lo, samples
     // cols.lo + 1 steps along the row.
     const auto advance = static_cast<std::int32_t>(cols.lo + 1);
+    Turn turn(src, win, step_xx, step_yx, fill, key, !share_memory(src, dst.plane));
     for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
         const auto row = static_cast<std::int32_t>(v);
         const std::int32_t x8 = wrap_add(wrap_add(rx, wrap_mul(row, step_xy)), wrap_mul(advance, step_xx));
         const std::int32_t y8 = wrap_add(wrap_add(ry, wrap_mul(row, step_yy)), wrap_mul(advance, step_yx));
         std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
-        rotated_row(src, win, x8, y8, step_xx, step_yx, to, cols.hi - cols.lo, fill, key);
+        rotated_row(turn, x8, y8, to, cols.hi - cols.lo);
     }
 }
 

@@ -31,32 +31,60 @@ inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) n
     return intersect({0, count}, {-std::int64_t{at}, std::int64_t{limit} - at});
 }
 
-inline std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
+// The step of a walk, as span finding uses it: rows of one call share their steps, so
+// each span costs multiplications by a reciprocal instead of 64-bit divisions.
+class Step {
+public:
+    explicit Step(std::int32_t step) noexcept
+        : step_(step), size_(step < 0 ? -std::int64_t{step} : step), inverse_(size_ != 0 ? 1.0 / static_cast<double>(size_) : 0.0)
+    {
+    }
+    std::int32_t value() const noexcept { return step_; }
 
-inline std::int64_t ceil_div(std::int64_t a, std::int64_t b) noexcept
-{
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
-}
+    // The least n with n × |step| >= a (for a step other than 0). The estimate in double
+    // precision is within one of the answer for the magnitudes spans meet (below 2^42);
+    // the loops make it exact whatever it is.
+    std::int64_t ceil_over(std::int64_t a) const noexcept
+    {
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        while (q * size_ < a)
+            ++q;
+        while ((q - 1) * size_ >= a)
+            --q;
+        return q;
+    }
+
+    // The greatest n with n × |step| <= a (for a step other than 0).
+    std::int64_t floor_over(std::int64_t a) const noexcept
+    {
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        while (q * size_ > a)
+            --q;
+        while ((q + 1) * size_ <= a)
+            ++q;
+        return q;
+    }
+
+private:
+    std::int32_t step_;
+    std::int64_t size_;
+    double inverse_;
+};
 
 // The n of `within` for which first + n * step lies in [low, high]. All values are exact
 // (no wrapping): the caller has made sure the walk stays in the int32 range over `within`.
-inline Span linear_span(std::int64_t first, std::int64_t step, std::int64_t low, std::int64_t high,
+inline Span linear_span(std::int64_t first, const Step& step, std::int64_t low, std::int64_t high,
                         Span within) noexcept
 {
     if (low > high)
         return {};
-    if (step == 0)
+    if (step.value() == 0)
         return (first >= low && first <= high) ? within : Span{};
     Span s;
-    if (step > 0)
-        s = {ceil_div(low - first, step), floor_div(high - first, step) + 1};
+    if (step.value() > 0)
+        s = {step.ceil_over(low - first), step.floor_over(high - first) + 1};
     else
-        s = {ceil_div(high - first, step), floor_div(low - first, step) + 1};
+        s = {step.ceil_over(first - high), step.floor_over(first - low) + 1};
     return intersect(s, within);
 }
 

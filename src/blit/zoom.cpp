@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "blit/sample_copy.h"
 #include "blit/span.h"
 #include "blit/state.h"
 #include "common/wrap.h"
@@ -20,56 +21,67 @@ namespace {
 
 using screen::Plane;
 
-bool is_key(std::int32_t key) noexcept { return key >= 0 && key <= 255; }
+// What the rows drawn with one step share: the source width, the step, the fill and
+// key rules, and whether source and target share memory.
+struct RowSampling {
+    std::int32_t width;
+    Step step;
+    RowWalk walk;
+    std::int32_t fill;
+    bool keyed;
+    std::uint8_t key;
+    bool separate;
 
-template <bool Keyed>
-void copy_walk(const std::uint8_t* from, std::uint32_t x8, std::uint32_t step, std::uint8_t* to,
-               std::int64_t first, std::int64_t end, std::uint8_t key) noexcept
-{
-    for (std::int64_t n = first; n < end; ++n) {
-        const std::uint8_t v = from[static_cast<std::int32_t>(x8) >> 8];
-        if (!Keyed || v != key)
-            to[n] = v;
-        x8 += step;
+    RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
+                bool no_shared_memory) noexcept
+        : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
+          keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
+          separate(no_shared_memory)
+    {
     }
-}
+};
 
 // Draws `count` target pixels from `to` on, sampling source row `from` (null when the
-// row lies off the source) of `width` pixels: pixel n samples column
-// (x8 + n × step) >> 8, the sum wrapping as 32-bit values do. Returns true when every
-// pixel was written with no regard to what it held (no key, and a fill or no sample off
-// the source), so that a row sampling the same source row may copy this one.
-bool scaled_row(const std::uint8_t* from, std::int32_t width, std::int32_t x8, std::int32_t step,
-                std::uint8_t* to, std::int64_t count, std::int32_t fill, std::int32_t key) noexcept
+// row lies off the source): pixel n samples column (x8 + n × step) >> 8, the sum
+// wrapping as 32-bit values do. Returns true when every pixel was written with no regard
+// to what it held (no key, and a fill or no sample off the source), so that a row
+// sampling the same source row may copy this one.
+bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::uint8_t* to,
+                std::int64_t count) noexcept
 {
+    const std::int32_t step = s.step.value();
     const Span all{0, count};
     if (from == nullptr) {
-        if (fill >= 0)
-            fill_columns(to, 0, count, fill);
+        if (s.fill >= 0)
+            fill_columns(to, 0, count, s.fill);
         return false;
     }
-    const bool keyed = is_key(key);
-    const auto k = static_cast<std::uint8_t>(key);
     Span on;
     bool fast = walk_fits(x8, step, all);
     if (fast) {
-        on = linear_span(x8, step, 0, std::int64_t{width} * 256 - 1, all);
-        if (on.empty())
-            on = {count, count};
-        else {
-            // The span's ends are its extreme samples: both on the source, or no fast path.
-            const std::int64_t a = (x8 + on.lo * step) >> 8, b = (x8 + (on.hi - 1) * step) >> 8;
-            fast = a >= 0 && a < width && b >= 0 && b < width;
+        const auto on_source = [&](std::int64_t n) {
+            const std::int64_t sx = (x8 + n * step) >> 8;
+            return sx >= 0 && sx < s.width;
+        };
+        // A straight walk lies on the source between any two of its samples that do.
+        if (on_source(0) && on_source(count - 1)) {
+            on = all;
+        } else {
+            on = linear_span(x8, s.step, 0, std::int64_t{s.width} * 256 - 1, all);
+            if (on.empty())
+                on = {count, count};
+            else  // the span's ends are its extreme samples: both on the source, or no fast path
+                fast = on_source(on.lo) && on_source(on.hi - 1);
         }
     }
     if (!fast) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8);
-            if (sx >= 0 && sx < width) {
-                if (!keyed || from[sx] != k)
+            if (sx >= 0 && sx < s.width) {
+                if (!s.keyed || from[sx] != s.key)
                     to[n] = from[sx];
-            } else if (fill >= 0) {
-                to[n] = static_cast<std::uint8_t>(fill);
+            } else if (s.fill >= 0) {
+                to[n] = static_cast<std::uint8_t>(s.fill);
             }
             x8 = wrap_add(x8, step);
         }
@@ -77,16 +89,16 @@ bool scaled_row(const std::uint8_t* from, std::int32_t width, std::int32_t x8, s
     }
 
     // Left margin, image, right margin: the order in which the pixels are written.
-    if (fill >= 0)
-        fill_columns(to, 0, on.lo, fill);
-    const auto start = static_cast<std::uint32_t>(x8) + static_cast<std::uint32_t>(on.lo) * static_cast<std::uint32_t>(step);
-    if (keyed)
-        copy_walk<true>(from, start, static_cast<std::uint32_t>(step), to, on.lo, on.hi, k);
+    if (s.fill >= 0)
+        fill_columns(to, 0, on.lo, s.fill);
+    s.walk.x8 = static_cast<std::uint32_t>(x8);
+    if (s.keyed)
+        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate);
     else
-        copy_walk<false>(from, start, static_cast<std::uint32_t>(step), to, on.lo, on.hi, k);
-    if (fill >= 0)
-        fill_columns(to, on.hi, count, fill);
-    return !keyed && (fill >= 0 || (on.lo == 0 && on.hi == count));
+        copy_samples(from, s.walk, to, on.lo, on.hi);
+    if (s.fill >= 0)
+        fill_columns(to, on.hi, count, s.fill);
+    return !s.keyed && (s.fill >= 0 || (on.lo == 0 && on.hi == count));
 }
 
 const std::uint8_t* source_row(const Plane& src, std::int32_t sy) noexcept
@@ -120,7 +132,8 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     const std::int64_t count = cols.hi - cols.lo;
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
-    const bool may_repeat = !share_memory(src, dst.plane);
+    const bool separate = !share_memory(src, dst.plane);
+    RowSampling sampling(src.width, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
     for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
@@ -131,8 +144,8 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
             std::memcpy(to, repeat_row, static_cast<std::size_t>(count));
             continue;
         }
-        const bool whole = scaled_row(from, src.width, x8, hstep, to, count, fill, key);
-        repeat_from = (whole && may_repeat) ? from : nullptr;
+        const bool whole = scaled_row(sampling, from, x8, to, count);
+        repeat_from = (whole && separate) ? from : nullptr;
         repeat_row = to;
     }
 }
@@ -169,7 +182,8 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
         const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(cols.lo), t));
         const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
         std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
-        scaled_row(source_row(src, sy), src.width, x8, t, to, cols.hi - cols.lo, fill, -1);
+        RowSampling sampling(src.width, t, fill, -1, true);  // no key: whether memory is shared does not matter
+        scaled_row(sampling, source_row(src, sy), x8, to, cols.hi - cols.lo);
     }
 }
 
