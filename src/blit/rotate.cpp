@@ -5,9 +5,10 @@
 // and per output row. Each output row then walks the source along a straight line. Only
 // rows and columns on the target are visited (their start positions multiplied out, which
 // wraps exactly as stepping does), and along a row the columns whose sample lies in the
-// window are found once (span.h), so the inner loop only steps, shifts and reads. A row
-// whose walk would wrap around the int32 range is drawn pixel by pixel with the window
-// test on every sample.
+// window are found once (span.h), so the inner loop (sample_copy.h) only steps, shifts,
+// forms one address per sample with a multiply-add and copies. A row whose walk would
+// wrap around the int32 range is drawn pixel by pixel with the window test on every
+// sample.
 #include "blit/rotate.h"
 
 #include <cstddef>
@@ -129,26 +130,16 @@ void rotated_row(Turn& turn, std::int32_t x8, std::int32_t y8, std::uint8_t* to,
     const Window& win = turn.win;
     const std::int32_t x_step = turn.x_step.value(), y_step = turn.y_step.value();
     const Span all{0, count};
+    const auto sample_in = [&](std::int64_t n) {
+        return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
+    };
+    const auto solve = [&] {
+        return intersect(linear_span(x8, turn.x_step, win.x0 * 256, win.x1 * 256 - 1, all),
+                         linear_span(y8, turn.y_step, win.y0 * 256, win.y1 * 256 - 1, all));
+    };
     Span in;
-    bool fast = turn.small_plane && walk_fits(x8, x_step, all) && walk_fits(y8, y_step, all);
-    if (fast) {
-        const auto sample_in = [&](std::int64_t n) {
-            return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
-        };
-        // A straight walk lies in the window between any two of its samples that do, so a
-        // row whose ends both lie in it lies in it whole.
-        if (sample_in(0) && sample_in(count - 1)) {
-            in = all;
-        } else {
-            in = intersect(linear_span(x8, turn.x_step, win.x0 * 256, win.x1 * 256 - 1, all),
-                           linear_span(y8, turn.y_step, win.y0 * 256, win.y1 * 256 - 1, all));
-            if (in.empty())
-                in = {count, count};
-            else  // the span's ends are its extreme samples: both in the window, or no fast path
-                fast = sample_in(in.lo) && sample_in(in.hi - 1);
-        }
-    }
-    if (!fast) {
+    if (!turn.small_plane || !walk_fits(x8, x_step, all) || !walk_fits(y8, y_step, all) ||
+        !inside_span(all, sample_in, solve, in)) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8), sy = asr(y8, 8);
             if (win.contains(sx, sy)) {
@@ -235,25 +226,21 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
     const std::int32_t step_xy = edge_step(a.x, d.x, dh), step_yy = edge_step(a.y, d.y, dh);
 
     const screen::Screen dst = screen::host_screen(s.target, 1);
-    if (src.empty() || dst.plane.empty())
-        return;
-    const Span rows = on_screen(dst.cursor.y, dh, dst.plane.height);
-    const Span cols = on_screen(dst.cursor.x, dw, dst.plane.width);
-    if (rows.empty() || cols.empty())
+    Visible out;
+    if (src.empty() || !visible_part(dst, dw, dh, out))
         return;
 
     const std::int32_t rx = wrap_mul(wrap_add(a.x, rs.rect_x), 256);
     const std::int32_t ry = wrap_mul(wrap_add(a.y, rs.rect_y), 256);
-    // The position advances before each sample: the first visible column, cols.lo, samples
-    // cols.lo + 1 steps along the row.
-    const auto advance = static_cast<std::int32_t>(cols.lo + 1);
+    // The position advances before each sample: the first visible column samples one step
+    // further along the row than its number.
+    const auto advance = static_cast<std::int32_t>(out.cols.lo + 1);
     Turn turn(src, win, step_xx, step_yx, fill, key, !share_memory(src, dst.plane));
-    for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
+    for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const auto row = static_cast<std::int32_t>(v);
         const std::int32_t x8 = wrap_add(wrap_add(rx, wrap_mul(row, step_xy)), wrap_mul(advance, step_xx));
         const std::int32_t y8 = wrap_add(wrap_add(ry, wrap_mul(row, step_yy)), wrap_mul(advance, step_yx));
-        std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
-        rotated_row(turn, x8, y8, to, cols.hi - cols.lo);
+        rotated_row(turn, x8, y8, out.row(dst, v), out.width());
     }
 }
 

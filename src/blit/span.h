@@ -100,6 +100,51 @@ inline bool walk_fits(std::int64_t first, std::int64_t step, Span span) noexcept
     return a >= lo && a <= hi && b >= lo && b <= hi;
 }
 
+// The samples n of `all` that lie inside a region, for a straight walk (inside the
+// region between any two of its samples that are): `inside(n)` tests one sample and
+// `solve()` finds the span by arithmetic. A row whose ends both lie inside lies inside
+// whole, which spares the arithmetic. Returns false when the span found does not pass the
+// test at its ends (its extreme samples), and the row must then be drawn pixel by pixel;
+// an empty span comes back as {all.hi, all.hi}.
+template <typename Inside, typename Solve>
+bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
+{
+    if (inside(all.lo) && inside(all.hi - 1)) {
+        out = all;
+        return true;
+    }
+    out = solve();
+    if (out.empty()) {
+        out = {all.hi, all.hi};
+        return true;
+    }
+    return inside(out.lo) && inside(out.hi - 1);
+}
+
+// The rows and columns of an output area at a screen's current position that land on
+// the screen.
+struct Visible {
+    Span rows;
+    Span cols;
+
+    std::int64_t width() const noexcept { return cols.hi - cols.lo; }
+    // The first visible pixel of output row v on the screen.
+    std::uint8_t* row(const screen::Screen& s, std::int64_t v) const noexcept
+    {
+        return s.plane.row(static_cast<std::int32_t>(s.cursor.y + v)) + (s.cursor.x + cols.lo);
+    }
+};
+
+// The visible part of a w × h output area at the screen's current position; false when
+// nothing of it lands on the screen (or the screen has no pixels).
+inline bool visible_part(const screen::Screen& s, std::int32_t w, std::int32_t h, Visible& out) noexcept
+{
+    if (s.plane.empty())
+        return false;
+    out = {on_screen(s.cursor.y, h, s.plane.height), on_screen(s.cursor.x, w, s.plane.width)};
+    return !out.rows.empty() && !out.cols.empty();
+}
+
 // True when the two planes share bytes of memory, so that drawing on one may change what
 // is read from the other.
 inline bool share_memory(const screen::Plane& a, const screen::Plane& b) noexcept

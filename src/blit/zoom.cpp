@@ -56,25 +56,13 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
             fill_columns(to, 0, count, s.fill);
         return false;
     }
+    const auto on_source = [&](std::int64_t n) {
+        const std::int64_t sx = (x8 + n * step) >> 8;
+        return sx >= 0 && sx < s.width;
+    };
+    const auto solve = [&] { return linear_span(x8, s.step, 0, std::int64_t{s.width} * 256 - 1, all); };
     Span on;
-    bool fast = walk_fits(x8, step, all);
-    if (fast) {
-        const auto on_source = [&](std::int64_t n) {
-            const std::int64_t sx = (x8 + n * step) >> 8;
-            return sx >= 0 && sx < s.width;
-        };
-        // A straight walk lies on the source between any two of its samples that do.
-        if (on_source(0) && on_source(count - 1)) {
-            on = all;
-        } else {
-            on = linear_span(x8, s.step, 0, std::int64_t{s.width} * 256 - 1, all);
-            if (on.empty())
-                on = {count, count};
-            else  // the span's ends are its extreme samples: both on the source, or no fast path
-                fast = on_source(on.lo) && on_source(on.hi - 1);
-        }
-    }
-    if (!fast) {
+    if (!walk_fits(x8, step, all) || !inside_span(all, on_source, solve, on)) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8);
             if (sx >= 0 && sx < s.width) {
@@ -120,26 +108,23 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
 
     const Plane src = screen::host_plane(s.source, 1);
     const screen::Screen dst = screen::host_screen(s.target, 1);
-    if (src.empty() || dst.plane.empty())
-        return;
-    const Span rows = on_screen(dst.cursor.y, dh, dst.plane.height);
-    const Span cols = on_screen(dst.cursor.x, dw, dst.plane.width);
-    if (rows.empty() || cols.empty())
+    Visible out;
+    if (src.empty() || !visible_part(dst, dw, dh, out))
         return;
 
-    const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(cols.lo), hstep));
+    const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(out.cols.lo), hstep));
     const std::int32_t y8 = wrap_mul(r.y, 256);
-    const std::int64_t count = cols.hi - cols.lo;
+    const std::int64_t count = out.width();
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
     const bool separate = !share_memory(src, dst.plane);
     RowSampling sampling(src.width, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
-    for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
+    for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const std::int32_t sy = asr(wrap_add(y8, wrap_mul(static_cast<std::int32_t>(v), vstep)), 8);
         const std::uint8_t* from = source_row(src, sy);
-        std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
+        std::uint8_t* to = out.row(dst, v);
         if (from != nullptr && from == repeat_from) {
             std::memcpy(to, repeat_row, static_cast<std::size_t>(count));
             continue;
@@ -161,29 +146,25 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
 
     const Plane src = screen::host_plane(s.source, 1);
     const screen::Screen dst = screen::host_screen(s.target, 1);
-    if (src.empty() || dst.plane.empty())
-        return;
-    const Span rows = on_screen(dst.cursor.y, n, dst.plane.height);
-    const Span cols = on_screen(dst.cursor.x, row_width, dst.plane.width);
-    if (rows.empty() || cols.empty())
+    Visible out;
+    if (src.empty() || !visible_part(dst, row_width, n, out))
         return;
 
     const std::int32_t cw0 = wrap_mul(top, 256);
     const std::int32_t y80 = wrap_mul(r.y, 256);
     const std::int32_t rect_x8 = wrap_mul(r.x, 256);
     const std::int32_t rect_w8 = wrap_mul(r.width, 256);
-    for (std::int64_t v = rows.lo; v < rows.hi; ++v) {
+    for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const auto row = static_cast<std::int32_t>(v);
         const std::int32_t wr = asr(wrap_add(cw0, wrap_mul(row, wstep)), 8);
         if (wr < 1)
             continue;  // no image to stretch the row's pixels over: the row stays as it is
         const std::int32_t t = wrap_div(rect_w8, wr);
         const std::int32_t m = wrap_sub(row_width, wr) / 2;
-        const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(cols.lo), t));
+        const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(out.cols.lo), t));
         const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
-        std::uint8_t* to = dst.plane.row(static_cast<std::int32_t>(dst.cursor.y + v)) + (dst.cursor.x + cols.lo);
         RowSampling sampling(src.width, t, fill, -1, true);  // no key: whether memory is shared does not matter
-        scaled_row(sampling, source_row(src, sy), x8, to, cols.hi - cols.lo);
+        scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width());
     }
 }
 
