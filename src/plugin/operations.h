@@ -19,6 +19,12 @@ QV_OPERATION(zuvo_copyset, INT, INT, INT, INT)
 QV_OPERATION(zuvo_gcopy, INT, INT, INT, INT)
 QV_OPERATION(zuvo_gcopy2, INT, UNUSED, UNUSED, UNUSED)
 QV_OPERATION(zuvo_gcopy2e, INT, UNUSED, UNUSED, UNUSED)
+QV_OPERATION(zuvo_zoomcopy, INT, INT, INT, INT)
+QV_OPERATION(zuvo_polycopy, INT, INT, INT, INT)
+QV_OPERATION(zuvo_rotset, INT, INT, INT, UNUSED)
+QV_OPERATION(zuvo_rotpos, INT, INT, INT, INT)
+QV_OPERATION(zuvo_rotclip, INT, INT, INT, INT)
+QV_OPERATION(zuvo_rotcopy, INT, INT, INT, INT)
 
 // Pack files
 QV_OPERATION(zuvo_dpminit, UNUSED, UNUSED, UNUSED, TEXT)

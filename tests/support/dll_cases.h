@@ -7,6 +7,7 @@
 #include "cases/bank_cases.h"
 #include "cases/blit_cases.h"
 #include "cases/call_case.h"
+#include "cases/shape_cases.h"
 
 namespace quorvel::test {
 
@@ -25,6 +26,9 @@ inline std::vector<DllCase> all_dll_cases()
     add("rectangle", kRectangleCopyCases);
     add("bank_slots", kBankSlotCases);
     add("bank_compress", kBankCompressCases);
+    add("zoom", kZoomCopyCases);
+    add("poly", kPolyCopyCases);
+    add("rotate", kRotateCases);
     return out;
 }
 

@@ -1,0 +1,163 @@
+// span.h -- column ranges of fixed-point walks, for the scaled, trapezoid and rotated copies.
+//
+// Those copies step a fixed-point position by a constant per output column. Over a run
+// of columns in which the position does not wrap around the int32 range, it is linear
+// in the column, so the columns whose sample lies on the source (or in a window) form
+// one range, found here once per row instead of testing every pixel.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "screen/plane.h"
+
+namespace quorvel::blit {
+
+// A half-open range [lo, hi) of column (or row) numbers; empty when lo >= hi.
+struct Span {
+    std::int64_t lo = 0;
+    std::int64_t hi = 0;
+    bool empty() const noexcept { return lo >= hi; }
+};
+
+inline Span intersect(Span a, Span b) noexcept { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+
+// The numbers n with 0 <= at + n < limit, out of [0, count): the rows or columns of an
+// output area of `count` starting at `at` that fall on a screen `limit` wide.
+inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) noexcept
+{
+    return intersect({0, count}, {-std::int64_t{at}, std::int64_t{limit} - at});
+}
+
+// The step of a walk, as span finding uses it: rows of one call share their steps, so
+// each span costs multiplications by a reciprocal instead of 64-bit divisions.
+class Step {
+public:
+    explicit Step(std::int32_t step) noexcept
+        : step_(step), size_(step < 0 ? -std::int64_t{step} : step), inverse_(size_ != 0 ? 1.0 / static_cast<double>(size_) : 0.0)
+    {
+    }
+    std::int32_t value() const noexcept { return step_; }
+
+    // The least n with n × |step| >= a (for a step other than 0). The estimate in double
+    // precision is within one of the answer for the magnitudes spans meet (below 2^42);
+    // the loops make it exact whatever it is.
+    std::int64_t ceil_over(std::int64_t a) const noexcept
+    {
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        while (q * size_ < a)
+            ++q;
+        while ((q - 1) * size_ >= a)
+            --q;
+        return q;
+    }
+
+    // The greatest n with n × |step| <= a (for a step other than 0).
+    std::int64_t floor_over(std::int64_t a) const noexcept
+    {
+        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        while (q * size_ > a)
+            --q;
+        while ((q + 1) * size_ <= a)
+            ++q;
+        return q;
+    }
+
+private:
+    std::int32_t step_;
+    std::int64_t size_;
+    double inverse_;
+};
+
+// The n of `within` for which first + n * step lies in [low, high]. All values are exact
+// (no wrapping): the caller has made sure the walk stays in the int32 range over `within`.
+inline Span linear_span(std::int64_t first, const Step& step, std::int64_t low, std::int64_t high,
+                        Span within) noexcept
+{
+    if (low > high)
+        return {};
+    if (step.value() == 0)
+        return (first >= low && first <= high) ? within : Span{};
+    Span s;
+    if (step.value() > 0)
+        s = {step.ceil_over(low - first), step.floor_over(high - first) + 1};
+    else
+        s = {step.ceil_over(first - high), step.floor_over(first - low) + 1};
+    return intersect(s, within);
+}
+
+// True when first + n * step stays in the int32 range for every n of `span` (a linear
+// walk is inside a range exactly when both of its ends are).
+inline bool walk_fits(std::int64_t first, std::int64_t step, Span span) noexcept
+{
+    if (span.empty())
+        return true;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::int64_t a = first + span.lo * step, b = first + (span.hi - 1) * step;
+    return a >= lo && a <= hi && b >= lo && b <= hi;
+}
+
+// The samples n of `all` that lie inside a region, for a straight walk (inside the
+// region between any two of its samples that are): `inside(n)` tests one sample and
+// `solve()` finds the span by arithmetic. A row whose ends both lie inside lies inside
+// whole, which spares the arithmetic. Returns false when the span found does not pass the
+// test at its ends (its extreme samples), and the row must then be drawn pixel by pixel;
+// an empty span comes back as {all.hi, all.hi}.
+template <typename Inside, typename Solve>
+bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
+{
+    if (inside(all.lo) && inside(all.hi - 1)) {
+        out = all;
+        return true;
+    }
+    out = solve();
+    if (out.empty()) {
+        out = {all.hi, all.hi};
+        return true;
+    }
+    return inside(out.lo) && inside(out.hi - 1);
+}
+
+// The rows and columns of an output area at a screen's current position that land on
+// the screen.
+struct Visible {
+    Span rows;
+    Span cols;
+
+    std::int64_t width() const noexcept { return cols.hi - cols.lo; }
+    // The first visible pixel of output row v on the screen.
+    std::uint8_t* row(const screen::Screen& s, std::int64_t v) const noexcept
+    {
+        return s.plane.row(static_cast<std::int32_t>(s.cursor.y + v)) + (s.cursor.x + cols.lo);
+    }
+};
+
+// The visible part of a w × h output area at the screen's current position; false when
+// nothing of it lands on the screen (or the screen has no pixels).
+inline bool visible_part(const screen::Screen& s, std::int32_t w, std::int32_t h, Visible& out) noexcept
+{
+    if (s.plane.empty())
+        return false;
+    out = {on_screen(s.cursor.y, h, s.plane.height), on_screen(s.cursor.x, w, s.plane.width)};
+    return !out.rows.empty() && !out.cols.empty();
+}
+
+// True when the two planes share bytes of memory, so that drawing on one may change what
+// is read from the other.
+inline bool share_memory(const screen::Plane& a, const screen::Plane& b) noexcept
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a.pixels), b0 = reinterpret_cast<std::uintptr_t>(b.pixels);
+    return a0 < b0 + b.size_bytes() && b0 < a0 + a.size_bytes();
+}
+
+// The low 8 bits of a fill colour, written over columns [from, to) of a target row.
+inline void fill_columns(std::uint8_t* row, std::int64_t from, std::int64_t to, std::int32_t fill) noexcept
+{
+    if (from < to)
+        std::memset(row + from, static_cast<std::uint8_t>(fill), static_cast<std::size_t>(to - from));
+}
+
+}  // namespace quorvel::blit

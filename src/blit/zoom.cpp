@@ -1,0 +1,171 @@
+// zoom.cpp -- the scaled copy and the trapezoid copy of the copy rectangle.
+//
+// Both walk each output row through one source row in 8.8 fixed point, a constant step
+// per output column. Only the rows and columns that land on the target are visited: the
+// positions of the first visible ones are computed directly (a sum of 32-bit values
+// wraps the same whether it is added up step by step or multiplied out). Along a row,
+// the columns whose sample lies on the source are found once (span.h) and copied without
+// tests; a row whose walk would wrap around the int32 range is drawn pixel by pixel.
+#include "blit/zoom.h"
+
+#include <cstring>
+
+#include "blit/sample_copy.h"
+#include "blit/span.h"
+#include "blit/state.h"
+#include "common/wrap.h"
+#include "screen/plane.h"
+
+namespace quorvel::blit {
+namespace {
+
+using screen::Plane;
+
+// What the rows drawn with one step share: the source width, the step, the fill and
+// key rules, and whether source and target share memory.
+struct RowSampling {
+    std::int32_t width;
+    Step step;
+    RowWalk walk;
+    std::int32_t fill;
+    bool keyed;
+    std::uint8_t key;
+    bool separate;
+
+    RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
+                bool no_shared_memory) noexcept
+        : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
+          keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
+          separate(no_shared_memory)
+    {
+    }
+};
+
+// Draws `count` target pixels from `to` on, sampling source row `from` (null when the
+// row lies off the source): pixel n samples column (x8 + n × step) >> 8, the sum
+// wrapping as 32-bit values do. Returns true when every pixel was written with no regard
+// to what it held (no key, and a fill or no sample off the source), so that a row
+// sampling the same source row may copy this one.
+bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::uint8_t* to,
+                std::int64_t count) noexcept
+{
+    const std::int32_t step = s.step.value();
+    const Span all{0, count};
+    if (from == nullptr) {
+        if (s.fill >= 0)
+            fill_columns(to, 0, count, s.fill);
+        return false;
+    }
+    const auto on_source = [&](std::int64_t n) {
+        const std::int64_t sx = (x8 + n * step) >> 8;
+        return sx >= 0 && sx < s.width;
+    };
+    const auto solve = [&] { return linear_span(x8, s.step, 0, std::int64_t{s.width} * 256 - 1, all); };
+    Span on;
+    if (!walk_fits(x8, step, all) || !inside_span(all, on_source, solve, on)) {
+        for (std::int64_t n = 0; n < count; ++n) {
+            const std::int32_t sx = asr(x8, 8);
+            if (sx >= 0 && sx < s.width) {
+                if (!s.keyed || from[sx] != s.key)
+                    to[n] = from[sx];
+            } else if (s.fill >= 0) {
+                to[n] = static_cast<std::uint8_t>(s.fill);
+            }
+            x8 = wrap_add(x8, step);
+        }
+        return false;
+    }
+
+    // Left margin, image, right margin: the order in which the pixels are written.
+    if (s.fill >= 0)
+        fill_columns(to, 0, on.lo, s.fill);
+    s.walk.x8 = static_cast<std::uint32_t>(x8);
+    if (s.keyed)
+        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate);
+    else
+        copy_samples(from, s.walk, to, on.lo, on.hi);
+    if (s.fill >= 0)
+        fill_columns(to, on.hi, count, s.fill);
+    return !s.keyed && (s.fill >= 0 || (on.lo == 0 && on.hi == count));
+}
+
+const std::uint8_t* source_row(const Plane& src, std::int32_t sy) noexcept
+{
+    return (sy >= 0 && sy < src.height) ? src.row(sy) : nullptr;
+}
+
+}  // namespace
+
+void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
+{
+    // A zero size has no step to sample with; a negative one has no pixels.
+    if (dw <= 0 || dh <= 0)
+        return;
+    const BlitState& s = state();
+    const CopyRect& r = s.copy_rect;
+    const std::int32_t hstep = wrap_div(wrap_mul(r.width, 256), dw);
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), dh);
+
+    const Plane src = screen::host_plane(s.source, 1);
+    const screen::Screen dst = screen::host_screen(s.target, 1);
+    Visible out;
+    if (src.empty() || !visible_part(dst, dw, dh, out))
+        return;
+
+    const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(out.cols.lo), hstep));
+    const std::int32_t y8 = wrap_mul(r.y, 256);
+    const std::int64_t count = out.width();
+    // Consecutive rows often sample the same source row (enlarging). A row that was
+    // written whole can then be copied, unless drawing may have changed the source.
+    const bool separate = !share_memory(src, dst.plane);
+    RowSampling sampling(src.width, hstep, fill, key, separate);
+    const std::uint8_t* repeat_from = nullptr;
+    const std::uint8_t* repeat_row = nullptr;
+    for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
+        const std::int32_t sy = asr(wrap_add(y8, wrap_mul(static_cast<std::int32_t>(v), vstep)), 8);
+        const std::uint8_t* from = source_row(src, sy);
+        std::uint8_t* to = out.row(dst, v);
+        if (from != nullptr && from == repeat_from) {
+            std::memcpy(to, repeat_row, static_cast<std::size_t>(count));
+            continue;
+        }
+        const bool whole = scaled_row(sampling, from, x8, to, count);
+        repeat_from = (whole && separate) ? from : nullptr;
+        repeat_row = to;
+    }
+}
+
+void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept
+{
+    if (n <= 0)
+        return;
+    const BlitState& s = state();
+    const CopyRect& r = s.copy_rect;
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), n);
+    const std::int32_t wstep = wrap_div(wrap_mul(wrap_sub(row_width, top) / 2, 256), n);
+
+    const Plane src = screen::host_plane(s.source, 1);
+    const screen::Screen dst = screen::host_screen(s.target, 1);
+    Visible out;
+    if (src.empty() || !visible_part(dst, row_width, n, out))
+        return;
+
+    const std::int32_t cw0 = wrap_mul(top, 256);
+    const std::int32_t y80 = wrap_mul(r.y, 256);
+    const std::int32_t rect_x8 = wrap_mul(r.x, 256);
+    const std::int32_t rect_w8 = wrap_mul(r.width, 256);
+    for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
+        const auto row = static_cast<std::int32_t>(v);
+        const std::int32_t wr = asr(wrap_add(cw0, wrap_mul(row, wstep)), 8);
+        if (wr < 1)
+            continue;  // no image to stretch the row's pixels over: the row stays as it is
+        const std::int32_t t = wrap_div(rect_w8, wr);
+        const std::int32_t m = wrap_sub(row_width, wr) / 2;
+        const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(out.cols.lo), t));
+        const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
+        RowSampling sampling(src.width, t, fill, -1, true);  // no key: whether memory is shared does not matter
+        scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width());
+    }
+}
+
+}  // namespace quorvel::blit

@@ -1,0 +1,200 @@
+// zoom_test.cpp -- the scaled and trapezoid copies: worked cases, the chosen behaviour
+// outside the limits, and the span and row-repeat paths against plain per-pixel loops.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "blit/copy.h"
+#include "blit/shape_support.h"
+#include "blit/state.h"
+#include "blit/zoom.h"
+#include "cases/shape_cases.h"
+#include "common/wrap.h"
+
+namespace quorvel::test {
+namespace {
+
+class ZoomCopy : public testing::TestWithParam<CallCase> {};
+TEST_P(ZoomCopy, DrawsExpectedPixelsAndNothingElse) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Blit, ZoomCopy, testing::ValuesIn(kZoomCopyCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+class PolyCopy : public testing::TestWithParam<CallCase> {};
+TEST_P(PolyCopy, DrawsExpectedPixelsAndNothingElse) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Blit, PolyCopy, testing::ValuesIn(kPolyCopyCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Plain transcriptions of the two algorithms, one pixel at a time with every test in
+// place, and the clipping rule: a target pixel off the target is not written. `src` and
+// `dst` may be the same screen.
+void plain_zoomcopy(GuardedScreen& src, GuardedScreen& dst, blit::CopyRect r, std::int32_t dw, std::int32_t dh,
+                    std::int32_t fill, std::int32_t key)
+{
+    if (dw == 0 || dh == 0)
+        return;
+    const std::int32_t hstep = wrap_div(wrap_mul(r.width, 256), dw);
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), dh);
+    const std::int64_t cx = dst.record()->cursor_x, cy = dst.record()->cursor_y;
+    for (std::int32_t row = 0; row < dh; ++row) {
+        const std::int64_t ty = cy + row;
+        const std::int32_t sy = wrap_add(wrap_mul(r.y, 256), wrap_mul(row, vstep)) >> 8;
+        if (ty < 0 || ty >= dst.height())
+            continue;
+        for (std::int32_t u = 0; u < dw; ++u) {
+            const std::int64_t tx = cx + u;
+            if (tx < 0 || tx >= dst.width())
+                continue;
+            const std::int32_t sx = wrap_add(wrap_mul(r.x, 256), wrap_mul(u, hstep)) >> 8;
+            if (sx >= 0 && sx < src.width() && sy >= 0 && sy < src.height()) {
+                const std::uint8_t p = src.get(sx, sy);
+                if (!is_key(key) || p != key)
+                    dst.set(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty), p);
+            } else if (fill >= 0) {
+                dst.set(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty), static_cast<std::uint8_t>(fill));
+            }
+        }
+    }
+}
+
+void plain_polycopy(GuardedScreen& src, GuardedScreen& dst, blit::CopyRect r, std::int32_t w, std::int32_t n,
+                    std::int32_t top, std::int32_t fill)
+{
+    if (n == 0)
+        return;
+    const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), n);
+    const std::int32_t wstep = wrap_div(wrap_mul(wrap_sub(w, top) / 2, 256), n);
+    std::int32_t cw = wrap_mul(top, 256);
+    std::int32_t y8 = wrap_mul(r.y, 256);
+    const std::int64_t cx = dst.record()->cursor_x, cy = dst.record()->cursor_y;
+    for (std::int32_t row = 0; row < n; ++row) {
+        const std::int32_t wr = cw >> 8;
+        if (wr >= 1) {
+            const std::int32_t t = wrap_div(wrap_mul(r.width, 256), wr);
+            const std::int32_t m = wrap_sub(w, wr) / 2;
+            std::int32_t x8 = wrap_sub(wrap_mul(r.x, 256), wrap_mul(m, t));
+            const std::int32_t sy = y8 >> 8;
+            const std::int64_t ty = cy + row;
+            for (std::int32_t u = 0; u < w; ++u) {
+                const std::int64_t tx = cx + u;
+                const std::int32_t sx = x8 >> 8;
+                if (tx >= 0 && tx < dst.width() && ty >= 0 && ty < dst.height()) {
+                    const auto x = static_cast<std::int32_t>(tx), y = static_cast<std::int32_t>(ty);
+                    if (sx >= 0 && sx < src.width() && sy >= 0 && sy < src.height())
+                        dst.set(x, y, src.get(sx, sy));
+                    else if (fill >= 0)
+                        dst.set(x, y, static_cast<std::uint8_t>(fill));
+                }
+                x8 = wrap_add(x8, t);
+            }
+        }
+        y8 = wrap_add(y8, vstep);
+        cw = wrap_add(cw, wstep);
+    }
+}
+
+blit::CopyRect random_rect(Dice& d)
+{
+    return {d.coordinate(-30, 70), d.coordinate(-20, 50), d.coordinate(-90, 90), d.coordinate(-60, 60)};
+}
+
+void select(GuardedScreen& src, GuardedScreen& dst, blit::CopyRect r)
+{
+    reset_all_state();
+    blit::select_source(src.record());
+    blit::select_target(dst.record());
+    blit::set_copy_rect(r.x, r.y, r.width, r.height);
+}
+
+// Runs both the library and the plain loop, on separate screens (round even) or on one
+// screen (round odd), and compares every pixel.
+template <typename Draw, typename Plain>
+void compare_with_plain(Dice& d, int round, Draw draw, Plain plain)
+{
+    const bool same = round % 2 == 1;
+    GuardedScreen src = sparse_screen(d.pick(1, 60), d.pick(1, 40), static_cast<std::uint32_t>(round));
+    GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(1, 60), d.pick(1, 40), round + 7u);
+    GuardedScreen& target = same ? src : dst;
+    target.set_cursor(d.pick(-50, 60), d.pick(-40, 45));
+    GuardedScreen want = copy_of(target);
+    GuardedScreen want_src = copy_of(src);
+    const blit::CopyRect r = random_rect(d);
+    select(src, target, r);
+    draw();
+    if (same)
+        plain(want, want, r);
+    else
+        plain(want_src, want, r);
+    ASSERT_EQ(target.packed(), want.packed());
+    ASSERT_TRUE(src.guards_intact());
+    ASSERT_TRUE(dst.guards_intact());
+}
+
+TEST(ZoomCopyRandom, MatchesThePlainLoop)
+{
+    Dice d(2024);
+    for (int round = 0; round < 3000; ++round) {
+        const std::int32_t dw = d.chance(5) ? 0 : d.pick(-3, 130), dh = d.chance(5) ? 0 : d.pick(-3, 100);
+        const std::int32_t fill = d.fill(), key = d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << " dw " << dw << " dh " << dh << " fill " << fill
+                                        << " key " << key);
+        compare_with_plain(d, round, [&] { blit::zoomcopy(dw, dh, fill, key); },
+                           [&](GuardedScreen& s, GuardedScreen& t, blit::CopyRect r) {
+                               plain_zoomcopy(s, t, r, dw, dh, fill, key);
+                           });
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(PolyCopyRandom, MatchesThePlainLoop)
+{
+    Dice d(77);
+    for (int round = 0; round < 3000; ++round) {
+        const std::int32_t w = d.pick(-3, 130), n = d.chance(5) ? 0 : d.pick(-3, 100);
+        const std::int32_t top = d.chance(10) ? d.coordinate(-5, 5) : d.pick(-40, 160);
+        const std::int32_t fill = d.fill();
+        SCOPED_TRACE(testing::Message() << "round " << round << " w " << w << " n " << n << " top " << top
+                                        << " fill " << fill);
+        compare_with_plain(d, round, [&] { blit::polycopy(w, n, top, fill); },
+                           [&](GuardedScreen& s, GuardedScreen& t, blit::CopyRect r) {
+                               plain_polycopy(s, t, r, w, n, top, fill);
+                           });
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Sizes, positions and rectangles at the ends of the int32 range: only the pixels on the
+// target are visited, nothing lands outside either screen, and what is drawn is still
+// the algorithm's.
+TEST(ShapeCopyLimits, ExtremeArgumentsStayOnTheScreens)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    reset_all_state();
+    CallRunner run(native_op);
+    run.make_screens("src 4x4 pattern; dst 8x6 fill 0");
+    run.run("zuvo_fset src; zuvo_tset dst; zuvo_copyset 0 0 4 4; zuvo_zoomcopy 2147483647 2147483647 9 -1");
+    // A step of 1024 / (2^31 - 1) is 0: every sample is source pixel (0, 0).
+    EXPECT_EQ(run.screen("dst").picture(0, 0, 8, 1), "1 1 1 1 1 1 1 1");
+    EXPECT_EQ(run.screen("dst").picture(7, 5, 1, 1), "1");
+
+    const std::int32_t values[] = {kMin, kMin + 1, -1, 0, 1, kMax - 1, kMax};
+    for (const std::int32_t a : values)
+        for (const std::int32_t b : values) {
+            blit::set_copy_rect(a, b, b, a);
+            run.screen("dst").set_cursor(a == kMin ? -3 : 0, b == kMax ? -2 : 0);
+            blit::zoomcopy(a, b, a, b);
+            blit::zoomcopy(kMax, b, 5, -1);
+            blit::polycopy(a, b, a, b);
+            blit::polycopy(kMax, kMax, b, 5);
+            blit::polycopy(b, kMax, a, 5);
+            run.screen("dst").set_cursor(a, b);
+            blit::zoomcopy(kMax, kMax, 5, -1);
+            blit::polycopy(kMax, kMax, kMax, 5);
+        }
+    EXPECT_TRUE(run.guards_intact());
+}
+
+}  // namespace
+}  // namespace quorvel::test
