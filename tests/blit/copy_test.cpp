@@ -26,7 +26,7 @@ TEST_P(RectangleCopy, DrawsExpectedPixelsAndNothingElse)
     run.make_screens(c.screens);
     for (const std::int32_t result : run.run(c.calls))
         EXPECT_EQ(result, 0);
-    EXPECT_EQ(run.screen(c.check).picture(), c.want);
+    EXPECT_EQ(case_picture(run, c), c.want);
     EXPECT_TRUE(run.guards_intact());
 }
 

@@ -201,7 +201,7 @@ TEST_P(DllCases, DrawExpectedPixelsThroughBothNames)
         const auto results = run.run(dc.c.calls);
         for (const std::int32_t r : results)
             EXPECT_LE(r, 0);
-        EXPECT_EQ(run.screen(dc.c.check).picture(), dc.c.want) << (use_decorated ? "decorated" : "plain");
+        EXPECT_EQ(case_picture(run, dc.c), dc.c.want) << (use_decorated ? "decorated" : "plain");
         EXPECT_TRUE(run.guards_intact());
     }
 }
