@@ -177,27 +177,6 @@ struct BlockRow {
     }
 };
 
-
-// Full blocks wholly on the target with their samples on the source, one after another
-// from `at` on the fill row, each sampled just before it is drawn.
-void fill_interior(BlockRow& row, std::int64_t at, const std::uint8_t* sample, std::int32_t count,
-                   std::int32_t block, bool keyed, std::uint8_t k) noexcept
-{
-    const auto size = static_cast<std::size_t>(block);
-    std::int64_t run = at;
-    for (std::int32_t n = 0; n < count; ++n, at += block, sample += block) {
-        const std::uint8_t c = *sample;
-        if (keyed && c == k) {
-            row.add(run, at);
-            row.flush();
-            run = at + block;
-            continue;
-        }
-        fill_span(row.fill_row + at, c, size);
-    }
-    row.add(run, at);
-}
-
 // Stores W copies of c (W = 2, 4, 8 or 16) at p.
 template <int W>
 inline void store_copies(std::uint8_t* p, std::uint8_t c) noexcept
@@ -222,28 +201,33 @@ inline void store_copies(std::uint8_t* p, std::uint8_t c) noexcept
     }
 }
 
-// As fill_interior, for a source that the drawing cannot change, and blocks of at most
-// W <= 2 × block pixels: each block is one store of W bytes, whose excess lies in the
-// next block and is overwritten when that block is drawn; a block that the next one
-// will not overwrite (the last, or one before a transparent block) is filled exactly.
+// Full blocks wholly on the target with their samples on the source, one after another
+// from `at` on the fill row, each sampled just before it is drawn. With W = 0 each block
+// is filled exactly. With W = 2, 4, 8 or 16 (at most 2 × block), for a source that the
+// drawing cannot change, each block is one store of W bytes whose excess lies in the
+// next block and is overwritten when that block is drawn; only a block that the next
+// one will not overwrite (the last, or one before a transparent block) is filled exactly.
 template <int W>
-void fill_interior_ahead(BlockRow& row, std::int64_t at, const std::uint8_t* sample, std::int32_t count,
-                         std::int32_t block, bool keyed, std::uint8_t k) noexcept
+void fill_interior(BlockRow& row, std::int64_t at, const std::uint8_t* sample, std::int32_t count,
+                   std::size_t size, bool keyed, std::uint8_t k) noexcept
 {
-    const auto size = static_cast<std::size_t>(block);
+    const auto step = static_cast<std::int64_t>(size);
     std::int64_t run = at;
-    for (std::int32_t n = 0; n < count; ++n, at += block, sample += block) {
+    for (std::int32_t n = 0; n < count; ++n, at += step, sample += size) {
         const std::uint8_t c = *sample;
         if (keyed && c == k) {
             row.add(run, at);
             row.flush();
-            run = at + block;
+            run = at + step;
             continue;
         }
-        if (n + 1 < count && !(keyed && sample[block] == k))
-            store_copies<W>(row.fill_row + at, c);
-        else
-            fill_span(row.fill_row + at, c, size);
+        if constexpr (W > 0) {
+            if (n + 1 < count && !(keyed && sample[size] == k)) {
+                store_copies<W>(row.fill_row + at, c);
+                continue;
+            }
+        }
+        fill_span(row.fill_row + at, c, size);
     }
     row.add(run, at);
 }
@@ -252,16 +236,17 @@ void fill_interior_ahead(BlockRow& row, std::int64_t at, const std::uint8_t* sam
 void fill_interior_any(BlockRow& row, std::int64_t at, const std::uint8_t* sample, std::int32_t count,
                        std::int32_t block, bool source_fixed, bool keyed, std::uint8_t k) noexcept
 {
-    if (!source_fixed || block > 16)
-        fill_interior(row, at, sample, count, block, keyed, k);
-    else if (block == 2)
-        fill_interior_ahead<2>(row, at, sample, count, block, keyed, k);
-    else if (block <= 4)
-        fill_interior_ahead<4>(row, at, sample, count, block, keyed, k);
-    else if (block <= 8)
-        fill_interior_ahead<8>(row, at, sample, count, block, keyed, k);
+    const auto size = static_cast<std::size_t>(block);  // block >= 2
+    if (!source_fixed || size > 16)
+        fill_interior<0>(row, at, sample, count, size, keyed, k);
+    else if (size <= 2)
+        fill_interior<2>(row, at, sample, count, size, keyed, k);
+    else if (size <= 4)
+        fill_interior<4>(row, at, sample, count, size, keyed, k);
+    else if (size <= 8)
+        fill_interior<8>(row, at, sample, count, size, keyed, k);
     else
-        fill_interior_ahead<16>(row, at, sample, count, block, keyed, k);
+        fill_interior<16>(row, at, sample, count, size, keyed, k);
 }
 
 #if defined(__SSE2__)
@@ -321,21 +306,16 @@ void spread_blocks(const Plane& dst, std::int64_t at, std::int32_t r0, std::int3
     else
         spread_blocks<B, false>(dst, at, r0, r1, from, groups, k);
 }
-#endif
 
 // Draws a middle part of the interior blocks [first, end) of one block row straight onto
 // its rows r0..r1 - 1, 16 pixels at a time, for block sizes 2, 4 and 8; the source must be
-// one that the drawing cannot change. Returns the blocks drawn (none without SSE2).
-InteriorBlocks spread_interior([[maybe_unused]] const Plane& src, [[maybe_unused]] std::int32_t from_x,
-                               [[maybe_unused]] const std::uint8_t* samples, [[maybe_unused]] const Plane& dst,
-                               [[maybe_unused]] std::int32_t to_x, [[maybe_unused]] std::int32_t r0,
-                               [[maybe_unused]] std::int32_t r1, std::int32_t block, [[maybe_unused]] std::int32_t first,
-                               [[maybe_unused]] std::int32_t end, [[maybe_unused]] bool keyed,
-                               [[maybe_unused]] std::uint8_t k) noexcept
+// one that the drawing cannot change. Returns the blocks drawn.
+InteriorBlocks spread_interior(const Plane& src, std::int32_t from_x, const std::uint8_t* samples, const Plane& dst,
+                               std::int32_t to_x, std::int32_t r0, std::int32_t r1, std::int32_t block,
+                               std::int32_t first, std::int32_t end, bool keyed, std::uint8_t k) noexcept
 {
     if (block != 2 && block != 4 && block != 8)
         return {};
-#if defined(__SSE2__)
     // Groups of 16 / block blocks whose 16 source bytes lie within the source row.
     const std::int64_t per_group = 16 / block;
     const std::int64_t g0 = std::max<std::int64_t>(first, -floor_div(from_x, block));
@@ -352,10 +332,15 @@ InteriorBlocks spread_interior([[maybe_unused]] const Plane& src, [[maybe_unused
     else
         spread_blocks<8>(dst, at, r0, r1, from, n, keyed, k);
     return {static_cast<std::int32_t>(g0), static_cast<std::int32_t>(g0 + groups * per_group)};
-#else
-    return {};
-#endif
 }
+#else
+InteriorBlocks spread_interior(const Plane&, std::int32_t, const std::uint8_t*, const Plane&, std::int32_t,
+                               std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
+                               std::uint8_t) noexcept
+{
+    return {};
+}
+#endif
 
 }  // namespace
 
@@ -499,13 +484,44 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
     const std::int32_t right_x = wrap_add(sx, rest_w), bottom_y = wrap_add(sy, rest_h);
     // The source area's top-left part into the window's bottom-right part, then its
     // bottom strip to the top, its right strip to the left and its corner to the corner.
-    unit_copy(src, dst, {sx, sy, lx, ly, rest_w, rest_h});
+    Transfer strips[4];
+    int count = 0;
+    strips[count++] = {sx, sy, lx, ly, rest_w, rest_h};
     if (dy > 0)
-        unit_copy(src, dst, {sx, bottom_y, lx, window.y, rest_w, dy});
+        strips[count++] = {sx, bottom_y, lx, window.y, rest_w, dy};
     if (dx > 0)
-        unit_copy(src, dst, {right_x, sy, window.x, ly, dx, rest_h});
+        strips[count++] = {right_x, sy, window.x, ly, dx, rest_h};
     if (dx > 0 && dy > 0)
-        unit_copy(src, dst, {right_x, bottom_y, window.x, window.y, dx, dy});
+        strips[count++] = {right_x, bottom_y, window.x, window.y, dx, dy};
+
+    if (src.empty() || dst.empty())
+        return;
+    if (share_bytes(src, dst)) {
+        for (int i = 0; i < count; ++i)
+            unit_copy(src, dst, strips[i]);
+        return;
+    }
+    // The strips cannot change what they read: each target row is done at once, strip by
+    // strip in the order above (so that where strips outside the window's limits meet,
+    // the later one still wins), every strip's part of the row as one block.
+    Transfer clipped[4];
+    int n = 0;
+    std::int32_t first_row = dst.height, end_row = 0;
+    for (int i = 0; i < count; ++i) {
+        Transfer c = strips[i];
+        c.w = c.w / 4 * 4;  // whole units only
+        if (!screen::clip_transfer(src, dst, c))
+            continue;
+        clipped[n++] = c;
+        first_row = std::min(first_row, c.dy);
+        end_row = std::max(end_row, c.dy + c.h);
+    }
+    for (std::int32_t r = first_row; r < end_row; ++r)
+        for (int i = 0; i < n; ++i) {
+            const Transfer& c = clipped[i];
+            if (r >= c.dy && r < c.dy + c.h)
+                std::memcpy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
+        }
 }
 
 void meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept

@@ -12,6 +12,7 @@
 #include "screen/plane.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
+#include "support/native_cases.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -21,21 +22,9 @@ using screen::Plane;
 using screen::Point;
 using screen::Transfer;
 
-class PatternCase : public testing::TestWithParam<CallCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-};
+class PatternCase : public testing::TestWithParam<CallCase> {};
 
-TEST_P(PatternCase, DrawsExpectedPixelsAndNothingElse)
-{
-    const CallCase& c = GetParam();
-    CallRunner run(native_op);
-    run.make_screens(c.screens);
-    for (const std::int32_t result : run.run(c.calls))
-        EXPECT_EQ(result, 0);
-    EXPECT_EQ(case_picture(run, c), c.want);
-    EXPECT_TRUE(run.guards_intact());
-}
+TEST_P(PatternCase, DrawsExpectedPixelsAndNothingElse) { expect_native_case(GetParam()); }
 
 const auto case_name = [](const auto& i) { return std::string(i.param.name); };
 INSTANTIATE_TEST_SUITE_P(Mesh, PatternCase, testing::ValuesIn(kMeshCases), case_name);
