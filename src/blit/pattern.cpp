@@ -137,11 +137,11 @@ struct InteriorBlocks {
 InteriorBlocks interior_blocks(const Plane& src, std::int32_t from_x, const Plane& dst, std::int32_t to_x,
                                std::int32_t block, std::int32_t full_blocks) noexcept
 {
-    const std::int64_t b = block, half = block / 2;
-    // to_x + i*b >= 0, to_x + i*b + b <= dst.width, 0 <= from_x + i*b + b/2 < src.width.
-    const std::int64_t first = std::max({std::int64_t{0}, -floor_div(to_x, b), -floor_div(from_x + half, b)});
-    const std::int64_t end = std::min({std::int64_t{full_blocks}, floor_div(dst.width - b - to_x, b) + 1,
-                                       floor_div(src.width - 1 - from_x - half, b) + 1});
+    const std::int64_t b = block, half = block / 2, sx = from_x, dx = to_x;
+    // dx + i*b >= 0, dx + i*b + b <= dst.width, 0 <= sx + i*b + b/2 < src.width.
+    const std::int64_t first = std::max({std::int64_t{0}, -floor_div(dx, b), -floor_div(sx + half, b)});
+    const std::int64_t end = std::min({std::int64_t{full_blocks}, floor_div(dst.width - b - dx, b) + 1,
+                                       floor_div(src.width - 1 - sx - half, b) + 1});
     if (first >= end)
         return {};
     return {static_cast<std::int32_t>(first), static_cast<std::int32_t>(end)};
@@ -319,7 +319,8 @@ InteriorBlocks spread_interior(const Plane& src, std::int32_t from_x, const std:
     // Groups of 16 / block blocks whose 16 source bytes lie within the source row.
     const std::int64_t per_group = 16 / block;
     const std::int64_t g0 = std::max<std::int64_t>(first, -floor_div(from_x, block));
-    const std::int64_t groups = std::min((end - g0) / per_group, floor_div(src.width - from_x - g0 * block, 16));
+    const std::int64_t groups =
+        std::min((end - g0) / per_group, floor_div(std::int64_t{src.width} - from_x - g0 * block, 16));
     if (groups <= 0)
         return {};
     const std::int64_t at = std::int64_t{to_x} + g0 * block;

@@ -2,8 +2,11 @@
 // cases, clipping, and every fast path against a plain per-pixel transcription.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "blit/copy.h"
 #include "blit/pattern.h"
@@ -325,6 +328,33 @@ TEST(WrapCopy, ShowsTheShiftedAreaAndKeepsTheUnitRemainders)
         EXPECT_EQ(wrong, 0) << "dx " << dx << " dy " << dy;
         EXPECT_EQ(dst.picture(0, 0, 8, 1), "200 200 200 200 200 200 200 200");  // outside the window
         EXPECT_TRUE(dst.guards_intact());
+    }
+}
+
+// Arguments and current positions from the edges of the int32 range and of the screens,
+// in random combinations, on one screen and on two: nothing is written outside the pixels
+// (and, in the sanitizer build, no arithmetic overflows and nothing is read outside).
+TEST(PatternLimits, RandomExtremeArgumentsKeepEveryGuard)
+{
+    constexpr std::int32_t kValues[] = {INT32_MIN, INT32_MIN + 1, -1000000, -641, -481, -17, -2, -1, 0, 1, 2, 3,
+                                        4, 7, 9, 479, 480, 481, 639, 640, 641, 1000000, INT32_MAX - 1, INT32_MAX};
+    const char* kOps[] = {"zuvo_meshcpy", "zuvo_meshboxs", "zuvo_mozcopy", "zuvo_fillcopy"};
+    std::mt19937 rng(4096);
+    const auto any = [&rng, &kValues] {
+        return kValues[std::uniform_int_distribution<std::size_t>(0, std::size(kValues) - 1)(rng)];
+    };
+    reset_all_state();
+    CallRunner run(native_op);
+    run.make_screens("a 9x7 random 1; b 13x5 random 2");
+    for (int round = 0; round < 4000; ++round) {
+        const bool same = round % 2 == 1;
+        run.screen("a").set_cursor(any(), any());
+        run.screen("b").set_cursor(any(), any());
+        const std::string call = std::string(round % 5 == 4 ? "zuvo_MeshBOX b" : kOps[round % 4]) + " " +
+                                 std::to_string(any()) + " " + std::to_string(any()) + " " + std::to_string(any()) +
+                                 (round % 5 == 4 ? "" : " " + std::to_string(any()));
+        run.run(std::string("zuvo_fset a; zuvo_tset ") + (same ? "a; " : "b; ") + call);
+        ASSERT_TRUE(run.guards_intact()) << call << (same ? " on one screen" : "");
     }
 }
 
