@@ -49,6 +49,15 @@ void BM_mozcopy(benchmark::State& state)
     });
 }
 
+// The mosaic in place (source and target one screen), as a screen transition draws it.
+void BM_mozcopy_in_place(benchmark::State& state)
+{
+    measure(state, [](Screens& s, benchmark::State& st) {
+        zuvo_tset(s.src.slot(), 0, 0, 0);
+        zuvo_mozcopy(kW, kH, static_cast<QvSlot>(st.range(1)), st.range(2) != 0 ? 0 : -1);
+    });
+}
+
 // range(1), range(2): the landing position, which is the shift (the window is at 0, 0).
 void BM_fillcopy(benchmark::State& state)
 {
@@ -83,6 +92,7 @@ BENCHMARK(BM_meshcpy)->Apply(scenes);
 BENCHMARK(BM_meshboxs)->Apply(scenes);
 BENCHMARK(BM_MeshBOX)->Apply(scenes);
 BENCHMARK(BM_mozcopy)->Apply(mosaics);
+BENCHMARK(BM_mozcopy_in_place)->Apply(mosaics);
 BENCHMARK(BM_fillcopy)->Apply(shifts);
 
 }  // namespace

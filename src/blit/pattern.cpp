@@ -273,8 +273,8 @@ __m128i spread_centres(__m128i x) noexcept
 
 // Draws `groups` × 16 pixels of full blocks on every row r0..r1 - 1, from `at` on, with
 // the colours spread from the 16-byte groups of source bytes at `from`; with kKeyed,
-// blocks whose colour is k keep their pixels. Only for a source that the drawing cannot
-// change. Each group's colours are worked out once and stored down the rows.
+// blocks whose colour is k keep their pixels. Each group's colours are worked out once,
+// before any of its blocks is drawn, and stored down the rows.
 template <int B, bool kKeyed>
 void spread_blocks(const Plane& dst, std::int64_t at, std::int32_t r0, std::int32_t r1, const std::uint8_t* from,
                    std::int32_t groups, std::uint8_t k) noexcept
@@ -309,7 +309,8 @@ void spread_blocks(const Plane& dst, std::int64_t at, std::int32_t r0, std::int3
 
 // Draws a middle part of the interior blocks [first, end) of one block row straight onto
 // its rows r0..r1 - 1, 16 pixels at a time, for block sizes 2, 4 and 8; the source must be
-// one that the drawing cannot change. Returns the blocks drawn.
+// one that the drawing cannot change, or the target itself at the same columns. Returns
+// the blocks drawn.
 InteriorBlocks spread_interior(const Plane& src, std::int32_t from_x, const std::uint8_t* samples, const Plane& dst,
                                std::int32_t to_x, std::int32_t r0, std::int32_t r1, std::int32_t block,
                                std::int32_t first, std::int32_t end, bool keyed, std::uint8_t k) noexcept
@@ -459,10 +460,14 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
                                   samples + (std::int64_t{from.x} + std::int64_t{first} * block + block / 2),
                                   end - first, block, !same, keyed, k);
             };
-            // Where the drawing cannot change the source, a middle part may go 16 pixels
-            // at a time straight onto every row of the block row.
+            // A middle part may go 16 pixels at a time straight onto every row of the
+            // block row where the drawing cannot change the source, and in place on one
+            // screen (same columns), where each group of blocks is read before it is
+            // drawn and no block covers the sample of a later one.
             const InteriorBlocks wide =
-                same ? InteriorBlocks{} : spread_interior(src, from.x, samples, dst, to.x, r0, r1, block, i, inner_end, keyed, k);
+                same && from.x != to.x
+                    ? InteriorBlocks{}
+                    : spread_interior(src, from.x, samples, dst, to.x, r0, r1, block, i, inner_end, keyed, k);
             if (wide.first < wide.end) {
                 interior(i, wide.first);
                 row.flush();

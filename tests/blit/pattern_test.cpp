@@ -249,7 +249,7 @@ TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
         // On one screen the target position is drawn close to the sampled area, so that
         // samples land in blocks drawn before them.
         const Point to = layout == Layout::Separate ? Point{pick(-12, s.dst.width()), pick(-12, s.dst.height())}
-                                                    : Point{from.x + pick(-6, 6), from.y + pick(-6, 6)};
+                                                    : Point{from.x + pick(-6, 6) * pick(0, 1), from.y + pick(-6, 6)};
         const std::int32_t w = pick(-3, 90), h = pick(-3, 35), block = pick(0, 9) == 0 ? pick(-1, 1) : pick(2, 18);
         // Keys that the few-valued screens hold, also above 255, which match by their low 8 bits.
         const int kind = pick(0, 9);

@@ -88,6 +88,10 @@ inline constexpr CallCase kMosaicCases[] = {
     {"mozcopy_in_place", "s 6x4 pattern",
      "zuvo_fset s; zuvo_tset s; zuvo_mozcopy 6 4 2 -1", "s",
      "12 12 14 14 16 16 / 12 12 14 14 16 16 / 32 32 34 34 36 36 / 32 32 34 34 36 36"},
+    {"mozcopy_in_place_wide_rows", "s 20x2 pattern",
+     "zuvo_fset s; zuvo_tset s; zuvo_mozcopy 20 2 2 -1", "s",
+     "12 12 14 14 16 16 18 18 20 20 22 22 24 24 26 26 28 28 30 30 / "
+     "12 12 14 14 16 16 18 18 20 20 22 22 24 24 26 26 28 28 30 30"},
     {"mozcopy_without_source_draws_nothing", "src 8x8 pattern; dst 4x2 fill 3",
      "zuvo_fset 0; zuvo_tset dst; zuvo_mozcopy 4 2 2 -1", "dst",
      "3 3 3 3 / 3 3 3 3"},
