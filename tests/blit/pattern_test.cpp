@@ -350,9 +350,10 @@ TEST(PatternLimits, RandomExtremeArgumentsKeepEveryGuard)
         const bool same = round % 2 == 1;
         run.screen("a").set_cursor(any(), any());
         run.screen("b").set_cursor(any(), any());
-        const std::string call = std::string(round % 5 == 4 ? "zuvo_MeshBOX b" : kOps[round % 4]) + " " +
-                                 std::to_string(any()) + " " + std::to_string(any()) + " " + std::to_string(any()) +
-                                 (round % 5 == 4 ? "" : " " + std::to_string(any()));
+        const bool on_screen_b = round % 5 == 4;  // zuvo_MeshBOX takes its screen first
+        std::string call = on_screen_b ? "zuvo_MeshBOX b" : kOps[round % 4];
+        for (int slot = on_screen_b ? 1 : 0; slot < 4; ++slot)
+            call.append(" ").append(std::to_string(any()));
         run.run(std::string("zuvo_fset a; zuvo_tset ") + (same ? "a; " : "b; ") + call);
         ASSERT_TRUE(run.guards_intact()) << call << (same ? " on one screen" : "");
     }
