@@ -8,20 +8,9 @@
 namespace quorvel::bench {
 namespace {
 
-constexpr std::int32_t kW = 640, kH = 480;
-constexpr std::size_t kBytes = static_cast<std::size_t>(kW) * kH;
-
-struct Screens {
-    test::GuardedScreen src{kW, kH};
-    test::GuardedScreen dst{kW, kH};
-    explicit Screens(Scene scene)
-    {
-        fill_scene(src, scene);
-        fill_scene(dst, Scene::Flat);
-        zuvo_fset(src.slot(), 0, 0, 0);
-        zuvo_tset(dst.slot(), 0, 0, 0);
-    }
-};
+using Screens = TransferScreens;
+constexpr std::int32_t kW = Screens::kWidth, kH = Screens::kHeight;
+constexpr std::size_t kBytes = Screens::kBytes;
 
 void BM_gcopy(benchmark::State& state)
 {

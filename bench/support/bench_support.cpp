@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "quorvel.h"
+
 namespace quorvel::bench {
 namespace {
 
@@ -112,6 +114,14 @@ void fill_scene(test::GuardedScreen& screen, Scene scene, std::uint32_t seed)
         }
         break;
     }
+}
+
+TransferScreens::TransferScreens(Scene scene)
+{
+    fill_scene(src, scene);
+    fill_scene(dst, Scene::Flat);
+    zuvo_fset(src.slot(), 0, 0, 0);
+    zuvo_tset(dst.slot(), 0, 0, 0);
 }
 
 MemcpyRatio::MemcpyRatio(std::size_t bytes) : bytes_(bytes)

@@ -20,6 +20,17 @@ void fill_scene(test::GuardedScreen& screen, Scene scene, std::uint32_t seed = 1
 
 const char* scene_name(Scene scene);
 
+// Two 640 × 480 screens, the source filled with a scene and the target flat, selected as
+// the source and target of the screen transfers.
+struct TransferScreens {
+    static constexpr std::int32_t kWidth = 640, kHeight = 480;
+    static constexpr std::size_t kBytes = static_cast<std::size_t>(kWidth) * kHeight;
+
+    test::GuardedScreen src{kWidth, kHeight};
+    test::GuardedScreen dst{kWidth, kHeight};
+    explicit TransferScreens(Scene scene);
+};
+
 // Measures a benchmark against memcpy of the same bytes in the same process. Make it just
 // before the timing loop and call report() just after: the counter "x_memcpy" is then
 // (time per iteration) / (memcpy time of `bytes`), and bytes_per_second is set.

@@ -15,6 +15,7 @@
 #include "common/memory.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
+#include "support/native_cases.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -43,12 +44,8 @@ using BankCases = BankTable<CallCase>;
 
 TEST_P(BankCases, GiveTheListedResultsAndPicture)
 {
-    const CallCase& c = GetParam();
-    CallRunner run(native_op);
-    run.make_screens(c.screens);
-    EXPECT_EQ(results_text(run.run(c.calls)), c.results);
-    EXPECT_EQ(run.screen(c.check).picture(), c.want);
-    EXPECT_TRUE(run.guards_intact());
+    ASSERT_NE(GetParam().results, nullptr);
+    expect_native_case(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, BankCases, testing::ValuesIn(kBankSlotCases),

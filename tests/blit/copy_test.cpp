@@ -9,26 +9,15 @@
 #include "screen/plane.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
+#include "support/native_cases.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
 namespace {
 
-class RectangleCopy : public testing::TestWithParam<CallCase> {
-protected:
-    void SetUp() override { reset_all_state(); }
-};
+class RectangleCopy : public testing::TestWithParam<CallCase> {};
 
-TEST_P(RectangleCopy, DrawsExpectedPixelsAndNothingElse)
-{
-    const CallCase& c = GetParam();
-    CallRunner run(native_op);
-    run.make_screens(c.screens);
-    for (const std::int32_t result : run.run(c.calls))
-        EXPECT_EQ(result, 0);
-    EXPECT_EQ(run.screen(c.check).picture(), c.want);
-    EXPECT_TRUE(run.guards_intact());
-}
+TEST_P(RectangleCopy, DrawsExpectedPixelsAndNothingElse) { expect_native_case(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Blit, RectangleCopy, testing::ValuesIn(kRectangleCopyCases),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -20,7 +20,7 @@ namespace {
 using blit::RotationState;
 
 class Rotate : public testing::TestWithParam<CallCase> {};
-TEST_P(Rotate, DrawsExpectedPixelsAndNothingElse) { expect_case(GetParam()); }
+TEST_P(Rotate, DrawsExpectedPixelsAndNothingElse) { expect_native_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Blit, Rotate, testing::ValuesIn(kRotateCases),
                          [](const auto& i) { return std::string(i.param.name); });
 

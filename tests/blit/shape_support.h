@@ -12,21 +12,10 @@
 #include "cases/call_case.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
+#include "support/native_cases.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
-
-// Runs a case through the operations by name, from the state at load.
-inline void expect_case(const CallCase& c)
-{
-    reset_all_state();
-    CallRunner run(native_op);
-    run.make_screens(c.screens);
-    for (const std::int32_t result : run.run(c.calls))
-        EXPECT_EQ(result, 0);
-    EXPECT_EQ(run.screen(c.check).picture(), c.want);
-    EXPECT_TRUE(run.guards_intact());
-}
 
 // The same pixels and current position on a screen of its own.
 inline GuardedScreen copy_of(GuardedScreen& s)

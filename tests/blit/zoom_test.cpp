@@ -15,12 +15,12 @@ namespace quorvel::test {
 namespace {
 
 class ZoomCopy : public testing::TestWithParam<CallCase> {};
-TEST_P(ZoomCopy, DrawsExpectedPixelsAndNothingElse) { expect_case(GetParam()); }
+TEST_P(ZoomCopy, DrawsExpectedPixelsAndNothingElse) { expect_native_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Blit, ZoomCopy, testing::ValuesIn(kZoomCopyCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 class PolyCopy : public testing::TestWithParam<CallCase> {};
-TEST_P(PolyCopy, DrawsExpectedPixelsAndNothingElse) { expect_case(GetParam()); }
+TEST_P(PolyCopy, DrawsExpectedPixelsAndNothingElse) { expect_native_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Blit, PolyCopy, testing::ValuesIn(kPolyCopyCases),
                          [](const auto& i) { return std::string(i.param.name); });
 

@@ -3,7 +3,14 @@
 // Used natively and by the DLL test.
 #pragma once
 
+#include <cstdint>
+
 namespace quorvel::test {
+
+// The part of the checked screen whose picture is compared; a width of 0 means all of it.
+struct PictureWindow {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+};
 
 struct CallCase {
     const char* name;
@@ -14,6 +21,7 @@ struct CallCase {
     // The result of each operation call in order, blank-separated ("0 -8 0"); null when
     // the case only asks that no result be positive.
     const char* results = nullptr;
+    PictureWindow window{};  // the compared part of the checked screen
 };
 
 }  // namespace quorvel::test

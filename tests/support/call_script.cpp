@@ -188,6 +188,14 @@ std::int32_t CallRunner::var(const std::string& name)
                                      (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
+std::string case_picture(CallRunner& run, const CallCase& c)
+{
+    const GuardedScreen& s = run.screen(c.check);
+    if (c.window.w == 0)
+        return s.picture();
+    return s.picture(c.window.x, c.window.y, c.window.w, c.window.h);
+}
+
 bool CallRunner::guards_intact() const
 {
     for (const auto& s : owned_)

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cases/call_case.h"
 #include "plugin/op_table.h"
 #include "support/guarded_screen.h"
 
@@ -58,6 +59,9 @@ private:
 
 // Results as a CallCase lists them: "0 -8 0".
 std::string results_text(const std::vector<std::int32_t>& results);
+
+// The picture of a case's checked screen, or of its window when the case names one.
+std::string case_picture(CallRunner& run, const CallCase& c);
 
 // Splits text at `sep`, trimming blanks; empty pieces are dropped.
 std::vector<std::string> split_trimmed(std::string_view text, char sep);

@@ -8,6 +8,7 @@
 #include "cases/blit_cases.h"
 #include "cases/call_case.h"
 #include "cases/shape_cases.h"
+#include "cases/pattern_cases.h"
 
 namespace quorvel::test {
 
@@ -29,6 +30,9 @@ inline std::vector<DllCase> all_dll_cases()
     add("zoom", kZoomCopyCases);
     add("poly", kPolyCopyCases);
     add("rotate", kRotateCases);
+    add("mesh", kMeshCases);
+    add("mosaic", kMosaicCases);
+    add("wrap", kWrapCopyCases);
     return out;
 }
 

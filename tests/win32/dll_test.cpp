@@ -204,7 +204,7 @@ TEST_P(DllCases, DrawExpectedPixelsThroughBothNames)
         if (dc.c.results != nullptr) {
             EXPECT_EQ(results_text(results), dc.c.results);
         }
-        EXPECT_EQ(run.screen(dc.c.check).picture(), dc.c.want) << (use_decorated ? "decorated" : "plain");
+        EXPECT_EQ(case_picture(run, dc.c), dc.c.want) << (use_decorated ? "decorated" : "plain");
         EXPECT_TRUE(run.guards_intact());
     }
 }
