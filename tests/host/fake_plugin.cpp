@@ -5,7 +5,8 @@
 //   zuvo_gcopy mode, a          mode 0: returns -a (status a); 1: writes the byte before the
 //                               screen's pixels; 2: the byte after them; 3: the first pad
 //                               byte of the bottom row; 4: changes the record's width;
-//                               5: writes pixel (0, 0) with a
+//                               5: writes byte stride x (height - 1) with a; 6: returns
+//                               status 1 when the record has a window, else 0
 //   zuvo_gcopy2 mode, address   mode 1: writes 5 bytes at the address (a 4-byte variable
 //                               overflows); 2: writes its first byte; 3: stores 42 there
 #include <cstring>
@@ -35,6 +36,7 @@ QV_API int32_t zuvo_gcopy(QvSlot mode, QvSlot a, QvSlot, QvSlot)
     case 3: s->pixels[s->width] = 1; break;
     case 4: s->width += 1; break;
     case 5: s->pixels[stride * static_cast<std::size_t>(s->height - 1)] = static_cast<uint8_t>(a); break;
+    case 6: return s->window != nullptr ? -1 : 0;
     default: break;
     }
     return 0;

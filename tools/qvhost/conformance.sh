@@ -8,7 +8,8 @@
 #
 # "pass": every script must also run to its end with all checks holding (exit 0).
 # "fail": every script must stop with an error (the host's messages are compared).
-# Each build runs all scripts in one start (the plug-in is loaded afresh for each script).
+# Each build runs all scripts in one start (the plug-in is loaded afresh for each script);
+# the DLL runs twice, bound by its decorated names and by its plain names.
 set -u
 native=$1 emulator=$2 windows=$3 work=$4 want=$5
 shift 5
@@ -31,16 +32,22 @@ status=0
 native_code=$?
 "$emulator" "$windows" --transcript --dir "$work/win32" "$@" >"$work/win32.out" 2>"$work/win32.err" </dev/null
 windows_code=$?
+"$emulator" "$windows" --transcript --plain-names --dir "$work/win32-plain" "$@" >"$work/win32-plain.out" \
+    2>"$work/win32-plain.err" </dev/null
+plain_code=$?
 
-for stream in out err; do
-    if ! cmp -s "$work/native.$stream" "$work/win32.$stream"; then
-        echo "conformance: the std$stream of the two builds differs (native -, win32 +):"
-        diff -u "$work/native.$stream" "$work/win32.$stream" | head -n 60
-        status=1
-    fi
+# The DLL bound by its decorated names (as the interpreter binds them) and by its plain names.
+for run in win32 win32-plain; do
+    for stream in out err; do
+        if ! cmp -s "$work/native.$stream" "$work/$run.$stream"; then
+            echo "conformance: the std$stream of the native build and of $run differ (native -, $run +):"
+            diff -u "$work/native.$stream" "$work/$run.$stream" | head -n 60
+            status=1
+        fi
+    done
 done
-if [ "$native_code" != "$windows_code" ]; then
-    echo "conformance: exit status $native_code natively, $windows_code under Wine"
+if [ "$native_code" != "$windows_code" ] || [ "$native_code" != "$plain_code" ]; then
+    echo "conformance: exit status $native_code natively, $windows_code and $plain_code under Wine"
     status=1
 fi
 case "$want" in

@@ -414,8 +414,9 @@ bool zlib_inflate(std::span<const std::uint8_t> in, std::size_t expected, std::v
         error = "the compressed data has no valid zlib header";
         return false;
     }
+    // No room is reserved for what the header claims: the output grows only as far as
+    // the compressed data really reaches.
     out.clear();
-    out.reserve(expected);
     Inflater inflater(in.subspan(2), expected, out);
     if (!inflater.run(error))
         return false;

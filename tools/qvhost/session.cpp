@@ -402,6 +402,13 @@ std::vector<std::uint8_t> Session::hex_bytes(Args& a, const char* what)
     return bytes;
 }
 
+void Session::require_area(Args& a, const Symbol& s, const std::string& name, std::int32_t x, std::int32_t y,
+                           std::int32_t w, std::int32_t h)
+{
+    if (w < 1 || h < 1 || x < 0 || y < 0 || static_cast<std::int64_t>(x) + w > s.width || static_cast<std::int64_t>(y) + h > s.height)
+        a.fail("the area is not on the " + std::to_string(s.width) + " x " + std::to_string(s.height) + " screen '" + name + "'");
+}
+
 // ---- screens and drawing ----------------------------------------------------------------
 
 void Session::cmd_screen(Args& a)
@@ -945,8 +952,7 @@ void Session::cmd_expect(Args& a)
         const std::int32_t w = a.coord("<width>"), h = a.coord("<height>");
         const std::uint32_t v = colour(a, s, "<value>");
         a.end();
-        if (w < 1 || h < 1 || x < 0 || y < 0 || static_cast<std::int64_t>(x) + w > s.width || static_cast<std::int64_t>(y) + h > s.height)
-            a.fail("the area is not on the " + std::to_string(s.width) + " x " + std::to_string(s.height) + " screen '" + name + "'");
+        require_area(a, s, name, x, y, w, h);
         if (dry_)
             return;
         ++checks_;
@@ -1059,14 +1065,14 @@ void Session::cmd_show(Args& a)
         h = a.coord("<height>");
     }
     a.end();
-    if (w < 1 || h < 1 || x < 0 || y < 0 || static_cast<std::int64_t>(x) + w > s.width || static_cast<std::int64_t>(y) + h > s.height)
-        a.fail("the area is not on the " + std::to_string(s.width) + " x " + std::to_string(s.height) + " screen '" + name + "'");
+    require_area(a, s, name, x, y, w, h);
     if (static_cast<std::int64_t>(w) * h > 65536)
         a.fail("at most 65536 pixels are shown at once");
     if (dry_)
         return;
     const HostScreenBuffer& scr = screen(name);
     out_ << name << " (" << x << ", " << y << ") " << w << " x " << h << ":\n";
+    // Values right-aligned in columns: three digits, or 0xRRGGBB.
     for (std::int32_t py = y; py < y + h; ++py) {
         out_ << ' ';
         for (std::int32_t px = x; px < x + w; ++px) {

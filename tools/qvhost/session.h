@@ -72,6 +72,9 @@ private:
     std::uint32_t colour(Args& a, const Symbol& screen, const char* what);
     std::string path(Args& a, const char* what);
     std::vector<std::uint8_t> hex_bytes(Args& a, const char* what);
+    // Stops unless the w x h area at (x, y) lies wholly on the screen.
+    static void require_area(Args& a, const Symbol& s, const std::string& name, std::int32_t x, std::int32_t y,
+                             std::int32_t w, std::int32_t h);
 
     // Commands.
     void cmd_screen(Args& a);

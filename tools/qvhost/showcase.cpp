@@ -138,7 +138,7 @@ bool write_showcase_index(const std::string& out_dir, const std::vector<Showcase
                     }
                 }
             }
-            while (code.size() >= 2 && code[code.size() - 2] == '\n')
+            while (!code.empty() && code.back() == '\n')
                 code.pop_back();
             if (code.empty())
                 continue;
