@@ -61,7 +61,9 @@ TEST_P(ErrorScripts, StopWithTheirMessageAndStatus)
     const ErrorCase& c = GetParam();
     const std::string path = std::string(QV_SOURCE_DIR) + "/tests/host/errors/" + c.file + ".qvs";
     const std::string dir = scratch(std::string("errors-") + c.file);
+    const fs::path before = fs::current_path();
     const HostRun r = run_qvhost({"--plugin", QVHOST_PLUGIN, "--transcript", "--dir", dir, path});
+    EXPECT_EQ(fs::current_path(), before) << "the host returns to the folder it started in";
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.err, path + ":" + c.message + "\n");
     // A fault that checking finds stops the script before its first call (unknown_command

@@ -66,6 +66,15 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
     SessionOptions so;
     so.transcript = options.transcript;
     so.script_dir = fs::absolute(fs::path(path)).parent_path().string();
+    // Whatever happens, the host ends up back in the folder it started in.
+    struct Home {
+        fs::path dir = fs::current_path();
+        ~Home()
+        {
+            std::error_code ec;
+            fs::current_path(dir, ec);
+        }
+    } const home;
     try {
         Session session(entry.script, so, out);
         try {
@@ -77,15 +86,12 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
 
         std::error_code ec;
         fs::create_directories(work_dir, ec);
-        const fs::path home = fs::current_path();
         fs::current_path(work_dir, ec);
         if (ec)
             return report("error", 0, "cannot work in " + work_dir.string() + ": " + ec.message(), kExitUsage);
         std::string why;
-        if (!platform::load_plugin(options.plugin, why)) {
-            fs::current_path(home, ec);
+        if (!platform::load_plugin(options.plugin, why))
             return report("error", 0, "cannot load the plug-in: " + why, kExitUsage);
-        }
         int code = kExitOk;
         try {
             session.run();
@@ -96,7 +102,6 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
         }
         entry.calls = session.calls();
         entry.checks = session.checks();
-        fs::current_path(home, ec);
         if (code == kExitOk && !options.transcript)
             out << path << ": " << session.calls() << " calls, " << session.checks() << " checks passed\n";
         platform::unload_plugin();

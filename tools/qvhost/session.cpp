@@ -634,7 +634,7 @@ void Session::cmd_palette(Args& a)
         if (!img.indexed)
             a.fail(file + " has no palette (it is not an indexed image)");
         *p = Palette{};
-        std::copy(img.palette.begin(), img.palette.end(), p->begin());
+        std::copy_n(img.palette.begin(), std::min<std::size_t>(img.palette.size(), p->size()), p->begin());
     } else {
         a.fail("expected default, image, set, ramp or copy, not " + how);
     }
