@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# main-job.sh -- sets up a fresh machine, builds quorvel.dll and the native library, and
-# shows what was built.
+# main-job.sh -- sets up a fresh machine, builds quorvel.dll and the native library, runs
+# the showcase through the DLL under Wine, and shows what was built and where the
+# showcase's images and index are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ cmake --build --preset native
 
 echo
 echo "Built:"
-for f in build/win32/bin/quorvel.dll build/native/lib/libquorvel.so; do
+for f in build/win32/bin/quorvel.dll build/win32/bin/qvhost.exe build/native/lib/libquorvel.so build/native/bin/qvhost; do
     printf '  %-40s %8d bytes\n' "$f" "$(stat -c %s "$f")"
 done
 echo
@@ -22,3 +23,14 @@ i686-w64-mingw32-objdump -p build/win32/bin/quorvel.dll | sed -n '/\[Ordinal\/Na
 echo
 echo "quorvel.dll imports:"
 i686-w64-mingw32-objdump -p build/win32/bin/quorvel.dll | awk '/DLL Name:/ {print "  " $3}'
+
+# The showcase: every examples/*.qvs run by qvhost.exe against quorvel.dll under Wine.
+echo
+echo "Showcase (qvhost.exe and quorvel.dll under Wine):"
+rm -rf build/win32/showcase
+cmake --build --preset win32 --target showcase
+echo
+echo "Showcase images:"
+find build/win32/showcase -name '*.png' | sort | sed 's/^/  /'
+echo "Showcase index (each image beside the script lines that made it):"
+echo "  $(pwd)/build/win32/showcase/index.html"

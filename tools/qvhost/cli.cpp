@@ -1,0 +1,225 @@
+// cli.cpp -- the qvhost command line: options, the scripts to run, each against a freshly
+// loaded plug-in, and the showcase index.
+#include "cli.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform.h"
+#include "session.h"
+#include "showcase.h"
+
+namespace quorvel::qvhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: qvhost [options] <script.qvs | folder>...\n"
+    "Runs call scripts against the plug-in, each with the plug-in freshly loaded.\n"
+    "A folder stands for every *.qvs file in it, in name order.\n"
+    "\n"
+    "  --transcript       print every call's status, what it changed (variables, buffers,\n"
+    "                     screen digests) and at the end every screen's bytes\n"
+    "  --dir <folder>     run each script in <folder>/<script name>/ (made if missing);\n"
+    "                     relative paths of the script and the plug-in's file names\n"
+    "                     are taken from there (default: the current folder)\n"
+    "  --showcase <out>   run each script in <out>/<script name>/ and write <out>/index.html\n"
+    "  --plugin <file>    the plug-in to load (default: the one beside qvhost)\n"
+    "  --plain-names      bind operations by their plain names (Windows build)\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 all checks held, 1 a check failed, 2 a script error, 3 a usage error.\n";
+
+struct Options {
+    bool transcript = false;
+    std::string dir;
+    std::string showcase;
+    platform::PluginOptions plugin;
+    std::vector<std::string> scripts;
+};
+
+std::string where(const std::string& path, int line)
+{
+    return line > 0 ? path + ":" + std::to_string(line) : path;
+}
+
+// Runs one script; fills the entry for the showcase.
+int run_script(const std::string& path, const Options& options, const fs::path& work_dir, std::ostream& out,
+               std::ostream& err, ShowcaseEntry& entry)
+{
+    entry.work_dir = work_dir.string();
+    if (options.transcript)
+        out << "== " << path << '\n';
+    const auto report = [&](const std::string& kind, int line, const std::string& message, int code) {
+        entry.message = where(path, line) + ": " + kind + ": " + message;
+        err << entry.message << '\n';
+        entry.exit_code = code;
+        return code;
+    };
+    try {
+        entry.script = read_script(path);
+    } catch (const ScriptError& e) {
+        entry.script.path = path;
+        return report("error", e.line(), e.what(), kExitScriptError);
+    }
+    SessionOptions so;
+    so.transcript = options.transcript;
+    so.script_dir = fs::absolute(fs::path(path)).parent_path().string();
+    // Whatever happens, the host ends up back in the folder it started in.
+    struct Home {
+        fs::path dir = fs::current_path();
+        ~Home()
+        {
+            std::error_code ec;
+            fs::current_path(dir, ec);
+        }
+    } const home;
+    try {
+        Session session(entry.script, so, out);
+        try {
+            session.check();
+        } catch (const ScriptError& e) {
+            return report("error", e.line(), e.what(), kExitScriptError);
+        }
+        entry.images = session.saved_images();
+
+        std::error_code ec;
+        fs::create_directories(work_dir, ec);
+        fs::current_path(work_dir, ec);
+        if (ec)
+            return report("error", 0, "cannot work in " + work_dir.string() + ": " + ec.message(), kExitUsage);
+        std::string why;
+        if (!platform::load_plugin(options.plugin, why))
+            return report("error", 0, "cannot load the plug-in: " + why, kExitUsage);
+        int code = kExitOk;
+        try {
+            session.run();
+        } catch (const CheckFailed& e) {
+            code = report("check failed", e.line(), e.what(), kExitCheckFailed);
+        } catch (const ScriptError& e) {
+            code = report("error", e.line(), e.what(), kExitScriptError);
+        }
+        entry.calls = session.calls();
+        entry.checks = session.checks();
+        if (code == kExitOk && !options.transcript)
+            out << path << ": " << session.calls() << " calls, " << session.checks() << " checks passed\n";
+        platform::unload_plugin();
+        return code;
+    } catch (const std::exception& e) {
+        platform::unload_plugin();
+        return report("error", 0, e.what(), kExitScriptError);
+    }
+}
+
+bool parse_options(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err, int& code)
+{
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](const char* name) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                err << "qvhost: " << name << " needs a value\n" << kUsage;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (options_done || a.empty() || a[0] != '-') {
+            o.scripts.push_back(a);
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "--help" || a == "-h") {
+            out << kUsage << "This is the " << platform::build_name() << " build; it reads and writes PNG with "
+                << platform::image_codec_name() << ".\n";
+            code = kExitOk;
+            return false;
+        } else if (a == "--transcript") {
+            o.transcript = true;
+        } else if (a == "--plain-names") {
+            o.plugin.plain_names = true;
+        } else if (a == "--dir" || a == "--showcase" || a == "--plugin") {
+            const std::string* v = value(a.c_str());
+            if (v == nullptr) {
+                code = kExitUsage;
+                return false;
+            }
+            (a == "--dir" ? o.dir : a == "--showcase" ? o.showcase : o.plugin.path) = *v;
+        } else {
+            err << "qvhost: unknown option " << a << '\n' << kUsage;
+            code = kExitUsage;
+            return false;
+        }
+    }
+    if (o.scripts.empty()) {
+        err << "qvhost: no script given\n" << kUsage;
+        code = kExitUsage;
+        return false;
+    }
+    if (!o.dir.empty() && !o.showcase.empty()) {
+        err << "qvhost: --dir and --showcase do not go together (the showcase gives each script its own folder)\n";
+        code = kExitUsage;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Options o;
+    int code = kExitOk;
+    if (!parse_options(args, o, out, err, code))
+        return code;
+    // The plug-in is loaded from where the host was started, whatever folder a script runs in.
+    std::error_code ec;
+    if (!o.plugin.path.empty())
+        o.plugin.path = fs::absolute(o.plugin.path, ec).string();
+
+    std::vector<std::string> scripts;
+    for (const std::string& s : o.scripts) {
+        if (!fs::is_directory(s, ec)) {
+            scripts.push_back(s);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(s, ec))
+            if (entry.is_regular_file(ec) && entry.path().extension() == ".qvs")
+                found.push_back((fs::path(s) / entry.path().filename()).generic_string());
+        std::sort(found.begin(), found.end());
+        if (found.empty()) {
+            err << "qvhost: no *.qvs script in " << s << '\n';
+            return kExitUsage;
+        }
+        scripts.insert(scripts.end(), found.begin(), found.end());
+    }
+
+    const fs::path showcase = o.showcase.empty() ? fs::path() : fs::absolute(o.showcase, ec);
+    const fs::path dir = o.dir.empty() ? fs::current_path(ec) : fs::absolute(o.dir, ec);
+    std::vector<ShowcaseEntry> entries;
+    int worst = kExitOk;
+    for (const std::string& path : scripts) {
+        ShowcaseEntry entry;
+        const fs::path stem = fs::path(path).stem();
+        const fs::path work = !o.showcase.empty() ? showcase / stem : !o.dir.empty() ? dir / stem : dir;
+        worst = std::max(worst, run_script(path, o, work, out, err, entry));
+        entries.push_back(std::move(entry));
+    }
+    out.flush();
+
+    if (!o.showcase.empty()) {
+        std::string why;
+        if (!write_showcase_index(showcase.string(), entries, why)) {
+            err << "qvhost: cannot write " << (showcase / "index.html").string() << ": " << why << '\n';
+            return std::max(worst, static_cast<int>(kExitUsage));
+        }
+        std::size_t images = 0;
+        for (const auto& e : entries)
+            images += e.images.size();
+        out << "showcase: " << entries.size() << " scripts, " << images << " images; index at "
+            << (showcase / "index.html").string() << '\n';
+    }
+    return worst;
+}
+
+}  // namespace quorvel::qvhost

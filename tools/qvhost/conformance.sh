@@ -1,0 +1,71 @@
+#!/bin/sh
+# conformance.sh -- runs call scripts through both builds of qvhost, the native library and
+# quorvel.dll under Wine, and compares what they print, byte for byte: the transcripts
+# (every call's status, what it changed, every screen's bytes at the end), the messages
+# and the exit status.
+#
+#   conformance.sh <native qvhost> <emulator> <qvhost.exe> <work folder> pass|fail <folder>...
+#
+# "pass": every script must also run to its end with all checks holding (exit 0).
+# "fail": every script must stop with an error (the host's messages are compared).
+# Each build runs all scripts in one start (the plug-in is loaded afresh for each script);
+# the DLL runs twice, bound by its decorated names and by its plain names.
+set -u
+native=$1 emulator=$2 windows=$3 work=$4 want=$5
+shift 5
+
+rm -rf "$work"
+mkdir -p "$work"
+count=0
+for dir in "$@"; do
+    for f in "$dir"/*.qvs; do
+        [ -f "$f" ] && count=$((count + 1))
+    done
+done
+if [ "$count" -eq 0 ]; then
+    echo "conformance: no *.qvs script in $*"
+    exit 1
+fi
+
+status=0
+"$native" --transcript --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
+native_code=$?
+"$emulator" "$windows" --transcript --dir "$work/win32" "$@" >"$work/win32.out" 2>"$work/win32.err" </dev/null
+windows_code=$?
+"$emulator" "$windows" --transcript --plain-names --dir "$work/win32-plain" "$@" >"$work/win32-plain.out" \
+    2>"$work/win32-plain.err" </dev/null
+plain_code=$?
+
+# The DLL bound by its decorated names (as the interpreter binds them) and by its plain names.
+for run in win32 win32-plain; do
+    for stream in out err; do
+        if ! cmp -s "$work/native.$stream" "$work/$run.$stream"; then
+            echo "conformance: the std$stream of the native build and of $run differ (native -, $run +):"
+            diff -u "$work/native.$stream" "$work/$run.$stream" | head -n 60
+            status=1
+        fi
+    done
+done
+if [ "$native_code" != "$windows_code" ] || [ "$native_code" != "$plain_code" ]; then
+    echo "conformance: exit status $native_code natively, $windows_code and $plain_code under Wine"
+    status=1
+fi
+case "$want" in
+pass)
+    if [ "$native_code" != 0 ]; then
+        echo "conformance: the scripts do not pass (exit status $native_code):"
+        cat "$work/native.err"
+        status=1
+    fi
+    ;;
+fail)
+    failed=$(grep -c ': \(error\|check failed\): ' "$work/native.err")
+    if [ "$failed" != "$count" ]; then
+        echo "conformance: $count scripts, but $failed stopped with a message:"
+        cat "$work/native.err"
+        status=1
+    fi
+    ;;
+esac
+echo "conformance: $count scripts, $(grep -c ': call ' "$work/native.out") calls compared"
+exit $status

@@ -1,0 +1,50 @@
+// platform.h -- what the host needs of its platform. Each build compiles one folder:
+// posix/ (the native library through dlopen, PNG through libpng) or win32/ (quorvel.dll
+// through LoadLibrary, PNG through the host's own codec, real windows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+#include "plugin/op_table.h"
+
+namespace quorvel::qvhost::platform {
+
+struct PluginOptions {
+    std::string path;          // the library to load; empty: the one beside the host
+    bool plain_names = false;  // bind zuvo_gcopy rather than _zuvo_gcopy@16 (Windows only)
+};
+
+// "native" or "win32", for messages.
+const char* build_name() noexcept;
+
+// Prepares standard output and error (binary mode on Windows, so that transcripts have
+// the same bytes on every build).
+void prepare_console();
+
+// Loads the plug-in afresh, so that a script meets it with all its state as at load.
+// Returns false with a reason when it cannot be loaded, or when an earlier load is still
+// in memory (its state would carry over).
+bool load_plugin(const PluginOptions& options, std::string& error);
+void unload_plugin();
+// What was loaded, for messages.
+std::string plugin_description();
+
+// The entry of an operation by its plain name, resolved the way this build binds it;
+// nullptr when the plug-in has no such export. `symbol` receives the name looked up.
+plugin::OperationFn find_operation(const std::string& name, std::string& symbol);
+
+// A window for a screen record (+52); natively a token that stands for one.
+void* create_window(std::int32_t width, std::int32_t height);
+void destroy_window(void* window);
+
+// Waits, keeping the host's windows answering their messages.
+void sleep_ms(std::uint32_t ms);
+
+bool read_image(const std::string& path, Image& out, std::string& error);
+bool write_png(const std::string& path, const Image& image, std::string& error);
+// How this build reads and writes images, for --help.
+const char* image_codec_name() noexcept;
+
+}  // namespace quorvel::qvhost::platform
