@@ -100,6 +100,8 @@ public:
         return ((x8 + k * x_step_) >> 8) + static_cast<std::size_t>((up8 + k * up_step_) >> 8) * stride_;
     }
 
+
+
 #if defined(__SSE2__)
     struct Lanes {
         __m128i x, up;
@@ -173,9 +175,11 @@ inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 
 // Writes pixels [first, end) of `to` from the walk's samples, in the plain order.
 template <typename Walk>
-void copy_samples(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, std::int64_t first,
+void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
                   std::int64_t end) noexcept
 {
+    // A copy of its own, which the pixel stores cannot be taken to alter.
+    const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
     if (end - n >= 8) {
@@ -194,9 +198,10 @@ void copy_samples(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, 
 // eight samples are read before any of their pixels is written: only for a source that
 // shares no memory with the target.
 template <typename Walk>
-void copy_samples_keyed(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, std::int64_t first,
+void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
                         std::int64_t end, std::uint8_t key, bool batch) noexcept
 {
+    const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
     if (batch && end - n >= 8) {
