@@ -7,7 +7,9 @@
 // (each sample read, then its pixel written), so that a run that reads pixels it has
 // already written sees them, as on one screen it must. The keyed form reads eight
 // samples before it writes any of them and so serves only where source and target share
-// no memory; elsewhere the keyed copy goes pixel by pixel.
+// no memory; elsewhere the keyed copy goes pixel by pixel. For the rotated copy, AVX2
+// variants (sample_copy.cpp, chosen at run time) work out eight offsets in one register
+// and, where source and target share no memory, write eight pixels with one store.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +102,10 @@ public:
         return ((x8 + k * x_step_) >> 8) + static_cast<std::size_t>((up8 + k * up_step_) >> 8) * stride_;
     }
 
+    std::uint32_t x_step() const noexcept { return x_step_; }
+    std::uint32_t up_step() const noexcept { return up_step_; }
+    std::uint32_t stride() const noexcept { return stride_; }
+
 
 
 #if defined(__SSE2__)
@@ -162,14 +168,19 @@ inline void put4(const std::uint8_t* base, __m128i v, std::uint8_t* to) noexcept
     to[3] = base[o.d];
 }
 
+// The four samples at the offsets in v as one word, the first in its low byte.
+inline std::uint32_t read4(const std::uint8_t* base, __m128i v) noexcept
+{
+    const FourOffsets o = split(v);
+    return static_cast<std::uint32_t>(base[o.a]) | (static_cast<std::uint32_t>(base[o.b]) << 8) |
+           (static_cast<std::uint32_t>(base[o.c]) << 16) | (static_cast<std::uint32_t>(base[o.d]) << 24);
+}
+
 // The eight samples at the offsets in lo and hi, as the low 8 bytes of a register.
 inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 {
-    const FourOffsets a = split(lo), b = split(hi);
-    __m128i v = _mm_cvtsi32_si128(base[a.a] | (base[a.b] << 8));
-    v = _mm_insert_epi16(v, base[a.c] | (base[a.d] << 8), 1);
-    v = _mm_insert_epi16(v, base[b.a] | (base[b.b] << 8), 2);
-    return _mm_insert_epi16(v, base[b.c] | (base[b.d] << 8), 3);
+    const auto first = static_cast<int>(read4(base, lo));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(static_cast<int>(read4(base, hi))));
 }
 #endif
 
@@ -223,5 +234,18 @@ void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::
             to[n] = v;
     }
 }
+
+#if defined(__SSE2__)
+// The sample loops for a PlaneWalk with AVX2, which works out the offsets of eight samples
+// in one register. copy_plane_samples_avx2 is copy_samples: each sample read and its
+// pixel written in the plain order. copy_plane_samples_apart_avx2 reads eight samples and
+// then writes their pixels with one store, leaving those whose sample equals `key` as they
+// were when `keyed`: only for a source that shares no memory with the target.
+[[gnu::target("avx2")]] void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& walk,
+                                                     std::uint8_t* to, std::int64_t first, std::int64_t end) noexcept;
+[[gnu::target("avx2")]] void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& walk,
+                                                           std::uint8_t* to, std::int64_t first, std::int64_t end,
+                                                           bool keyed, std::uint8_t key) noexcept;
+#endif
 
 }  // namespace quorvel::blit

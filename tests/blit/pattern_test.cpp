@@ -11,6 +11,7 @@
 #include "blit/copy.h"
 #include "blit/pattern.h"
 #include "blit/simd.h"
+#include "blit/simd_cases.h"
 #include "blit/state.h"
 #include "cases/pattern_cases.h"
 #include "common/wrap.h"
@@ -303,16 +304,6 @@ TEST_P(MosaicBySimd, EveryBlockSizeMatchesPlainBlockOrder)
             ASSERT_TRUE(s.same_results());
         }
     blit::state().simd_cap = blit::Simd::Avx2;
-}
-
-std::string simd_name(const testing::TestParamInfo<blit::Simd>& info)
-{
-    switch (info.param) {
-    case blit::Simd::Sse2: return "sse2";
-    case blit::Simd::Ssse3: return "ssse3";
-    case blit::Simd::Avx2: return "avx2";
-    }
-    return "other";
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, MosaicBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2),
