@@ -32,6 +32,16 @@ struct WideLanes {
     return l;
 }
 
+#if !defined(__x86_64__) && !defined(_M_X64)
+// Offsets 2i and 2i + 1 of v as one 64-bit pair, where no 64-bit register holds them.
+template <int I>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t pair_at(__m128i v) noexcept
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I))) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I + 1))) << 32);
+}
+#endif
+
 // The offsets of the next eight samples, as four pairs (the first of each in the low half).
 struct EightOffsets {
     std::uint64_t p0, p1, p2, p3;
@@ -48,11 +58,7 @@ struct EightOffsets {
     return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
             static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
 #else
-    const auto pair = [](__m128i v, int i) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * i))) |
-               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * i + 1))) << 32);
-    };
-    return {pair(lo, 0), pair(lo, 1), pair(hi, 0), pair(hi, 1)};
+    return {pair_at<0>(lo), pair_at<1>(lo), pair_at<0>(hi), pair_at<1>(hi)};
 #endif
 }
 
