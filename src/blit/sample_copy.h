@@ -168,19 +168,14 @@ inline void put4(const std::uint8_t* base, __m128i v, std::uint8_t* to) noexcept
     to[3] = base[o.d];
 }
 
-// The four samples at the offsets in v as one word, the first in its low byte.
-inline std::uint32_t read4(const std::uint8_t* base, __m128i v) noexcept
-{
-    const FourOffsets o = split(v);
-    return static_cast<std::uint32_t>(base[o.a]) | (static_cast<std::uint32_t>(base[o.b]) << 8) |
-           (static_cast<std::uint32_t>(base[o.c]) << 16) | (static_cast<std::uint32_t>(base[o.d]) << 24);
-}
-
 // The eight samples at the offsets in lo and hi, as the low 8 bytes of a register.
 inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 {
-    const auto first = static_cast<int>(read4(base, lo));
-    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(static_cast<int>(read4(base, hi))));
+    const FourOffsets a = split(lo), b = split(hi);
+    __m128i v = _mm_cvtsi32_si128(base[a.a] | (base[a.b] << 8));
+    v = _mm_insert_epi16(v, base[a.c] | (base[a.d] << 8), 1);
+    v = _mm_insert_epi16(v, base[b.a] | (base[b.b] << 8), 2);
+    return _mm_insert_epi16(v, base[b.c] | (base[b.d] << 8), 3);
 }
 #endif
 

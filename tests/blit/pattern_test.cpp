@@ -270,14 +270,10 @@ TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
 // choose (AVX2, SSSE3, SSE2 alone), keyed and not, on separate screens, on one screen and
 // on views that share bytes, mostly with the area on the screens and sometimes cut at
 // their edges: the chunked middles of the block rows against the plain block order.
-class MosaicBySimd : public testing::TestWithParam<blit::Simd> {};
+using MosaicBySimd = SimdCapped;
 
 TEST_P(MosaicBySimd, EveryBlockSizeMatchesPlainBlockOrder)
 {
-    reset_all_state();
-    blit::state().simd_cap = GetParam();
-    if (blit::simd_level() != GetParam())
-        GTEST_SKIP() << "the processor lacks this instruction set";
     std::mt19937 rng(4000u + static_cast<unsigned>(GetParam()));
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     for (std::int32_t block = 1; block <= 40; ++block)
@@ -303,7 +299,6 @@ TEST_P(MosaicBySimd, EveryBlockSizeMatchesPlainBlockOrder)
             plain_mosaic(s.plain_src(), from, s.plain_dst(), to, w, h, block, key);
             ASSERT_TRUE(s.same_results());
         }
-    blit::state().simd_cap = blit::Simd::Avx2;
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, MosaicBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2),

@@ -176,6 +176,28 @@ void plain_rotcopy(GuardedScreen& src, GuardedScreen& dst, RotationState& rs, st
     }
 }
 
+// Runs the rotated copy with `start` from src onto dst (onto src itself when `same`) and
+// checks it against the plain loop: the pixels, the new centre and every guard.
+void expect_plain_rotation(GuardedScreen& src, GuardedScreen& dst, bool same, const RotationState& start,
+                           std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key)
+{
+    GuardedScreen& target = same ? src : dst;
+    GuardedScreen want = copy_of(target);
+    GuardedScreen want_src = copy_of(src);
+    blit::select_source(src.record());
+    blit::select_target(target.record());
+    blit::state().rotation = start;
+    blit::rotcopy(dw, dh, fill, key);
+
+    RotationState plain = start;
+    plain_rotcopy(same ? want : want_src, want, plain, dw, dh, fill, key);
+    ASSERT_EQ(target.packed(), want.packed());
+    ASSERT_EQ(blit::state().rotation.centre_x, plain.centre_x);
+    ASSERT_EQ(blit::state().rotation.centre_y, plain.centre_y);
+    ASSERT_TRUE(src.guards_intact());
+    ASSERT_TRUE(dst.guards_intact());
+}
+
 RotationState random_rotation(Dice& d, int angle)
 {
     RotationState rs;
@@ -215,24 +237,10 @@ TEST(RotateRandom, MatchesThePlainLoop)
         GuardedScreen src = sparse_screen(small ? d.pick(1, 8) : d.pick(20, 80), small ? d.pick(1, 8) : d.pick(20, 60),
                                           static_cast<std::uint32_t>(round));
         GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(1, 70), d.pick(1, 50), round + 5u);
-        GuardedScreen& target = same ? src : dst;
-        target.set_cursor(d.pick(-60, 60), d.pick(-50, 50));
-        GuardedScreen want = copy_of(target);
-        GuardedScreen want_src = copy_of(src);
+        (same ? src : dst).set_cursor(d.pick(-60, 60), d.pick(-50, 50));
 
         reset_all_state();
-        blit::select_source(src.record());
-        blit::select_target(target.record());
-        blit::state().rotation = start;
-        blit::rotcopy(dw, dh, fill, key);
-
-        RotationState plain = start;
-        plain_rotcopy(same ? want : want_src, want, plain, dw, dh, fill, key);
-        ASSERT_EQ(target.packed(), want.packed());
-        ASSERT_EQ(blit::state().rotation.centre_x, plain.centre_x);
-        ASSERT_EQ(blit::state().rotation.centre_y, plain.centre_y);
-        ASSERT_TRUE(src.guards_intact());
-        ASSERT_TRUE(dst.guards_intact());
+        ASSERT_NO_FATAL_FAILURE(expect_plain_rotation(src, dst, same, start, dw, dh, fill, key));
     }
 }
 
@@ -240,14 +248,10 @@ TEST(RotateRandom, MatchesThePlainLoop)
 // output rows long enough for many groups of eight, of every length modulo 8, on
 // separate screens and on one screen, keyed and not, with outputs cut at the target's
 // edges and windows that cut the rows short.
-class RotateBySimd : public testing::TestWithParam<blit::Simd> {};
+using RotateBySimd = SimdCapped;
 
 TEST_P(RotateBySimd, MatchesThePlainLoop)
 {
-    reset_all_state();
-    blit::state().simd_cap = GetParam();
-    if (blit::simd_level() != GetParam())
-        GTEST_SKIP() << "the processor lacks this instruction set";
     Dice d(900u + static_cast<unsigned>(GetParam()));
     for (int round = 0; round < 600; ++round) {
         const bool same = round % 3 == 2;
@@ -271,23 +275,9 @@ TEST_P(RotateBySimd, MatchesThePlainLoop)
                                         << " key " << key);
         GuardedScreen src = sparse_screen(sw, sh, static_cast<std::uint32_t>(round) + 77u);
         GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(8, 240), d.pick(8, 70), round + 5u);
-        GuardedScreen& target = same ? src : dst;
-        target.set_cursor(d.chance(70) ? d.pick(0, 8) : d.pick(-40, 40), d.pick(-10, 10));
-        GuardedScreen want = copy_of(target);
-        GuardedScreen want_src = copy_of(src);
-
-        blit::select_source(src.record());
-        blit::select_target(target.record());
-        blit::state().rotation = start;
-        blit::rotcopy(dw, dh, fill, key);
-
-        RotationState plain = start;
-        plain_rotcopy(same ? want : want_src, want, plain, dw, dh, fill, key);
-        ASSERT_EQ(target.packed(), want.packed());
-        ASSERT_TRUE(src.guards_intact());
-        ASSERT_TRUE(dst.guards_intact());
+        (same ? src : dst).set_cursor(d.chance(70) ? d.pick(0, 8) : d.pick(-40, 40), d.pick(-10, 10));
+        ASSERT_NO_FATAL_FAILURE(expect_plain_rotation(src, dst, same, start, dw, dh, fill, key));
     }
-    blit::state().simd_cap = blit::Simd::Avx2;
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Sse2), simd_name);
