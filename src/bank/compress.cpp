@@ -209,9 +209,11 @@ private:
 // offsets that are multiples of 4. The piece may run over row ends and off the plane;
 // the cursor ends on the row that holds the byte after it. Kept out of line: it runs a
 // few times a row, the walk once an item.
-[[gnu::noinline]] void place_piece(RowCursor& row, std::size_t b, const std::uint8_t* from, std::uint32_t v,
+[[gnu::noinline]] void place_piece(RowCursor& cursor, std::size_t b, const std::uint8_t* from, std::uint32_t v,
                                    std::size_t n) noexcept
 {
+    // Worked on in a copy of its own, which the pixel stores cannot be taken to alter.
+    RowCursor row = cursor;
     while (n > 0) {
         const std::size_t here = std::min(n, row.end - b);
         const std::size_t lo = std::max(b, row.lo), hi = std::min(b + here, row.hi);
@@ -229,6 +231,7 @@ private:
         if (b == row.end)
             row.next();
     }
+    cursor = row;
 }
 
 // Draws the form's image through the cursor. Each step takes the literal words up to the
