@@ -117,7 +117,8 @@ constexpr std::size_t kBlockedPiece = 256;
 }
 
 // Writes exactly n bytes of the repeating word v, the first of them byte `phase` of it.
-[[gnu::always_inline]] inline void fill_exact(std::uint8_t* to, std::uint32_t v, std::size_t phase, std::size_t n) noexcept
+[[gnu::always_inline]] inline void fill_exact(std::uint8_t* to, std::uint32_t v, std::size_t phase,
+                                              std::size_t n) noexcept
 {
     if (n > 64 && is_one_byte(v)) {
         std::memset(to, static_cast<int>(v & 0xFFu), n);

@@ -266,13 +266,28 @@ void fill_interior_any(BlockRow& row, std::int64_t at, const std::uint8_t* sampl
 // row, done before anything of the chunk is written.
 #if defined(__SSE2__)
 
+// What the 16-byte pickers share: loads, stores and the keyed blend of whole chunks.
+struct Chunk16 {
+    static __m128i load(const std::uint8_t* at) noexcept
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(std::uint8_t* at, __m128i v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+    // The old pixels where v holds the key, v elsewhere.
+    static __m128i blend(__m128i old, __m128i v, __m128i key) noexcept
+    {
+        const __m128i keep = _mm_cmpeq_epi8(v, key);
+        return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
+    }
+    static __m128i splat(std::uint8_t k) noexcept { return _mm_set1_epi8(static_cast<char>(k)); }
+};
+
 // SSE2, for blocks of 2, 4 and 8: byte B / 2 of each group of B bytes spread over it.
 template <int B>
-struct SpreadCentres {
-    using Vec = __m128i;
+struct SpreadCentres : Chunk16 {
     __m128i operator()(const std::uint8_t* at) const noexcept
     {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i x = load(at);
         if constexpr (B == 2) {
             const __m128i v = _mm_srli_epi16(x, 8);
             return _mm_or_si128(v, _mm_slli_epi16(v, 8));
@@ -288,18 +303,6 @@ struct SpreadCentres {
             return _mm_or_si128(v, _mm_slli_epi64(v, 32));
         }
     }
-    static __m128i load(const std::uint8_t* at) noexcept
-    {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    }
-    static void store(std::uint8_t* at, __m128i v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
-    // The old pixels where v holds the key, v elsewhere.
-    static __m128i blend(__m128i old, __m128i v, __m128i key) noexcept
-    {
-        const __m128i keep = _mm_cmpeq_epi8(v, key);
-        return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
-    }
-    static __m128i splat(std::uint8_t k) noexcept { return _mm_set1_epi8(static_cast<char>(k)); }
 };
 
 // What a chunk layout needs of its masks: the shuffle order of the chunk's bytes (16 for
@@ -311,7 +314,7 @@ struct ChunkMasks {
 };
 
 // SSSE3, for any block of 2 to 16: one byte shuffle of the 16 bytes from the first centre.
-struct ShuffleCentres : SpreadCentres<2> {
+struct ShuffleCentres : Chunk16 {
     __m128i order;
     explicit ShuffleCentres(const ChunkMasks& m) noexcept
         : order(_mm_load_si128(reinterpret_cast<const __m128i*>(m.order)))
@@ -319,7 +322,7 @@ struct ShuffleCentres : SpreadCentres<2> {
     }
     [[gnu::target("ssse3")]] __m128i operator()(const std::uint8_t* at) const noexcept
     {
-        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
+        return _mm_shuffle_epi8(load(at), order);
     }
 };
 
@@ -508,7 +511,8 @@ ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32_t to_x
     const std::int64_t reads = static_cast<std::int64_t>(c.masks.lane) + 16;
     const std::int64_t fit = floor_div((end - g0) * b - bytes, step) + 1;
     const auto fitting = [&](std::int64_t readable) {
-        return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min(fit, floor_div(readable - reads - c.read_at, step) + 1)));
+        const std::int64_t n = std::min(fit, floor_div(readable - reads - c.read_at, step) + 1);
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, n));
     };
     c.count = fitting(static_cast<std::int64_t>(src.stride) + src.width);
     c.top_count = fitting(src.width);
@@ -571,7 +575,8 @@ ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, 
     return {};
 }
 
-void draw_chunk_layout(const ChunkLayout&, bool, const std::uint8_t*, BlockRow&, std::int32_t, bool, std::uint8_t) noexcept
+void draw_chunk_layout(const ChunkLayout&, bool, const std::uint8_t*, BlockRow&, std::int32_t, bool,
+                       std::uint8_t) noexcept
 {
 }
 #endif
