@@ -98,9 +98,9 @@ std::span<const std::uint8_t> buffer_format(std::span<const std::uint8_t> chunk,
     if (chunk.size() < kMinFormatBytes)
         return {};
     if (chunk.size() < kWaveFormatBytes) {
-        // A 14- or 16-byte format ends before cbSize: what the buffer would read there
-        // belongs to the next chunk. The copy's cbSize is 0.
-        std::copy(chunk.begin(), chunk.end(), scratch.begin());
+        // A format of 14 to 17 bytes ends before cbSize, or within it: what the buffer
+        // would read there belongs to the next chunk. The copy's cbSize is 0.
+        std::copy_n(chunk.begin(), std::min<std::size_t>(chunk.size(), 16), scratch.begin());
         return scratch;
     }
     ByteCursor in(chunk);

@@ -19,6 +19,20 @@ namespace {
 
 using Results = std::vector<std::int32_t>;
 
+// The core is built without type information, which the sanitizer's vptr check needs to
+// follow a virtual call into it; calls from here into the device go through this.
+#if defined(__clang__)
+#define QV_INTO_CORE __attribute__((no_sanitize("vptr")))
+#else
+#define QV_INTO_CORE
+#endif
+
+template <typename Call>
+auto on_slot_buffer(Call call)
+{
+    return call(sound::state().slots[0].buffer);
+}
+
 std::uint32_t g_now = 0;
 std::uint32_t test_clock() noexcept { return g_now; }
 
@@ -135,27 +149,28 @@ TEST_F(SoftwareDevice, DuplicateSharesTheSamplesButPlaysOnItsOwn)
 
 TEST_F(SoftwareDevice, ControlsAreKeptWithinTheirRanges)
 {
-    sound::Buffer* b = sound::state().slots[0].buffer;
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->set_volume(-10000), sound::kOk);
-    EXPECT_EQ(b->set_volume(1), sound::kErrInvalidParam);
-    EXPECT_EQ(b->set_pan(10000), sound::kOk);
-    EXPECT_EQ(b->set_pan(-10001), sound::kErrInvalidParam);
-    EXPECT_EQ(b->play(1, 0, 0), sound::kErrInvalidParam);
+    using sound::kErrInvalidParam;
+    using sound::kOk;
+    const auto results = on_slot_buffer([](sound::Buffer* b) QV_INTO_CORE {
+        return std::vector<sound::HResult>{b->set_volume(-10000), b->set_volume(1), b->set_pan(10000),
+                                           b->set_pan(-10001), b->play(1, 0, 0)};
+    });
+    EXPECT_EQ(results, (std::vector<sound::HResult>{kOk, kErrInvalidParam, kOk, kErrInvalidParam, kErrInvalidParam}));
 }
 
 TEST_F(SoftwareDevice, LockWrapsAroundTheBufferEnd)
 {
-    sound::Buffer* b = sound::state().slots[0].buffer;
-    sound::LockedRegion r;
-    ASSERT_EQ(b->lock(3000, 2000, r, 0), sound::kOk);
-    EXPECT_EQ(r.first_bytes, 1000u);
-    EXPECT_EQ(r.second_bytes, 1000u);
-    ASSERT_NE(r.second, nullptr);
-    EXPECT_EQ(static_cast<const std::uint8_t*>(r.second)[5], 5) << "the second part is the buffer's start";
-    EXPECT_EQ(b->unlock(r), sound::kOk);
-    EXPECT_EQ(b->lock(4000, 4, r, 0), sound::kErrInvalidParam);
-    EXPECT_EQ(b->lock(0, 4001, r, 0), sound::kErrInvalidParam);
+    on_slot_buffer([](sound::Buffer* b) QV_INTO_CORE {
+        sound::LockedRegion r;
+        ASSERT_EQ(b->lock(3000, 2000, r, 0), sound::kOk);
+        EXPECT_EQ(r.first_bytes, 1000u);
+        EXPECT_EQ(r.second_bytes, 1000u);
+        ASSERT_NE(r.second, nullptr);
+        EXPECT_EQ(static_cast<const std::uint8_t*>(r.second)[5], 5) << "the second part is the buffer's start";
+        EXPECT_EQ(b->unlock(r), sound::kOk);
+        EXPECT_EQ(b->lock(4000, 4, r, 0), sound::kErrInvalidParam);
+        EXPECT_EQ(b->lock(0, 4001, r, 0), sound::kErrInvalidParam);
+    });
 }
 
 TEST_F(SoftwareDevice, PrimaryFormatNeedsThePriorityLevelAndAPlayableFormat)

@@ -39,3 +39,37 @@ if(QV_SOX)
 else()
   message(STATUS "sox not found: the sound tests over real WAVE files are skipped")
 endif()
+
+# The DLL's sound under Wine: a program of its own, so that the main DLL test needs no
+# sound server. Its fixture starts PulseAudio with a null sink, a silent stream and a
+# recording of the sink's monitor in a private runtime folder, and stops them all at the
+# end of the run, also after failures.
+if(WIN32 AND QV_SOX)
+  set(run_dir ${CMAKE_BINARY_DIR}/sound-run)
+  # A Unix socket path holds at most 107 characters.
+  string(LENGTH "${run_dir}/xdg/pulse/native" socket_length)
+  if(socket_length GREATER 100)
+    string(MD5 run_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${run_hash}" 0 12 run_hash)
+    set(run_dir /tmp/qv-sound-${run_hash})
+  endif()
+  set(fixture ${CMAKE_CURRENT_LIST_DIR}/../win32sound/pulse_fixture.sh)
+
+  add_executable(quorvel_dll_sound_test
+    ${CMAKE_CURRENT_LIST_DIR}/../win32sound/sound_dll_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../support/wave_writer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../support/pack_writer.cpp)
+  target_include_directories(quorvel_dll_sound_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+  target_link_libraries(quorvel_dll_sound_test PRIVATE quorvel_test_host GTest::gtest_main)
+  add_dependencies(quorvel_dll_sound_test quorvel quorvel_sound_waves)
+
+  add_test(NAME pulse_start COMMAND sh ${fixture} start ${run_dir})
+  set_tests_properties(pulse_start PROPERTIES FIXTURES_SETUP pulse TIMEOUT 60)
+  add_test(NAME pulse_stop COMMAND sh ${fixture} stop ${run_dir})
+  set_tests_properties(pulse_stop PROPERTIES FIXTURES_CLEANUP pulse TIMEOUT 60)
+  add_test(NAME quorvel_dll_sound_test COMMAND quorvel_dll_sound_test)
+  set_tests_properties(quorvel_dll_sound_test PROPERTIES
+    FIXTURES_REQUIRED "wine;pulse"
+    TIMEOUT 300
+    ENVIRONMENT "XDG_RUNTIME_DIR=${run_dir}/xdg;PULSE_SERVER=unix:${run_dir}/xdg/pulse/native;QV_SOUND_RECORDING=${run_dir}/monitor.raw;QV_WAVE_DIR=${QV_WAVE_DIR}")
+endif()

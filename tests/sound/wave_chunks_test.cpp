@@ -53,6 +53,10 @@ std::vector<WalkCase> walk_cases()
                  "1,2,22050,88200,4,16,0", counting_bytes(64)});
     c.push_back({"format_of_18_bytes_in_place", riff_wave({{"fmt ", fmt(kMono8, 18)}, {"data", s10}}), kMono8Format, s10});
     c.push_back({"format_of_14_bytes", riff_wave({{"fmt ", fmt(kMono8, 14)}, {"data", s10}}), "1,1,11025,11025,1,0,0", s10});
+    // The 17th byte would be half of cbSize: the copy's cbSize is 0 all the same.
+    WaveBytes f17 = fmt(kMono8, 17);
+    f17[16] = 8;
+    c.push_back({"format_of_17_bytes", riff_wave({{"fmt ", f17}, {"data", s10}}), kMono8Format, s10});
     c.push_back({"format_of_13_bytes", riff_wave({{"fmt ", fmt(kMono8, 13)}, {"data", s10}}), "", {}});
     c.push_back({"format_after_data", riff_wave({{"data", s10}, {"fmt ", fmt(kMono8)}}), kMono8Format, s10});
     c.push_back({"other_chunks_before_between_after",

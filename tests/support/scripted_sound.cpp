@@ -38,6 +38,15 @@ std::string format_text(std::span<const std::uint8_t> f)
     return s;
 }
 
+// An object's name in the log ("b1", "d2"), built so that GCC 12's -Wrestrict sees no overlap
+// where there is none.
+std::string object_name(char kind, std::size_t number)
+{
+    std::string name(1, kind);
+    name += std::to_string(number);
+    return name;
+}
+
 std::string ending(HResult hr)
 {
     return hr == kOk ? "" : " -> " + hex_code(static_cast<std::uint32_t>(hr));
@@ -321,7 +330,7 @@ const std::vector<std::uint8_t>& ScriptedSound::contents(int id) const
 
 ScriptedSound::Buffer* ScriptedSound::new_buffer(std::uint32_t flags, std::shared_ptr<std::vector<std::uint8_t>> memory)
 {
-    buffers_.push_back(std::make_unique<Buffer>(*this, "b" + std::to_string(buffers_.size() + 1), flags, std::move(memory)));
+    buffers_.push_back(std::make_unique<Buffer>(*this, object_name('b', buffers_.size() + 1), flags, std::move(memory)));
     return buffers_.back().get();
 }
 
@@ -334,7 +343,7 @@ HResult ScriptedSound::create(sound::Device*& out) noexcept
     } else if (take_null("create")) {
         record("create -> null");
     } else {
-        devices_.push_back(std::make_unique<Device>(*this, "d" + std::to_string(devices_.size() + 1)));
+        devices_.push_back(std::make_unique<Device>(*this, object_name('d', devices_.size() + 1)));
         record("create -> " + devices_.back()->name());
         out = devices_.back().get();
     }

@@ -1,6 +1,7 @@
 // wave_writer.cpp -- WAVE files built in memory.
 #include "support/wave_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvel::test {
@@ -60,8 +61,9 @@ WaveBytes pcm_wave(const PcmShape& shape, const WaveBytes& samples)
 
 WaveBytes scramble(const WaveBytes& stream)
 {
-    WaveBytes out = {'Z', 'U', 'V', 'O'};
-    out.insert(out.end(), stream.begin(), stream.end());
+    WaveBytes out(4 + stream.size());
+    std::copy_n("ZUVO", 4, out.begin());
+    std::copy(stream.begin(), stream.end(), out.begin() + 4);
     for (std::size_t k = 0; k < kScrambleBytes && k + kScrambleBytes < stream.size(); ++k)
         out[4 + k] = static_cast<std::uint8_t>(stream[k] ^ stream[k + kScrambleBytes]);
     return out;
