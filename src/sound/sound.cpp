@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/byte_cursor.h"
 #include "common/memory.h"
 #include "pack/pack.h"
 #include "sound/wave.h"
@@ -92,10 +93,8 @@ std::array<std::uint8_t, kWaveFormatBytes> primary_format(std::int32_t rate, std
     };
     put16(0, kFormatPcm);
     put16(2, channels16);
-    put16(4, static_cast<std::uint16_t>(samples_per_sec));
-    put16(6, static_cast<std::uint16_t>(samples_per_sec >> 16));
-    put16(8, static_cast<std::uint16_t>(avg_bytes_per_sec));
-    put16(10, static_cast<std::uint16_t>(avg_bytes_per_sec >> 16));
+    store_u32le(f.data() + 4, samples_per_sec);
+    store_u32le(f.data() + 8, avg_bytes_per_sec);
     put16(12, block_align);
     put16(14, bits16);
     put16(16, 0);
@@ -109,6 +108,30 @@ std::int32_t query_result(HResult hr, std::uint32_t word) noexcept
     if (hr != kOk || word > static_cast<std::uint32_t>(INT32_MAX))
         return 0;
     return static_cast<std::int32_t>(word);
+}
+
+// The device test, then one call on the slot's buffer when it holds one; the call's
+// result is not reported.
+template <typename Call>
+std::int32_t on_buffer(std::int32_t slot, Call call) noexcept
+{
+    if (!device_open())
+        return 1;
+    if (Buffer* b = buffer_at(slot))
+        call(*b);
+    return 0;
+}
+
+// A query: the word the buffer's call fills, starting from 0.
+template <typename Call>
+std::int32_t query(std::int32_t slot, Call call) noexcept
+{
+    Buffer* b = device_open() ? buffer_at(slot) : nullptr;
+    if (b == nullptr)
+        return 0;
+    std::uint32_t word = 0;
+    const HResult hr = call(*b, &word);
+    return query_result(hr, word);
 }
 
 // The load block: freed on every path.
@@ -273,12 +296,9 @@ std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept
     if (original == nullptr)
         return 0;
     Buffer* copy = nullptr;
-    const HResult hr = g_state.device.device->duplicate_sound_buffer(original, copy);
-    if (hr != kOk || copy == nullptr) {
-        if (copy != nullptr)
-            copy->release();
+    // A duplication that did not happen is reported (a failed call delivers nothing).
+    if (g_state.device.device->duplicate_sound_buffer(original, copy) != kOk || copy == nullptr)
         return 1;
-    }
     to->buffer = copy;
     return 0;
 }
@@ -306,11 +326,7 @@ std::int32_t play(std::int32_t slot, std::int32_t position, std::int32_t loop) n
 
 std::int32_t stop(std::int32_t slot) noexcept
 {
-    if (!device_open())
-        return 1;
-    if (Buffer* b = buffer_at(slot))
-        b->stop();
-    return 0;
+    return on_buffer(slot, [](Buffer& b) { b.stop(); });
 }
 
 std::int32_t stop_all() noexcept
@@ -325,49 +341,27 @@ std::int32_t stop_all() noexcept
 
 std::int32_t set_volume(std::int32_t slot, std::int32_t volume) noexcept
 {
-    if (!device_open())
-        return 1;
-    if (Buffer* b = buffer_at(slot))
-        b->set_volume(volume);
-    return 0;
+    return on_buffer(slot, [volume](Buffer& b) { b.set_volume(volume); });
 }
 
 std::int32_t set_pan(std::int32_t slot, std::int32_t pan) noexcept
 {
-    if (!device_open())
-        return 1;
-    if (Buffer* b = buffer_at(slot))
-        b->set_pan(pan);
-    return 0;
+    return on_buffer(slot, [pan](Buffer& b) { b.set_pan(pan); });
 }
 
 std::int32_t set_frequency(std::int32_t slot, std::int32_t frequency) noexcept
 {
-    if (!device_open())
-        return 1;
-    if (Buffer* b = buffer_at(slot))
-        b->set_frequency(static_cast<std::uint32_t>(frequency));
-    return 0;
+    return on_buffer(slot, [frequency](Buffer& b) { b.set_frequency(static_cast<std::uint32_t>(frequency)); });
 }
 
 std::int32_t status_flags(std::int32_t slot) noexcept
 {
-    Buffer* b = device_open() ? buffer_at(slot) : nullptr;
-    if (b == nullptr)
-        return 0;
-    std::uint32_t word = 0;
-    const HResult hr = b->get_status(&word);
-    return query_result(hr, word);
+    return query(slot, [](Buffer& b, std::uint32_t* word) { return b.get_status(word); });
 }
 
 std::int32_t frequency(std::int32_t slot) noexcept
 {
-    Buffer* b = device_open() ? buffer_at(slot) : nullptr;
-    if (b == nullptr)
-        return 0;
-    std::uint32_t word = 0;
-    const HResult hr = b->get_frequency(&word);
-    return query_result(hr, word);
+    return query(slot, [](Buffer& b, std::uint32_t* word) { return b.get_frequency(word); });
 }
 
 Position current_position(std::int32_t slot, bool want_write) noexcept

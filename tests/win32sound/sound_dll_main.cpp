@@ -39,6 +39,21 @@ std::int32_t op(const char* name, QvSlot a = 0, QvSlot b = 0, QvSlot c = 0, QvSl
 
 QvSlot text(const std::string& s) { return reinterpret_cast<QvSlot>(s.c_str()); }
 
+// A query's answer with the clock readings just before and just after it.
+struct Timed {
+    DWORD before;
+    DWORD after;
+    std::int32_t value;
+};
+
+template <typename Query>
+Timed timed(Query query)
+{
+    const DWORD before = GetTickCount();
+    const std::int32_t value = query();
+    return {before, GetTickCount(), value};
+}
+
 void write_bytes(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -139,31 +154,37 @@ protected:
     Heard play_to_end(int slot, double seconds, int bytes_per_second, int buffer_bytes)
     {
         const std::uint64_t from = recent();
-        const DWORD started = GetTickCount();
+        const DWORD before_play = GetTickCount();
         EXPECT_EQ(op("zuvo_dsplay", slot, 0, 0), 0);
+        const DWORD after_play = GetTickCount();
         Sleep(120);
         std::int32_t write = -1;
         const std::int32_t status = -op("zuvo_dsstat", slot);
-        const std::int32_t p1 = -op("zuvo_dsgetpos", reinterpret_cast<QvSlot>(&write), slot);
-        const DWORD t1 = GetTickCount();
+        const Timed p1 = timed([&] { return -op("zuvo_dsgetpos", reinterpret_cast<QvSlot>(&write), slot); });
         Sleep(100);
-        const std::int32_t p2 = -op("zuvo_dsgetpos", 0, slot);
-        const DWORD t2 = GetTickCount();
+        const Timed p2 = timed([&] { return -op("zuvo_dsgetpos", 0, slot); });
         EXPECT_EQ(status, 1) << "playing, not looping";
         EXPECT_GE(write, 0);
         EXPECT_LT(write, buffer_bytes);
         // The play cursor stands where the time since the start puts it, give or take the
-        // device's mixing steps, and moves on at the buffer's rate.
-        const double slack = 0.06 * bytes_per_second;
-        EXPECT_NEAR(p1, (t1 - started) / 1000.0 * bytes_per_second, slack);
-        EXPECT_NEAR(p2 - p1, (t2 - t1) / 1000.0 * bytes_per_second, slack);
-        EXPECT_LT(p2, buffer_bytes);
+        // device's mixing steps, and moves on at the buffer's rate. The bounds take the
+        // clock readings on either side of each call, so a busy machine cannot fail them.
+        const double rate_ms = bytes_per_second / 1000.0;
+        const double slack = 60 * rate_ms;
+        EXPECT_GE(p1.value, (p1.before - after_play) * rate_ms - slack);
+        EXPECT_LE(p1.value, (p1.after - before_play) * rate_ms + slack);
+        EXPECT_GE(p2.value - p1.value, (p2.before - p1.after) * rate_ms - slack);
+        EXPECT_LE(p2.value - p1.value, (p2.after - p1.before) * rate_ms + slack);
+        EXPECT_LT(p2.value, buffer_bytes);
 
         const DWORD start = GetTickCount();
         while (-op("zuvo_dsstat", slot) != 0 && GetTickCount() - start < seconds * 1000 + kPlayMarginMs)
             Sleep(20);
         EXPECT_EQ(-op("zuvo_dsstat", slot), 0) << "a sound played once ends by itself";
         Sleep(kLatencyMs);
+        // The recording runs in real time; a busy machine may hold its last part back.
+        const auto needed = static_cast<std::uint64_t>((kLeadMs + kLatencyMs) / 1000.0 * kMonitorRate + seconds * kMonitorRate);
+        EXPECT_TRUE(monitor_.wait_for(from + needed * kMonitorFrameBytes, 5000)) << "the recording stopped growing";
         const Heard h = listen(monitor_.read(from, monitor_.size()));
         EXPECT_GT(h.start_s, 0.05) << "the recorded stretch must start in silence, before the sound";
         return h;
