@@ -1,0 +1,119 @@
+// wave.cpp -- the scramble, the chunk walk and the buffer format of WAVE files.
+//
+// RIFF stream (little-endian, sizes unsigned 32-bit):
+//   +0 "RIFF"   +4 RIFF size (the bytes after this field)   +8 "WAVE"
+//   +12 chunks up to the RIFF end at 8 + RIFF size: a 4-byte identifier, a 4-byte size,
+//       size bytes of data, and a pad byte when size is odd.
+// "fmt " holds a WAVEFORMATEX (at least 14 bytes), "data" the sample data; every other
+// chunk is skipped.
+//
+// The walk runs over the bytes the file delivered and nothing else: a RIFF size that
+// reaches past them ends the walk where they end, and a chunk that reaches past them is
+// cut to them. Positions are 64-bit, so that no chunk size, however large, can move the
+// walk backwards.
+#include "sound/wave.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_cursor.h"
+
+namespace quorvel::sound {
+namespace {
+
+constexpr std::size_t kScrambleBytes = 64;
+constexpr std::size_t kScrambleStart = 4;
+constexpr std::size_t kMinFormatBytes = 14;
+
+bool is_tag(std::span<const std::uint8_t> bytes, const char (&tag)[5]) noexcept
+{
+    return bytes.size() == 4 && std::memcmp(bytes.data(), tag, 4) == 0;
+}
+
+}  // namespace
+
+std::span<std::uint8_t> unscramble(std::span<std::uint8_t> file) noexcept
+{
+    if (file.size() < kScrambleStart || std::memcmp(file.data(), "ZUVO", 4) != 0)
+        return file;
+    std::span<std::uint8_t> stream = file.subspan(kScrambleStart);
+    const std::size_t pairs = stream.size() > kScrambleBytes ? std::min(kScrambleBytes, stream.size() - kScrambleBytes) : 0;
+    for (std::size_t k = 0; k < pairs; ++k)
+        stream[k] = static_cast<std::uint8_t>(stream[k] ^ stream[k + kScrambleBytes]);
+    return stream;
+}
+
+bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcept
+{
+    out = {};
+    ByteCursor in(stream);
+    const auto riff = in.take(4);
+    const std::uint32_t riff_size = in.u32le();
+    const auto wave = in.take(4);
+    if (!in.ok() || !is_tag(riff, "RIFF") || !is_tag(wave, "WAVE"))
+        return false;
+
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{8} + riff_size, stream.size());
+    bool have_format = false;
+    bool have_data = false;
+    std::uint32_t data_size = 0;
+    std::uint64_t pos = in.pos();
+    while (pos < end) {
+        // A header cut by the end can lead nowhere: the data of its chunk would start at
+        // or past the end.
+        if (end - pos < 8)
+            return false;
+        in.seek(static_cast<std::size_t>(pos));
+        const auto id = in.take(4);
+        const std::uint32_t size = in.u32le();
+        const std::size_t data_at = in.pos();
+        const std::size_t delivered = static_cast<std::size_t>(std::min<std::uint64_t>(size, in.left()));
+
+        if (is_tag(id, "fmt ") && !have_format) {
+            if (size < kMinFormatBytes || delivered < kMinFormatBytes)
+                return false;
+            out.format = in.take(delivered);
+            have_format = true;
+        } else if (is_tag(id, "data") && (!have_data || data_size == 0)) {
+            out.samples = in.take(delivered);
+            data_size = size;
+            have_data = true;
+        }
+        if (have_format && have_data && data_size != 0) {
+            if (data_at < end)
+                return true;
+            out = {};
+            return false;
+        }
+        pos = std::uint64_t{data_at} + size + (size & 1u);
+    }
+    out = {};
+    return false;
+}
+
+std::span<const std::uint8_t> buffer_format(std::span<const std::uint8_t> chunk,
+                                            std::array<std::uint8_t, kWaveFormatBytes>& scratch) noexcept
+{
+    scratch.fill(0);
+    if (chunk.size() < kMinFormatBytes)
+        return {};
+    if (chunk.size() < kWaveFormatBytes) {
+        // A format of 14 to 17 bytes ends before cbSize, or within it: what the buffer
+        // would read there belongs to the next chunk. The copy's cbSize is 0.
+        std::copy_n(chunk.begin(), std::min<std::size_t>(chunk.size(), 16), scratch.begin());
+        return scratch;
+    }
+    ByteCursor in(chunk);
+    const std::uint16_t tag = in.u16le();
+    in.seek(16);
+    const std::uint16_t extra = in.u16le();
+    if (in.need(extra))
+        return chunk.first(kWaveFormatBytes + extra);
+    // A PCM format's cbSize means nothing to the buffer; any other format needs its bytes.
+    if (tag != kFormatPcm)
+        return {};
+    std::copy_n(chunk.begin(), 16, scratch.begin());
+    return scratch;
+}
+
+}  // namespace quorvel::sound
