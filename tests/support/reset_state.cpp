@@ -1,6 +1,7 @@
 // reset_state.cpp -- returns every subsystem to its state at load, between tests.
 #include "blit/state.h"
 #include "pack/pack.h"
+#include "pcp/codec.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -9,6 +10,7 @@ void reset_all_state()
 {
     blit::reset_state();
     pack::reset_state();
+    pcp::reset_state();
 }
 
 }  // namespace quorvel::test
