@@ -6,6 +6,7 @@
 
 #include "cases/blit_cases.h"
 #include "cases/call_case.h"
+#include "cases/pcp_cases.h"
 
 namespace quorvel::test {
 
@@ -22,6 +23,7 @@ inline std::vector<DllCase> all_dll_cases()
             out.push_back({table, c});
     };
     add("rectangle", kRectangleCopyCases);
+    add("row_filter", kRowFilterCases);
     return out;
 }
 
