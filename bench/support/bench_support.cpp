@@ -24,7 +24,19 @@ double memcpy_ns(std::size_t bytes)
     const auto it = cache.find(bytes);
     if (it != cache.end())
         return it->second;
-    std::vector<std::uint8_t> a(bytes, 1), b(bytes, 2);
+    // Both buffers start on a 64-byte boundary: with some other relative alignments
+    // (destination 16 bytes past the source's cache-line offset, say) the string-move
+    // memcpy of some processors runs ten times slower, which would make every ratio
+    // depend on where the heap happened to put the two buffers.
+    std::vector<std::uint8_t> a_store(bytes + 64, 1), b_store(bytes + 64, 2);
+    const auto align = [](std::vector<std::uint8_t>& v) {
+        const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+        return v.data() + ((64 - at % 64) % 64);
+    };
+    struct {
+        std::uint8_t* p;
+        std::uint8_t* data() const { return p; }
+    } a{align(a_store)}, b{align(b_store)};
     double best = 1e300;
     for (int round = 0; round < 7; ++round) {
         int reps = 0;

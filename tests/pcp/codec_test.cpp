@@ -515,11 +515,12 @@ TEST(PcpRoundTrip, EveryModeOverVariedImagesMatchesTheModelAndDecodesBack)
             }
 }
 
-TEST(PcpRoundTrip, TallAndWideAreasCrossTheGatherChunks)
+TEST(PcpRoundTrip, TallAndWideAreasCrossTheChunksAndBands)
 {
-    // Columns taller than the encoder's gather buffer, and many short columns per chunk.
-    // The reference area stands beside the area and differs from it here and there.
-    for (const auto& [w, h] : {std::pair{3, 20000}, {2, 8193}, {9000, 2}, {700, 13}}) {
+    // Columns taller than the encoder's gather buffer and the decoder's band, many short
+    // columns per chunk, and images of several bands with a narrower last one. The
+    // reference area stands beside the area and differs from it here and there.
+    for (const auto& [w, h] : {std::pair{3, 20000}, {2, 8193}, {9000, 2}, {700, 13}, {200, 100}, {641, 29}}) {
         GuardedScreen s(2 * w, h);
         for (std::int32_t y = 0; y < h; ++y)
             for (std::int32_t x = 0; x < w; ++x) {
@@ -531,6 +532,14 @@ TEST(PcpRoundTrip, TallAndWideAreasCrossTheGatherChunks)
             SCOPED_TRACE(testing::Message() << w << "x" << h << " mode " << mode);
             const Bytes fast = encode(s, {0, 0}, {w, 0}, w, h, mode);
             ASSERT_EQ(to_hex(fast), to_hex(model_encode(s, {0, 0}, {w, 0}, w, h, mode)));
+            // Decoded onto the right half, which holds the reference.
+            GuardedScreen out(2 * w, h);
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                    out.set(w + x, y, s.get(w + x, y));
+            ASSERT_EQ(pcp::pcp_decode(plane_of(out), {w, 0}, fast), Status::ok);
+            ASSERT_EQ(out.picture(w, 0, w, h), s.picture(0, 0, w, h));
+            ASSERT_TRUE(out.guards_intact());
         }
     }
 }
