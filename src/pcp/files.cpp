@@ -46,6 +46,17 @@ std::int32_t draw_stream(const HostScreen* screen, const char* name, std::int32_
     return 0;
 }
 
+// Opens the pack, then finds the member: -1 with its offset in `member`, or else the
+// status to answer (1 for an index outside the table, 0 for everything else).
+std::int32_t open_member(const char* name, std::int32_t index, const char* pack_spec, std::int32_t& member) noexcept
+{
+    pack::pack_open(pack_spec);
+    const ContainerStatus c = find_member(name, index, member);
+    if (c == ContainerStatus::ok)
+        return -1;
+    return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
+}
+
 }  // namespace
 
 bool tag_accepted(std::uint32_t tag) noexcept
@@ -123,25 +134,17 @@ std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pa
 std::int32_t load_container_member(const HostScreen* screen, const char* name, std::int32_t index,
                                    const char* pack_spec) noexcept
 {
-    pack::pack_open(pack_spec);
     std::int32_t member = 0;
-    const ContainerStatus c = find_member(name, index, member);
-    if (c == ContainerStatus::bad_index)
-        return kStatusBadIndex;
-    if (c != ContainerStatus::ok)
-        return 0;
-    return draw_stream(screen, name, member);
+    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    return refused >= 0 ? refused : draw_stream(screen, name, member);
 }
 
 std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept
 {
-    pack::pack_open(pack_spec);
     std::int32_t member = 0;
-    const ContainerStatus c = find_member(name, index, member);
-    if (c == ContainerStatus::bad_index)
-        return kStatusBadIndex;
-    if (c != ContainerStatus::ok)
-        return 0;
+    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    if (refused >= 0)
+        return refused;
     // No range test on the tag: the answer is its third byte, '0' (48) for a complete
     // image and '1' (49) for a difference image.
     std::uint32_t tag = 0;

@@ -18,6 +18,7 @@
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
 #include "support/pack_writer.h"
+#include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
 #include "support/qvx_writer.h"
 #include "support/temp_dir.h"
@@ -36,14 +37,7 @@ TEST_P(PcpFiles, GiveTheStatusesPicturesAndFilesOfTheCase)
     const PcpFileCase& c = GetParam();
     TempDir dir;
     const PcpCaseOutcome out = run_pcp_file_case(c, native_op, dir.path());
-    EXPECT_EQ(out.results, out.want_results);
-    if (c.want != nullptr) {
-        EXPECT_EQ(out.picture, c.want);
-    }
-    if (c.file != nullptr) {
-        EXPECT_EQ(out.file_hex, c.file_hex);
-    }
-    EXPECT_TRUE(out.guards_intact);
+    expect_pcp_outcome(c, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcp, PcpFiles, testing::ValuesIn(kPcpFileCases),

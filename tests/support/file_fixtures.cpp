@@ -1,9 +1,7 @@
 // file_fixtures.cpp -- files for case tables.
 #include "support/file_fixtures.h"
 
-#include <charconv>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/call_script.h"
@@ -19,26 +17,9 @@ namespace {
 std::int64_t number(const std::string& word)
 {
     std::int64_t v = 0;
-    const char* first = word.data();
-    const char* last = first + word.size();
-    int base = 10;
-    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
-        base = 16;
-        first += 2;
-    }
-    const auto r = std::from_chars(first, last, v, base);
-    if (r.ec != std::errc() || r.ptr != last)
+    if (!parse_int(word, v))
         bad("not a number: " + word);
     return v;
-}
-
-std::vector<std::string> words_of(const std::string& text)
-{
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
 }
 
 }  // namespace

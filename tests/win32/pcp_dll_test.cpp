@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cases/pcp_cases.h"
+#include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
 #include "support/temp_dir.h"
 #include "win32/dll_support.h"
@@ -55,14 +56,7 @@ TEST_P(PcpDll, GivesTheStatusesPicturesAndFilesOfTheCase)
     const PcpCaseOutcome out = run_pcp_file_case(
         c, [&plugin](const std::string& name) { return operation(plugin.module(), decorated(name.c_str())); },
         files.path());
-    EXPECT_EQ(out.results, out.want_results);
-    if (c.want != nullptr) {
-        EXPECT_EQ(out.picture, c.want);
-    }
-    if (c.file != nullptr) {
-        EXPECT_EQ(out.file_hex, c.file_hex);
-    }
-    EXPECT_TRUE(out.guards_intact);
+    expect_pcp_outcome(c, out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dll, PcpDll, testing::ValuesIn(kPcpFileCases),
