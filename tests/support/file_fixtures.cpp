@@ -24,10 +24,10 @@ std::int64_t number(const std::string& word)
 
 }  // namespace
 
-std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view spec)
+std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view description)
 {
     std::map<std::string, Bytes> built;
-    for (const std::string& item : split_trimmed(spec, ';')) {
+    for (const std::string& item : split_trimmed(description, ';')) {
         const auto w = words_of(item);
         if (w.size() < 3 || w[1] != "=")
             bad("a fixture reads '<name> = <kind> ...': " + item);
@@ -104,10 +104,10 @@ std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view
     return built;
 }
 
-void write_fixtures(std::string_view spec, const std::filesystem::path& dir)
+void write_fixtures(std::string_view description, const std::filesystem::path& dir)
 {
-    const auto built = build_fixtures(spec);
-    for (const std::string& item : split_trimmed(spec, ';')) {
+    const auto built = build_fixtures(description);
+    for (const std::string& item : split_trimmed(description, ';')) {
         const auto w = words_of(item);
         if (!w.empty() && w[0][0] != '~')
             write_file_bytes(dir / w[0], built.at(w[0]));

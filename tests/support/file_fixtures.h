@@ -24,11 +24,11 @@
 
 namespace quorvel::test {
 
-// Builds the fixtures of `spec` and returns them by name (the '~' dropped). Throws
+// Builds the fixtures of `description` and returns them by name (the '~' dropped). Throws
 // std::invalid_argument on a malformed description.
-std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view spec);
+std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view description);
 
 // Builds the fixtures and writes those without '~' into `dir`.
-void write_fixtures(std::string_view spec, const std::filesystem::path& dir);
+void write_fixtures(std::string_view description, const std::filesystem::path& dir);
 
 }  // namespace quorvel::test
