@@ -4,6 +4,7 @@
 #include "pack/pack.h"
 #include "input/ticks.h"
 #include "sound/sound.h"
+#include "pcp/codec.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -15,6 +16,7 @@ void reset_all_state()
     input::reset_state();
     bank::reset_state();
     sound::reset_state();
+    pcp::reset_state();
 }
 
 }  // namespace quorvel::test
