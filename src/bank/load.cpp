@@ -76,9 +76,14 @@ std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffe
     std::uint8_t* buffer = make_slot(n, image.width, image.height, false);
     if (buffer == nullptr)
         return pcp::kStatusNoMemory;  // make_slot() left the slot empty
-    // A fill layout sets every pixel, so neither zeros nor the base would show.
+    // A fill layout sets every pixel, so neither zeros nor the base would show; a base
+    // of the image's own size (a plain one copied whole, or a compressed one drawn whole)
+    // leaves no pixel for the zeros.
     if (!image.sets_every_pixel) {
-        std::memset(buffer, 0, plain_bytes(*slot_at(n)));
+        const ChibiSlot* b = slot_at(base);
+        if (b == nullptr || b == slot_at(n) || b->pixels == nullptr || b->width != image.width ||
+            b->height != image.height)
+            std::memset(buffer, 0, plain_bytes(*slot_at(n)));
         copy_slot_pixels(base, n);
     }
     pcp::pcp_decode(slot_plane(*slot_at(n)), {0, 0}, stream.bytes());
