@@ -9,39 +9,19 @@
 // holds exactly what zuvo_PCP2Load draws onto zeros.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "bank/bank.h"
+#include "fuzz_files.h"
 #include "quorvel.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
-#include "support/pack_writer.h"
-#include "support/temp_dir.h"
 
 using namespace quorvel;
+using fuzz::require;
+using fuzz::text;
 
 namespace {
-
-void require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-const test::TempDir& scratch()
-{
-    static const test::TempDir dir;
-    static const bool entered = [] {
-        std::filesystem::current_path(dir.path());
-        return true;
-    }();
-    (void)entered;
-    return dir;
-}
 
 // Slots 2 and 3 hold this 4 x 1 image before the loads.
 constexpr std::uint8_t kBefore[] = {1, 2, 3, 4};
@@ -67,27 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 3)
         return 0;
-    const test::TempDir& dir = scratch();
     const std::vector<std::uint8_t> bytes(data, data + size - 3);
-    const int where = data[size - 3] % 3;
+    const char* spec = fuzz::present_files(bytes, data[size - 3]);
     const std::int32_t index = static_cast<std::int8_t>(data[size - 2]);
     const int base_kind = data[size - 1] & 7;
     const std::int32_t base_w = 4 * (1 + ((data[size - 1] >> 3) & 3)), base_h = 1 + ((data[size - 1] >> 5) & 7);
-
-    std::error_code ignored;
-    for (const char* f : {"f.pcp", "c.qvx", "p.dpm"})
-        std::filesystem::remove(dir.path() / f, ignored);
-    const char* spec = "";
-    if (where == 0) {
-        dir.write("f.pcp", bytes);
-        dir.write("c.qvx", bytes);
-    } else if (where == 1) {
-        dir.write("p.dpm", test::build_pack({{"f.pcp", bytes}, {"c.qvx", bytes}}));
-        spec = "p.dpm,0";
-    } else {
-        dir.write("p.dpm", bytes);
-        spec = "p.dpm";
-    }
 
     test::reset_all_state();
     test::GuardedScreen src(16, 8);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,21 +43,15 @@ QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
 // a pending allocation failure behind.
 class BankLoad : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        reset_all_state();
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
-    }
+    void SetUp() override { reset_all_state(); }
     void TearDown() override
     {
         mem::fail_allocation_after(0);
         reset_all_state();
-        std::filesystem::current_path(previous_);
     }
 
     TempDir dir_;
-    std::filesystem::path previous_;
+    CurrentFolder in_dir_{dir_.path()};
 };
 
 // The bytes of a slot's buffer (plain slots).

@@ -154,13 +154,14 @@ inline const PcpFileCase kBankLoadCases[] = {
         chibi_Put dst 2047)",
      "0 0 0 0 0 0 0 0", "dst", "9 9"},
 
-    // Packs: chibi_LoadQV opens the pack it is given; chibi_LoadQVX reads from whatever
-    // pack is open and opens none itself.
+    // Packs: chibi_LoadQV opens the pack it is given, also for a slot number it then
+    // refuses; chibi_LoadQVX reads from whatever pack is open and opens none itself.
     {"pack_opened_by_LoadQV_serves_LoadQVX",
      "~a.pcp = " QV_A "; ~box.qvx = qvx a.pcp; game.exe = pack prefix 100 a.pcp box.qvx", "dst 4x1 fill 9",
-     R"(chibi_LoadQVX 1 "box.qvx" 0 -1; chibi_GetInfo 1 1; chibi_LoadQV 2 "A.PCP" -1 "game.exe,100";
-        chibi_LoadQVX 1 "box.qvx" 0 -1; chibi_GetInfo 1 1; chibi_Put dst 2; @cursor dst 2 0; chibi_Put dst 1)",
-     "0 0 0 0 -2 0 0", "dst", "10 11 10 11"},
+     R"(chibi_LoadQVX 1 "box.qvx" 0 -1; chibi_GetInfo 1 1; chibi_LoadQV -1 "a.pcp" -1 "game.exe,100";
+        chibi_LoadQVX 1 "box.qvx" 0 -1; chibi_GetInfo 1 1; chibi_LoadQV 2 "A.PCP" -1 ""; chibi_Put dst 2;
+        @cursor dst 2 0; chibi_Put dst 1)",
+     "0 0 0 0 -2 0 0 0", "dst", "10 11 10 11"},
 };
 
 #undef QV_A
