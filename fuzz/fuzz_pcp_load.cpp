@@ -5,64 +5,24 @@
 // and the container member index (signed). Each run starts with every subsystem as it
 // is at load.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "quorvel.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
-#include "support/pack_writer.h"
-#include "support/temp_dir.h"
 
 using namespace quorvel;
-
-namespace {
-
-void require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-const test::TempDir& scratch()
-{
-    static const test::TempDir dir;
-    static const bool entered = [] {
-        std::filesystem::current_path(dir.path());
-        return true;
-    }();
-    (void)entered;
-    return dir;
-}
-
-}  // namespace
+using fuzz::require;
+using fuzz::text;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 2)
         return 0;
-    const test::TempDir& dir = scratch();
     const std::vector<std::uint8_t> bytes(data, data + size - 2);
-    const int where = data[size - 2] % 3;
+    const char* spec = fuzz::present_files(bytes, data[size - 2]);
     const std::int32_t index = static_cast<std::int8_t>(data[size - 1]);
-
-    std::error_code ignored;
-    for (const char* f : {"f.pcp", "c.qvx", "p.dpm"})
-        std::filesystem::remove(dir.path() / f, ignored);
-    const char* spec = "";
-    if (where == 0) {
-        dir.write("f.pcp", bytes);
-        dir.write("c.qvx", bytes);
-    } else if (where == 1) {
-        dir.write("p.dpm", test::build_pack({{"f.pcp", bytes}, {"c.qvx", bytes}}));
-        spec = "p.dpm,0";
-    } else {
-        dir.write("p.dpm", bytes);
-        spec = "p.dpm";
-    }
 
     test::reset_all_state();
     test::GuardedScreen screen(37, 23);

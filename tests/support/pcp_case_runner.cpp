@@ -8,27 +8,6 @@
 #include "support/temp_dir.h"
 
 namespace quorvel::test {
-namespace {
-
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir);
-    }
-    ~CurrentFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-    }
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
-
-}  // namespace
 
 PcpCaseOutcome run_pcp_file_case(const PcpFileCase& c, const Resolver& resolve, const std::filesystem::path& dir)
 {

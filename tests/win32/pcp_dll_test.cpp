@@ -1,5 +1,6 @@
 // pcp_dll_test.cpp -- the PCP file cases through quorvel.dll: files on disk and in packs,
-// containers, savers, each case with a plug-in whose state is as it is at load.
+// containers, savers and image bank slots loaded from them, each case with a plug-in
+// whose state is as it is at load.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cases/bank_load_cases.h"
 #include "cases/pcp_cases.h"
 #include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
@@ -60,6 +62,8 @@ TEST_P(PcpDll, GivesTheStatusesPicturesAndFilesOfTheCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Dll, PcpDll, testing::ValuesIn(kPcpFileCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankLoad, PcpDll, testing::ValuesIn(kBankLoadCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
