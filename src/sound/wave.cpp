@@ -64,7 +64,7 @@ WalkStatus walk_chunks(std::span<const std::uint8_t> stream, WaveChunks& out, Ch
     const auto riff = in.take(4);
     const std::uint32_t riff_size = in.u32le();
     const auto wave = in.take(4);
-    if (!is_tag(riff, "RIFF") || !in.ok())
+    if (!is_tag(riff, "RIFF") || stream.size() < 8)
         return WalkStatus::not_riff;
     if (!is_tag(wave, "WAVE"))
         return WalkStatus::not_wave;
