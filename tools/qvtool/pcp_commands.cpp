@@ -55,18 +55,18 @@ int run_encode(const Args& a)
         usage_error("give one PNG file to encode");
     const std::string input = a.files()[0];
     const std::string output = a.value("output").value_or(with_extension(input, ".pcp"));
+    std::optional<std::int32_t> layout;
+    if (const auto l = a.value("layout")) {
+        layout = parse_layout(*l);
+        if (*layout >= 2 && !a.has("reference"))
+            usage_error("the difference layouts QV10 and QV11 need --reference");
+    }
     Picture image = read_indexed_png(input);
     const std::size_t most = pcp::max_stream_bytes(image.width, image.height);
     if (most == 0)
         fail(input + ": the image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
              ", more than the " + std::to_string(pcp::kMaxPixels) + " pixels a PCP image holds");
     std::optional<Picture> reference = read_reference(a, image, input);
-    std::optional<std::int32_t> layout;
-    if (const auto l = a.value("layout")) {
-        layout = parse_layout(*l);
-        if (*layout >= 2 && !reference)
-            usage_error("the difference layouts QV10 and QV11 need --reference");
-    }
 
     Bytes buffer(most);
     const pcp::AreaView area{image.plane(), {0, 0}};
@@ -199,7 +199,8 @@ bool info_one(const std::string& file)
     if (checked == pcp::Status::ok) {
         const bool fill = hd.layout == pcp::Layout::rows_fill || hd.layout == pcp::Layout::columns_fill;
         const std::uint64_t raw = std::uint64_t(hd.width) * std::uint64_t(hd.height);
-        line("records", std::to_string(facts.records) + (fill ? " fill" : " skip") + " records for " +
+        line("records", std::to_string(facts.records) + (fill ? " fill" : " skip") +
+                            (facts.records == 1 ? " record for " : " records for ") +
                             std::to_string(facts.run_pixels) + " pixels");
         line("literals", std::to_string(facts.literals));
         std::string used = bytes_text(facts.at) + ", " + percent(facts.at, raw) + " of the raw " + std::to_string(raw);

@@ -101,7 +101,7 @@ int run_build(const Args& a)
         fail(*output + ": the container would reach beyond the 2 GiB that the loaders' offsets reach");
     write_output(*output, container);
     if (!a.has("quiet"))
-        std::printf("%s: %zu members, %s (%zu difference images)\n", output->c_str(), members.size(),
+        std::printf("%s: %zu members, %s (%zu of them difference images)\n", output->c_str(), members.size(),
                     bytes_text(container.size()).c_str(), differences);
     return 0;
 }
@@ -285,10 +285,13 @@ int run_extract(const Args& a)
     const bool png = a.has("png");
     if (!png && (a.has("palette") || a.has("reference")))
         usage_error("--palette and --reference go with --png");
-    const std::int32_t count = container_count(file);
     std::set<std::int32_t> wanted;
     for (const std::string& m : a.values("member"))
         wanted.insert(static_cast<std::int32_t>(parse_number("--member", m, 0, INT32_MAX)));
+    const NamePattern pattern(a.value("output").value_or(with_extension(file, "") + "_%03d" + (png ? ".png" : ".pcp")));
+    if (!pattern.numbered() && wanted.size() != 1)
+        usage_error("an output pattern for more than one member needs %d (or %03d) for the member number");
+    const std::int32_t count = container_count(file);
     for (const std::int32_t m : wanted)
         if (m >= count)
             fail(file + ": there is no member " + std::to_string(m) + ": the container holds " +
@@ -296,9 +299,6 @@ int run_extract(const Args& a)
     if (wanted.empty())
         for (std::int32_t i = 0; i < count; ++i)
             wanted.insert(i);
-    const NamePattern pattern(a.value("output").value_or(with_extension(file, "") + "_%03d" + (png ? ".png" : ".pcp")));
-    if (!pattern.numbered() && wanted.size() > 1)
-        usage_error("an output pattern for more than one member needs %d (or %03d) for the member number");
 
     std::optional<Picture> reference;
     if (const auto r = a.value("reference"))
