@@ -16,6 +16,8 @@
 
 namespace quorvel::test {
 
+using Bytes = std::vector<std::uint8_t>;
+
 struct ToolRun {
     int status = -1;
     std::string out;

@@ -292,10 +292,12 @@ int run_extract(const Args& a)
     if (!pattern.numbered() && wanted.size() != 1)
         usage_error("an output pattern for more than one member needs %d (or %03d) for the member number");
     const std::int32_t count = container_count(file);
+    if (count < 0)
+        fail(file + ": offset 4: the member count " + std::to_string(count) + " is below 0");
     for (const std::int32_t m : wanted)
         if (m >= count)
-            fail(file + ": there is no member " + std::to_string(m) + ": the container holds " +
-                 std::to_string(std::max(count, 0)) + " (numbered from 0)");
+            fail(file + ": there is no member " + std::to_string(m) + ": the container holds " + std::to_string(count) +
+                 " (numbered from 0)");
     if (wanted.empty())
         for (std::int32_t i = 0; i < count; ++i)
             wanted.insert(i);

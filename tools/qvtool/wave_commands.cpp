@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "common/byte_cursor.h"
 #include "sound/device.h"
+#include "sound/posix/software_device.h"
 #include "sound/wave.h"
 #include "sound/wave_scramble.h"
 
@@ -239,7 +240,8 @@ bool check_one(const std::string& file, std::int64_t size_limit)
     std::printf("%s: %s\n", file.c_str(),
                 scrambled ? "scrambled WAVE file, the RIFF stream from offset 4" : "WAVE file");
     if (size_limit >= 0 && static_cast<std::uint64_t>(size_limit) < whole)
-        line("read", "the first " + bytes_text(static_cast<std::uint64_t>(size_limit)) + " of " + bytes_text(whole));
+        line("read", "the first " + bytes_text(static_cast<std::uint64_t>(size_limit)) + " of the file's " +
+                         std::to_string(whole));
     const Walk w = walk(stream);
     if (w.status != sound::WalkStatus::not_riff) {
         const std::uint64_t end = riff_end(stream);
@@ -269,9 +271,17 @@ bool check_one(const std::string& file, std::int64_t size_limit)
                                ? "to the device as an 18-byte copy with cbSize 0"
                                : "to the device in place, " + bytes_text(handed.size()));
         }
-        const std::size_t at = static_cast<std::size_t>(w.found.samples.data() - stream.data());
+        const std::size_t at = w.found.samples.empty()
+                                   ? static_cast<std::size_t>(stream.size())
+                                   : static_cast<std::size_t>(w.found.samples.data() - stream.data());
         line("samples", bytes_text(w.found.samples.size()) + " at offset " + std::to_string(s.base + at) +
                             ", one buffer of that size");
+        // The buffer sizes a device takes: DirectSound's limits, which the software device keeps too.
+        if (refused.empty() &&
+            (w.found.samples.size() < sound::kMinBufferBytes || w.found.samples.size() > sound::kMaxBufferBytes))
+            refused = "offset " + std::to_string(s.base + at) + ": a buffer of " + bytes_text(w.found.samples.size()) +
+                      ", and a device buffer holds " + std::to_string(sound::kMinBufferBytes) + " to " +
+                      std::to_string(sound::kMaxBufferBytes) + " bytes";
     }
     line("loader", refused.empty() ? "loads it" : "refuses it: " + refused);
     return refused.empty();
