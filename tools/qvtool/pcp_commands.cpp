@@ -245,9 +245,8 @@ check finds it:
   broken.pcp
     tag        QV00: row by row, fill runs (a complete image)
     size       10 x 1, 10 pixels
-    length     28 bytes in the length field, the file holds 28 bytes
-    damaged    offset 19: the fill run of 90 pixels in the record here reaches
-               beyond the last pixel (run_overrun)
+    length     26 bytes in the length field, the file holds 26 bytes
+    damaged    offset 19: the fill run of 90 pixels in the record here reaches beyond the last pixel (run_overrun)
     loaders    read it and draw nothing
 
 The exit status is 1 when some file is damaged or would be refused.
