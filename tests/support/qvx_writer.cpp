@@ -86,8 +86,8 @@ Bytes build_qvx(const std::vector<Bytes>& members, const QvxLayout& layout)
     // What a well-formed container would not hold: another magic or count, another
     // table, bytes between the table and the members.
     std::copy_n(layout.magic, 4, out.begin());
-    if (layout.count >= 0)
-        store_u32le(&out[4], static_cast<std::uint32_t>(layout.count));
+    if (layout.count)
+        store_u32le(&out[4], static_cast<std::uint32_t>(*layout.count));
     const std::size_t table = 8;
     if (layout.gap > 0) {
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(table + 4 * members.size()), layout.gap, 0xEE);

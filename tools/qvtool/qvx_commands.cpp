@@ -1,6 +1,7 @@
 // qvx_commands.cpp -- qvtool qvx build, list and extract.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,10 +61,10 @@ int run_build(const Args& a)
                              "before it");
             pcp::StreamHeader hd;
             Bytes stream = load_checked_stream(input, 0, input, hd);
-            const Bytes whole = read_input(input);
-            if (whole.size() > stream.size())
-                warn(input + ": the " + bytes_text(whole.size() - stream.size()) +
-                     " behind the stream's length are left out");
+            std::error_code ec;
+            const std::uintmax_t whole = std::filesystem::file_size(input, ec);
+            if (!ec && whole > stream.size())
+                warn(input + ": the " + bytes_text(whole - stream.size()) + " behind the stream's length are left out");
             differences += is_difference(hd.layout) ? 1 : 0;
             members.push_back(std::move(stream));
         } else {
@@ -285,22 +286,23 @@ int run_extract(const Args& a)
     const bool png = a.has("png");
     if (!png && (a.has("palette") || a.has("reference")))
         usage_error("--palette and --reference go with --png");
-    std::set<std::int32_t> wanted;
+    std::set<std::int32_t> chosen;
     for (const std::string& m : a.values("member"))
-        wanted.insert(static_cast<std::int32_t>(parse_number("--member", m, 0, INT32_MAX)));
+        chosen.insert(static_cast<std::int32_t>(parse_number("--member", m, 0, INT32_MAX)));
     const NamePattern pattern(a.value("output").value_or(with_extension(file, "") + "_%03d" + (png ? ".png" : ".pcp")));
-    if (!pattern.numbered() && wanted.size() != 1)
+    if (!pattern.numbered() && chosen.size() != 1)
         usage_error("an output pattern for more than one member needs %d (or %03d) for the member number");
     const std::int32_t count = container_count(file);
     if (count < 0)
         fail(file + ": offset 4: the member count " + std::to_string(count) + " is below 0");
-    for (const std::int32_t m : wanted)
+    for (const std::int32_t m : chosen)
         if (m >= count)
             fail(file + ": there is no member " + std::to_string(m) + ": the container holds " + std::to_string(count) +
                  " (numbered from 0)");
-    if (wanted.empty())
-        for (std::int32_t i = 0; i < count; ++i)
-            wanted.insert(i);
+    // Without -m, every member; a table the file does not hold whole stops the walk at
+    // its first missing entry.
+    const auto wanted = [&](std::int32_t i) { return chosen.empty() || chosen.count(i) != 0; };
+    const std::size_t total = chosen.empty() ? static_cast<std::size_t>(count) : chosen.size();
 
     std::optional<Picture> reference;
     if (const auto r = a.value("reference"))
@@ -310,13 +312,13 @@ int run_extract(const Args& a)
 
     // PNG frames are drawn in order from member 0, each difference image onto the
     // picture before it, as a script drawing them one after another at one place sees them.
-    const std::int32_t last = wanted.empty() ? -1 : *wanted.rbegin();
-    const std::int32_t first = png ? 0 : (wanted.empty() ? 0 : *wanted.begin());
+    const std::int32_t last = chosen.empty() ? count - 1 : *chosen.rbegin();
+    const std::int32_t first = png || chosen.empty() ? 0 : *chosen.begin();
     std::optional<Picture> canvas;
-    Progress progress("qvx extract", wanted.size(), progress_mode(a));
+    Progress progress("qvx extract", total, progress_mode(a));
     std::size_t done = 0;
     for (std::int32_t i = first; i <= last; ++i) {
-        if (!png && wanted.count(i) == 0)
+        if (!png && !wanted(i))
             continue;
         std::int32_t offset = 0;
         const pcp::ContainerStatus c = pcp::find_member(file.c_str(), i, offset);
@@ -341,10 +343,10 @@ int run_extract(const Args& a)
                 fail(what + ": a difference image of " + size_text(hd.width, hd.height) + " drawn onto a picture of " +
                      size_text(canvas->width, canvas->height));
             draw_stream(*canvas, stream);
-            if (wanted.count(i) != 0)
+            if (wanted(i))
                 write_indexed_png(out, *canvas, palette);
         }
-        if (wanted.count(i) != 0)
+        if (wanted(i))
             progress.step(++done, out);
     }
     return 0;
