@@ -120,14 +120,18 @@ std::vector<DamagedBox> damaged_boxes()
     negative.offsets = {16, -8};
     QvxLayout more;
     more.count = 5;
+    QvxLayout other_magic;
+    other_magic.magic = "ZUVO";
+    QvxLayout below;
+    below.count = -2;
     return {
-        {"wrong_magic", build_qvx({good}, {"ZUVO"}), 1, "qvtool: box.qvx: offset 0: the magic is 'ZUVO', not 'ZUvo'"},
+        {"wrong_magic", build_qvx({good}, other_magic), 1, "qvtool: box.qvx: offset 0: the magic is 'ZUVO', not 'ZUvo'"},
         {"cut_in_the_count", from_hex("5A 55 76 6F 01 00"), 1, "qvtool: box.qvx: offset 0: the file ends inside"},
         {"negative_member_offset", build_qvx({good, good}, negative), 1,
          "       1  damaged: offset 12: the member offset -8 is negative (bad_offset)"},
         {"table_cut_by_the_file_end", build_qvx({}, more), 1,
          "       0  damaged: offset 8: the file ends inside the offset table (short_table)"},
-        {"negative_count", from_hex("5A 55 76 6F FE FF FF FF"), 1, "damaged    offset 4: the member count -2 is below 0"},
+        {"negative_count", build_qvx({}, below), 1, "damaged    offset 4: the member count -2 is below 0"},
         {"damaged_member", build_qvx({good, pcp_stream("QV00", 4, 1, 19, from_hex("05 05 00 00 00 00 00"))}), 1,
          "damaged: offset 56: the fill run of 5 pixels in the record here reaches beyond the last pixel (run_overrun)"},
         {"member_length_beyond_the_file", build_qvx({pcp_stream("QV00", 2, 1, 0, {10, 11}, 400)}), 1,
