@@ -150,8 +150,9 @@ TEST(WaveWalk, SaysWhatItCameTo)
         const WalkStatus want = it != refused.end() ? it->second : WalkStatus::found;
         EXPECT_STREQ(sound::walk_status_name(got), sound::walk_status_name(want)) << c.name;
         EXPECT_EQ(sound::dsfindchunks(c.file, chunks), got == WalkStatus::found) << c.name;
-        if (it == refused.end())
+        if (it == refused.end()) {
             EXPECT_FALSE(c.format.empty()) << c.name << ": a case that loads";
+        }
     }
     sound::WaveChunks chunks;
     EXPECT_EQ(sound::walk_chunks(WaveBytes{'R', 'I', 'F', 'F', 4, 0, 0}, chunks), WalkStatus::not_riff);

@@ -22,7 +22,7 @@ std::vector<std::uint8_t> build_pack(const std::vector<PackMember>& members, con
     // as given, so that tests can store names the lookup never finds (or finds twice).
     std::vector<std::string> stand_ins;
     for (std::size_t i = 0; i < members.size(); ++i)
-        stand_ins.push_back("m" + std::to_string(i));
+        stand_ins.push_back(std::to_string(i));
     std::vector<pack::PackInput> inputs;
     for (std::size_t i = 0; i < members.size(); ++i)
         inputs.push_back({stand_ins[i], members[i].data});
