@@ -12,10 +12,6 @@
 namespace quorvel::test {
 namespace {
 
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 Bytes read_member(const char* name, std::size_t count)
@@ -93,11 +89,7 @@ TEST_F(PackTool, NamesThePluginWouldNeverFindAreRefused)
     write("Title.PNG", {1});
     write("a.bin", {2});
     write("b.bin", {3});
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {{"Title.PNG"}, "qvtool: Title.PNG: the member name 'Title.PNG' holds capital letters"},
         {{std::string(24, 'x') + "=a.bin"}, "qvtool: a.bin: the member name 'xxxxxxxxxxxxxxxxxxxxxxxx' is longer than the 23"},
         {{"a.bin", "x=b.bin", "a.bin"}, "qvtool: a.bin: the member name 'a.bin' is given twice (a.bin)"},
@@ -105,13 +97,7 @@ TEST_F(PackTool, NamesThePluginWouldNeverFindAreRefused)
         {{"missing.bin"}, "qvtool: missing.bin: cannot read it: no such file"},
     };
     const auto before = listing(dir());
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {"pack", "build", "-o", "p.dpm"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const ToolRun r = run(args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_TRUE(starts_with(r.err, c.message)) << r.err;
-    }
+    expect_refusals(cases, 1, {"pack", "build", "-o", "p.dpm"});
     EXPECT_EQ(listing(dir()), before) << "no pack is written";
     ASSERT_EQ(run({"pack", "build", "-q", "--lower-case", "-o", "p.dpm", "Title.PNG"}).status, 0);
     ASSERT_EQ(pack::pack_open("p.dpm"), 0);
@@ -190,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Tool, DamagedPackFile, testing::ValuesIn(damaged_packs(
 
 TEST_F(PackTool, NamesThatWouldLeaveTheOutputFolderAreRefused)
 {
-    for (const std::string& name : {"../evil", "/tmp/evil", "a//b", "./x", "se/../../evil"}) {
+    for (const std::string name : {"../evil", "/tmp/evil", "a//b", "./x", "se/../../evil"}) {
         write("p.dpm", build_pack({{name, bytes_of("EVIL")}}));
         const ToolRun x = run({"pack", "extract", "-C", "out/in", "p.dpm"});
         EXPECT_EQ(x.status, 1) << name;

@@ -12,10 +12,6 @@
 namespace quorvel::test {
 namespace {
 
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 std::string tag_of(const Bytes& file) { return file.size() >= 4 ? std::string(file.begin(), file.begin() + 4) : ""; }
 
 // The picture with a small block of it changed: a difference against the original wins.
@@ -253,11 +249,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     write("small.png", png_of(make_picture(Kind::blobs, 4, 4)));
     std::filesystem::create_directory(dir() / "folder.pcp");
     const auto before = listing(dir());
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: not an indexed (palette) PNG file"},
         {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it as PNG"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
@@ -265,11 +257,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_TRUE(starts_with(r.err, c.message)) << r.err;
-    }
+    expect_refusals(cases, 1);
     EXPECT_EQ(listing(dir()), before) << "no output, whole or partial, is left behind";
     // A difference image cannot be drawn without the picture it was stored against.
     write("ref.png", png_of(touched(pic)));
@@ -282,11 +270,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
 
 TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
 {
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {{}, "usage: qvtool <command>"},
         {{"nope"}, "qvtool: unknown command 'nope'"},
         {{"pcp"}, "qvtool: 'pcp' has the commands: encode decode info"},
@@ -307,12 +291,7 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{"wave", "check", "--size", "12x", "a.wav"}, "qvtool wave check: --size takes a number"},
         {{"wave", "scramble", "a.wav"}, "qvtool wave scramble: give one WAVE file, and the file to write with -o"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, 2) << c.message;
-        EXPECT_TRUE(starts_with(r.err, c.message)) << r.err;
-        EXPECT_EQ(r.out, "");
-    }
+    expect_refusals(cases, 2);
     EXPECT_TRUE(listing(dir()).empty());
 }
 

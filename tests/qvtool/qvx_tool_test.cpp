@@ -11,10 +11,6 @@
 namespace quorvel::test {
 namespace {
 
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 // Frames of a small animation: a block moving across a patterned background.
 std::vector<Indexed> frames(std::int32_t w, std::int32_t h, int count)
 {
@@ -164,21 +160,13 @@ TEST_F(QvxTool, BuildRefusesWhatTheLoadersWouldNotDraw)
     write("bad.pcp", pcp_stream("QV00", 4, 1, 19, from_hex("05 05 00 00 00 00 00")));
     write("good.pcp", pcp_stream("QV00", 2, 1, 0, {10, 11}));
     const auto before = listing(dir());
-    struct Case {
-        std::vector<std::string> args;
-        std::string message;
-    };
-    const Case cases[] = {
+    const std::vector<Refusal> cases = {
         {{"qvx", "build", "-o", "x.qvx", "good.pcp", "bad.pcp"}, "qvtool: bad.pcp: offset 19: "},
         {{"qvx", "build", "-d", "-o", "x.qvx", "f0.png", "good.pcp"}, "qvtool: good.pcp: not a PNG file"},
         {{"qvx", "build", "-d", "-o", "x.qvx", "f0.png", "small.png"}, "qvtool: small.png: the frame is 8 x 8, the one before it 16 x 8"},
         {{"qvx", "build", "-o", "x.qvx", "good.pcp", "missing.pcp"}, "qvtool: missing.pcp: cannot read it: no such file"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, 1) << c.message;
-        EXPECT_TRUE(starts_with(r.err, c.message)) << r.err;
-    }
+    expect_refusals(cases, 1);
     EXPECT_EQ(listing(dir()), before);
     // Bytes behind a stream's length are left out, with a warning.
     Bytes longer = pcp_stream("QV00", 2, 1, 0, {10, 11});

@@ -230,4 +230,18 @@ void ToolTest::SetUp()
 
 void ToolTest::TearDown() { std::filesystem::current_path(previous_); }
 
+void ToolTest::expect_refusals(const std::vector<Refusal>& cases, int status, const std::vector<std::string>& prefix)
+{
+    for (const Refusal& c : cases) {
+        std::vector<std::string> args = prefix;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, status) << c.message;
+        EXPECT_TRUE(starts_with(r.err, c.message)) << r.err;
+        if (status == 2) {
+            EXPECT_EQ(r.out, "") << c.message;
+        }
+    }
+}
+
 }  // namespace quorvel::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image.h"
+#include "quorvel.h"
 #include "support/guarded_screen.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +65,17 @@ Indexed area_of(const GuardedScreen& screen, std::int32_t x, std::int32_t y, std
 // The files of a folder, names sorted, for checking that nothing else was left behind.
 std::vector<std::string> listing(const std::filesystem::path& dir);
 
+inline bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// A text argument for an operation.
+inline QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
+
+// A command line and the start of the message it must give on stderr.
+struct Refusal {
+    std::vector<std::string> args;
+    std::string message;
+};
+
 // Runs each test in a fresh scratch folder with the plug-in's state as at load, the
 // folder also the current one (so that names given to the operations reach its files).
 class ToolTest : public testing::Test {
@@ -72,6 +84,8 @@ protected:
     void TearDown() override;
 
     ToolRun run(const std::vector<std::string>& args) { return run_tool(dir_.path(), args); }
+    // Runs each command line (after `prefix`) and expects `status` and its message.
+    void expect_refusals(const std::vector<Refusal>& cases, int status, const std::vector<std::string>& prefix = {});
     std::string file(const std::string& name) const { return dir_.file(name); }
     void write(const std::string& name, const std::vector<std::uint8_t>& bytes) { dir_.write(name, bytes); }
     std::vector<std::uint8_t> read(const std::string& name) const { return dir_.read(name); }

@@ -14,10 +14,6 @@
 namespace quorvel::test {
 namespace {
 
-QvSlot text(const char* s) { return reinterpret_cast<QvSlot>(s); }
-
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
-
 const PcmShape kShape{1, 11025, 8};
 
 WaveBytes tone_with_list()

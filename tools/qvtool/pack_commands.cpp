@@ -13,21 +13,7 @@
 namespace quorvel::qvtool {
 namespace {
 
-// A stored name as text, bytes that are not printable as \xNN.
-std::string name_text(std::span<const std::uint8_t> name)
-{
-    std::string out;
-    for (const std::uint8_t c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
-}
+std::string name_text(std::span<const std::uint8_t> name) { return printable(name); }
 
 std::span<const std::uint8_t> name_bytes(const std::string& s)
 {
@@ -56,9 +42,7 @@ constexpr OptionSpec kBuildOptions[] = {{"output", 'o', "FILE"},       {"behind"
 
 int run_build(const Args& a)
 {
-    const auto output = a.value("output");
-    if (!output)
-        usage_error("give the pack to write with -o");
+    const std::string output = required_output(a, "the pack");
     if (a.files().empty())
         usage_error("give the files to put into the pack");
 
@@ -107,17 +91,17 @@ int run_build(const Args& a)
     }
     const std::size_t size = pack::pack_bytes(inputs, static_cast<std::int64_t>(base));
     if (size == 0)
-        fail(*output + ": the pack would reach beyond the 2 GiB that the plug-in's reader reaches");
+        fail(output + ": the pack would reach beyond the 2 GiB that the plug-in's reader reaches");
     out.resize(base + size);
     std::size_t at_fault = 0;
     const pack::WriteStatus w = pack::write_pack(inputs, std::span(out).subspan(base), &at_fault);
     if (w != pack::WriteStatus::ok)
-        fail(*output + ": the pack writer refused " +
+        fail(output + ": the pack writer refused " +
              (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
              pack::write_status_name(w) + ")");
-    write_output(*output, out);
+    write_output(output, out);
     if (!a.has("quiet"))
-        std::printf("%s,%zu\n", output->c_str(), base);
+        std::printf("%s,%zu\n", output.c_str(), base);
     return 0;
 }
 

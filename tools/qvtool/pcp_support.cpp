@@ -1,7 +1,7 @@
 // pcp_support.cpp -- reading, checking and describing PCP streams for qvtool.
 #include "pcp_support.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "common/byte_cursor.h"
 #include "pack/pack.h"
@@ -38,17 +38,7 @@ Bytes bytes_at(const std::string& file, std::int32_t offset, std::int32_t count)
 
 std::string tag_text(std::span<const std::uint8_t> bytes)
 {
-    std::string out;
-    for (const std::uint8_t c : bytes.first(std::min<std::size_t>(bytes.size(), 4))) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
+    return printable(bytes.first(std::min<std::size_t>(bytes.size(), 4)));
 }
 
 const char* layout_words(pcp::Layout layout)

@@ -41,9 +41,7 @@ constexpr OptionSpec kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', n
 
 int run_build(const Args& a)
 {
-    const auto output = a.value("output");
-    if (!output)
-        usage_error("give the container to write with -o");
+    const std::string output = required_output(a, "the container");
     if (a.files().empty())
         usage_error("give the PCP images or PNG frames to put into the container");
     const bool diff = a.has("diff");
@@ -99,10 +97,10 @@ int run_build(const Args& a)
     const std::vector<pcp::MemberBytes> views(members.begin(), members.end());
     Bytes container(pcp::container_bytes(views));
     if (container.empty() || pcp::write_container(views, container) != container.size())
-        fail(*output + ": the container would reach beyond the 2 GiB that the loaders' offsets reach");
-    write_output(*output, container);
+        fail(output + ": the container would reach beyond the 2 GiB that the loaders' offsets reach");
+    write_output(output, container);
     if (!a.has("quiet"))
-        std::printf("%s: %zu members, %s (%zu of them difference images)\n", output->c_str(), members.size(),
+        std::printf("%s: %zu members, %s (%zu of them difference images)\n", output.c_str(), members.size(),
                     bytes_text(container.size()).c_str(), differences);
     return 0;
 }

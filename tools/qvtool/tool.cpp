@@ -154,6 +154,29 @@ std::string with_extension(const std::string& path, const std::string& extension
     return (has ? path.substr(0, dot) : path) + extension;
 }
 
+std::string printable(std::span<const std::uint8_t> bytes, char quote)
+{
+    std::string out;
+    for (const std::uint8_t c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != static_cast<std::uint8_t>(quote)) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string required_output(const Args& args, const std::string& what)
+{
+    const auto output = args.value("output");
+    if (!output)
+        usage_error("give " + what + " to write with -o");
+    return *output;
+}
+
 std::string bytes_text(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // ---- pictures ------------------------------------------------------------------------

@@ -74,6 +74,13 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes);
 // `path` with its extension (the part after the last '.' of the file name) replaced.
 std::string with_extension(const std::string& path, const std::string& extension);
 
+// Bytes from a file as text: printable ASCII as it is (but for a backslash and `quote`),
+// every other byte as \xNN.
+std::string printable(std::span<const std::uint8_t> bytes, char quote = 0);
+
+// The value of -o; a usage error "give <what> to write with -o" without it.
+std::string required_output(const Args& args, const std::string& what);
+
 // "1234 bytes", "1 byte".
 std::string bytes_text(std::uint64_t n);
 

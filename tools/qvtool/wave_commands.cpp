@@ -21,20 +21,7 @@ bool starts_scrambled(std::span<const std::uint8_t> file)
            std::memcmp(file.data(), sound::kScrambleMagic, sizeof sound::kScrambleMagic) == 0;
 }
 
-std::string chunk_id(const std::uint8_t (&id)[4])
-{
-    std::string out = "\"";
-    for (const std::uint8_t c : id) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
-}
+std::string chunk_id(const std::uint8_t (&id)[4]) { return "\"" + printable(id, '"') + "\""; }
 
 const char* role_words(sound::ChunkRole r)
 {
@@ -138,14 +125,26 @@ Stream open_stream(Bytes file)
 
 constexpr OptionSpec kOutputOptions[] = {{"output", 'o', "FILE"}};
 
-int run_scramble(const Args& a)
+// The one file a command reads whole, and the file it writes.
+struct OneToOne {
+    std::string input, output;
+    Bytes file;
+};
+
+OneToOne one_to_one(const Args& a, const char* what)
 {
     const auto output = a.value("output");
     if (!output || a.files().size() != 1)
-        usage_error("give one WAVE file, and the file to write with -o");
-    const std::string input = a.files()[0];
-    require_input(input);
-    const Bytes file = read_input(input);
+        usage_error(std::string("give one ") + what + ", and the file to write with -o");
+    OneToOne io{a.files()[0], *output, {}};
+    require_input(io.input);
+    io.file = read_input(io.input);
+    return io;
+}
+
+int run_scramble(const Args& a)
+{
+    const auto [input, output, file] = one_to_one(a, "WAVE file");
     if (starts_scrambled(file))
         fail(input + ": offset 0: it begins with \"ZUVO\": it is scrambled already");
     const Walk w = walk(file);
@@ -153,7 +152,7 @@ int run_scramble(const Args& a)
         fail(input + ": the sound loader would refuse it: " + walk_fault(file, w, 0));
     Bytes out(file.size() + sizeof sound::kScrambleMagic);
     sound::scramble(file, out);
-    write_output(*output, out);
+    write_output(output, out);
     return 0;
 }
 
@@ -170,19 +169,14 @@ Options:
 
 int run_unscramble(const Args& a)
 {
-    const auto output = a.value("output");
-    if (!output || a.files().size() != 1)
-        usage_error("give one scrambled WAVE file, and the file to write with -o");
-    const std::string input = a.files()[0];
-    require_input(input);
-    Bytes file = read_input(input);
+    auto [input, output, file] = one_to_one(a, "scrambled WAVE file");
     if (!starts_scrambled(file))
         fail(input + ": offset 0: no \"ZUVO\": it is not a scrambled WAVE file");
     const auto stream = sound::unscramble(file);
     const Walk w = walk(stream);
     if (w.status != sound::WalkStatus::found)
         warn(input + ": the sound loader would refuse it: " + walk_fault(stream, w, 4));
-    write_output(*output, stream);
+    write_output(output, stream);
     return 0;
 }
 
