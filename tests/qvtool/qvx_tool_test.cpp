@@ -191,6 +191,12 @@ TEST_F(QvxTool, ProgressLinesOnlyWhenAskedForAwayFromATerminal)
     EXPECT_EQ(x.err, "qvx extract: 1/2 a_000.pcp\nqvx extract: 2/2 a_002.pcp\n");
     const ToolRun none = run({"qvx", "extract", "--progress", "--no-progress", "a.qvx"});
     EXPECT_EQ(none.err, "");
+    // On a terminal, one line rewritten in place, and the line ended once the work is done.
+    const ToolRun tty = run({"qvx", "build", "-q", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"}, true);
+    EXPECT_EQ(tty.status, 0);
+    EXPECT_TRUE(starts_with(tty.err, "\rqvx build: 1/3 f0.png\x1b[K")) << tty.err;
+    EXPECT_NE(tty.err.find("\rqvx build: 3/3 f2.png\x1b[K\r\n"), std::string::npos) << tty.err;
+    EXPECT_EQ(run({"qvx", "build", "-q", "--no-progress", "-o", "b.qvx", "f0.png"}, true).err, "");
     EXPECT_EQ(run({"qvx", "extract", "-m", "3", "a.qvx"}).err,
               "qvtool: a.qvx: there is no member 3: the container holds 3 (numbered from 0)\n");
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,10 @@ void drain(int fd, std::string& into)
 
 }  // namespace
 
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args)
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal)
 {
     int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0)
+    if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0)
         throw std::runtime_error("pipe");
     std::vector<std::string> words = {QVTOOL_BINARY};
     words.insert(words.end(), args.begin(), args.end());

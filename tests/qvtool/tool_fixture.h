@@ -25,8 +25,8 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs qvtool with `args` in `dir`.
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty).
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false);
 
 // W × H palette indices, rows top first.
 struct Indexed {
@@ -83,7 +83,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    ToolRun run(const std::vector<std::string>& args) { return run_tool(dir_.path(), args); }
+    ToolRun run(const std::vector<std::string>& args, bool terminal = false)
+    {
+        return run_tool(dir_.path(), args, terminal);
+    }
     // Runs each command line (after `prefix`) and expects `status` and its message.
     void expect_refusals(const std::vector<Refusal>& cases, int status, const std::vector<std::string>& prefix = {});
     std::string file(const std::string& name) const { return dir_.file(name); }
