@@ -281,6 +281,7 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{"pcp", "encode", "-l", "QV10", "a.png"}, "qvtool pcp encode: the difference layouts QV10 and QV11 need --reference"},
         {{"pcp", "encode", "--layout=QV7", "a.png"}, "qvtool pcp encode: --layout takes QV00, QV01, QV10 or QV11"},
         {{"pcp", "decode", "a.pcp", "-o"}, "qvtool pcp decode: option -o needs a value (FILE)"},
+        {{"pcp", "decode", "a.png"}, "qvtool pcp decode: the output would be a.png itself: give -o"},
         {{"qvx", "build", "a.png"}, "qvtool qvx build: give the container to write with -o"},
         {{"qvx", "extract", "-m", "x", "a.qvx"}, "qvtool qvx extract: --member takes a number from 0"},
         {{"qvx", "extract", "-o", "a%d%d.pcp", "a.qvx"}, "qvtool qvx extract: an output pattern holds one %d"},

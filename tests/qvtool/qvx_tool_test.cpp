@@ -178,7 +178,7 @@ TEST_F(QvxTool, BuildRefusesWhatTheLoadersWouldNotDraw)
     EXPECT_EQ(read("x.qvx"), build_qvx({pcp_stream("QV00", 2, 1, 0, {10, 11})}));
 }
 
-TEST_F(QvxTool, ProgressLinesOnlyWhenAskedForAwayFromATerminal)
+TEST_F(QvxTool, ProgressShowsOnATerminalOrWhenAskedFor)
 {
     const auto anim = frames(16, 8, 3);
     for (std::size_t i = 0; i < anim.size(); ++i)

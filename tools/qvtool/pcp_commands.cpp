@@ -54,7 +54,7 @@ int run_encode(const Args& a)
     if (a.files().size() != 1)
         usage_error("give one PNG file to encode");
     const std::string input = a.files()[0];
-    const std::string output = a.value("output").value_or(with_extension(input, ".pcp"));
+    const std::string output = output_or_default(a, input, ".pcp");
     std::optional<std::int32_t> layout;
     if (const auto l = a.value("layout")) {
         layout = parse_layout(*l);
@@ -129,7 +129,7 @@ int run_decode(const Args& a)
     if (a.files().size() != 1)
         usage_error("give one PCP file to decode");
     const std::string input = a.files()[0];
-    const std::string output = a.value("output").value_or(with_extension(input, ".png"));
+    const std::string output = output_or_default(a, input, ".png");
     require_input(input);
     pcp::StreamHeader hd;
     const Bytes stream = load_checked_stream(input, 0, input, hd);

@@ -154,6 +154,16 @@ std::string with_extension(const std::string& path, const std::string& extension
     return (has ? path.substr(0, dot) : path) + extension;
 }
 
+std::string output_or_default(const Args& args, const std::string& input, const std::string& extension)
+{
+    if (const auto o = args.value("output"))
+        return *o;
+    const std::string out = with_extension(input, extension);
+    if (out == input)
+        usage_error("the output would be " + input + " itself: give -o");
+    return out;
+}
+
 std::string printable(std::span<const std::uint8_t> bytes, char quote)
 {
     std::string out;

@@ -74,6 +74,10 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes);
 // `path` with its extension (the part after the last '.' of the file name) replaced.
 std::string with_extension(const std::string& path, const std::string& extension);
 
+// The value of -o, or else the input's name with `extension`; a usage error when that
+// would be the input itself.
+std::string output_or_default(const Args& args, const std::string& input, const std::string& extension);
+
 // Bytes from a file as text: printable ASCII as it is (but for a backslash and `quote`),
 // every other byte as \xNN.
 std::string printable(std::span<const std::uint8_t> bytes, char quote = 0);
