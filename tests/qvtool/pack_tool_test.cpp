@@ -37,7 +37,7 @@ TEST_F(PackTool, APackBehindOtherDataServesEveryMemberThroughThePluginsReader)
     const ToolRun r = run({"pack", "build", "-o", "game.bin", "--behind", "game.exe", "./title.pcp", "se/jump.wav",
                            "data/none.bin=empty.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "game.bin,777\n") << "the pack specification a script passes";
+    EXPECT_EQ(r.out, "game.bin,777\n") << "the text a script opens the pack with";
 
     const Bytes whole = read("game.bin");
     EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 777), read("game.exe"));
@@ -54,8 +54,8 @@ TEST_F(PackTool, APackBehindOtherDataServesEveryMemberThroughThePluginsReader)
     const ToolRun l = run({"pack", "list", "--offset", "777", "game.bin"});
     EXPECT_EQ(l.status, 0) << l.err;
     const std::string title_size = std::to_string(title.size());
-    EXPECT_EQ(l.out, "game.bin: DPMX pack at base offset 777, 3 entries, data area at offset 889 (specification "
-                     "game.bin,777)\n"
+    EXPECT_EQ(l.out, "game.bin: DPMX pack at base offset 777, 3 entries, data area at offset 889 (a script opens "
+                     "it as game.bin,777)\n"
                      "  entry     offset     length  name\n"
                      "      0          0 " + std::string(10 - title_size.size(), ' ') + title_size + "  title.pcp\n"
                      "      1 " + std::string(10 - title_size.size(), ' ') + title_size + "         14  se/jump.wav\n"

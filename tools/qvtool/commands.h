@@ -13,7 +13,7 @@ struct Command {
     const char* name;
     const char* summary;  // one line for the list of commands
     const char* help;     // the whole --help text, usage line first
-    std::span<const OptionSpec> options;
+    std::span<const Option> options;
     int (*run)(const Args& args);  // the exit status: 0, or 1 when some file was refused
 };
 

@@ -36,7 +36,7 @@ const char* refusal(pack::StoredName rule)
 
 // ---- build -----------------------------------------------------------------------------
 
-constexpr OptionSpec kBuildOptions[] = {{"output", 'o', "FILE"},       {"behind", 'b', "FILE"},
+constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},       {"behind", 'b', "FILE"},
                                         {"lower-case", 0, nullptr},    {"quiet", 'q', nullptr},
                                         QVTOOL_PROGRESS_OPTIONS};
 
@@ -122,7 +122,7 @@ length (the plug-in reads no length, 'pack list' and 'pack extract' do). Everyth
 else is zero: header bytes 12 to 15 and each name field behind the name's NUL. The
 members' data follows the directory, in the order given.
 
-Prints the pack specification a script passes to zuvo_dpminit or a loader:
+Prints the text a script passes to zuvo_dpminit or a loader to open the pack:
   game.exe,1048576
 
 Options:
@@ -218,7 +218,7 @@ std::string unreachable(const pack::DirectoryEntry& e, const std::vector<pack::D
 
 // ---- list ------------------------------------------------------------------------------
 
-constexpr OptionSpec kListOptions[] = {{"offset", 0, "N"}};
+constexpr Option kListOptions[] = {{"offset", 0, "N"}};
 
 int run_list(const Args& a)
 {
@@ -229,7 +229,7 @@ int run_list(const Args& a)
     PackFile pack(file, base);
     const auto raw = pack.entries();
     int status = 0;
-    std::printf("%s: DPMX pack at base offset %lld, %d entries, data area at offset %lld (specification %s,%lld)\n",
+    std::printf("%s: DPMX pack at base offset %lld, %d entries, data area at offset %lld (a script opens it as %s,%lld)\n",
                 file.c_str(), static_cast<long long>(base), pack.header().entry_count,
                 static_cast<long long>(pack.data_start()), file.c_str(), static_cast<long long>(base));
     if (!raw.empty())
@@ -271,7 +271,7 @@ status is 1 when the directory or some entry is damaged.
 
 Options:
       --offset N   the base offset: where the pack begins in the file (the number
-                   behind the comma of a pack specification; default 0)
+                   behind the comma of the text a script opens it with; default 0)
 )";
 
 // ---- extract ---------------------------------------------------------------------------
@@ -293,7 +293,7 @@ bool safe_path(const std::string& name)
     }
 }
 
-constexpr OptionSpec kExtractOptions[] = {{"offset", 0, "N"}, {"directory", 'C', "DIR"}, QVTOOL_PROGRESS_OPTIONS};
+constexpr Option kExtractOptions[] = {{"offset", 0, "N"}, {"directory", 'C', "DIR"}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
 {

@@ -46,7 +46,7 @@ std::optional<Picture> read_reference(const Args& a, const Picture& image, const
 
 // ---- encode --------------------------------------------------------------------------
 
-constexpr OptionSpec kEncodeOptions[] = {
+constexpr Option kEncodeOptions[] = {
     {"output", 'o', "FILE"}, {"layout", 'l', "LAYOUT"}, {"reference", 'r', "FILE"}, {"quiet", 'q', nullptr}};
 
 int run_encode(const Args& a)
@@ -122,7 +122,7 @@ Prints the layout written and the size against the raw W x H bytes:
 
 // ---- decode --------------------------------------------------------------------------
 
-constexpr OptionSpec kDecodeOptions[] = {{"output", 'o', "FILE"}, {"palette", 'p', "FILE"}, {"reference", 'r', "FILE"}};
+constexpr Option kDecodeOptions[] = {{"output", 'o', "FILE"}, {"palette", 'p', "FILE"}, {"reference", 'r', "FILE"}};
 
 int run_decode(const Args& a)
 {

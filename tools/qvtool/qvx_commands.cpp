@@ -36,7 +36,7 @@ std::string size_text(std::int32_t w, std::int32_t h) { return std::to_string(w)
 
 // ---- build -----------------------------------------------------------------------------
 
-constexpr OptionSpec kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', nullptr}, {"quiet", 'q', nullptr},
+constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', nullptr}, {"quiet", 'q', nullptr},
                                         QVTOOL_PROGRESS_OPTIONS};
 
 int run_build(const Args& a)
@@ -272,7 +272,7 @@ private:
     int width_ = 0;
 };
 
-constexpr OptionSpec kExtractOptions[] = {{"output", 'o', "PATTERN"},  {"member", 'm', "N"},
+constexpr Option kExtractOptions[] = {{"output", 'o', "PATTERN"},  {"member", 'm', "N"},
                                           {"png", 0, nullptr},        {"palette", 'p', "FILE"},
                                           {"reference", 'r', "FILE"}, QVTOOL_PROGRESS_OPTIONS};
 

@@ -25,16 +25,16 @@ void warn(const std::string& message) { std::fprintf(stderr, "qvtool: warning: %
 
 // ---- the command line ----------------------------------------------------------------
 
-Args::Args(std::span<const OptionSpec> specs, std::span<char* const> words)
+Args::Args(std::span<const Option> options, std::span<char* const> words)
 {
-    const auto find_long = [&](const std::string& name) -> const OptionSpec* {
-        for (const OptionSpec& s : specs)
+    const auto find_long = [&](const std::string& name) -> const Option* {
+        for (const Option& s : options)
             if (name == s.name)
                 return &s;
         return nullptr;
     };
-    const auto find_short = [&](char c) -> const OptionSpec* {
-        for (const OptionSpec& s : specs)
+    const auto find_short = [&](char c) -> const Option* {
+        for (const Option& s : options)
             if (s.letter != 0 && s.letter == c)
                 return &s;
         return nullptr;
@@ -50,7 +50,7 @@ Args::Args(std::span<const OptionSpec> specs, std::span<char* const> words)
             options_end = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const Option* option = nullptr;
         std::optional<std::string> inline_value;
         std::string shown;
         if (word.rfind("--", 0) == 0) {
@@ -58,28 +58,28 @@ Args::Args(std::span<const OptionSpec> specs, std::span<char* const> words)
             const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             if (eq != std::string::npos)
                 inline_value = word.substr(eq + 1);
-            spec = find_long(name);
+            option = find_long(name);
             shown = "--" + name;
         } else {
-            spec = find_short(word[1]);
+            option = find_short(word[1]);
             if (word.size() > 2)
                 inline_value = word.substr(2);
             shown = word.substr(0, 2);
         }
-        if (spec == nullptr)
+        if (option == nullptr)
             usage_error("unknown option " + shown);
-        if (spec->value_name == nullptr) {
+        if (option->value_name == nullptr) {
             if (inline_value)
                 usage_error("option " + shown + " takes no value");
-            values_[spec->name].push_back("");
+            values_[option->name].push_back("");
             continue;
         }
         if (!inline_value) {
             if (i + 1 >= words.size())
-                usage_error("option " + shown + " needs a value (" + spec->value_name + ")");
+                usage_error("option " + shown + " needs a value (" + option->value_name + ")");
             inline_value = words[++i];
         }
-        values_[spec->name].push_back(*inline_value);
+        values_[option->name].push_back(*inline_value);
     }
 }
 

@@ -33,7 +33,7 @@ struct UsageError {
 
 // ---- the command line ----------------------------------------------------------------
 
-struct OptionSpec {
+struct Option {
     const char* name;        // the long name, without "--"
     char letter;             // the short name, or 0
     const char* value_name;  // the value it takes, or nullptr for a flag
@@ -43,7 +43,7 @@ struct OptionSpec {
 // "--" ends the options; a lone "-" is a file.
 class Args {
 public:
-    Args(std::span<const OptionSpec> specs, std::span<char* const> words);
+    Args(std::span<const Option> options, std::span<char* const> words);
 
     bool has(const std::string& name) const { return values_.count(name) != 0; }
     // The last value given, or nothing.

@@ -123,7 +123,7 @@ Stream open_stream(Bytes file)
 
 // ---- scramble / unscramble ---------------------------------------------------------
 
-constexpr OptionSpec kOutputOptions[] = {{"output", 'o', "FILE"}};
+constexpr Option kOutputOptions[] = {{"output", 'o', "FILE"}};
 
 // The one file a command reads whole, and the file it writes.
 struct OneToOne {
@@ -219,7 +219,7 @@ std::string format_words(std::span<const std::uint8_t> f)
     return out + "block align " + std::to_string(align);
 }
 
-constexpr OptionSpec kCheckOptions[] = {{"size", 0, "N"}};
+constexpr Option kCheckOptions[] = {{"size", 0, "N"}};
 
 bool check_one(const std::string& file, std::int64_t size_limit)
 {
