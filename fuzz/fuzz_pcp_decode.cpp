@@ -66,7 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const screen::Point at{static_cast<std::int8_t>(opt[2]), static_cast<std::int8_t>(opt[3] & 0xF0) / 4};
     const std::uint8_t flags = opt[3] & 0x0F;
 
-    const pcp::Status checked = pcp::check_stream(stream);
+    pcp::StreamFacts facts;
+    const pcp::Status checked = pcp::check_stream(stream, facts);
+    // The place the check names lies within the stream, and a sound stream's items cover
+    // its picture exactly.
+    require(facts.at <= stream.size());
+    if (checked == pcp::Status::ok) {
+        pcp::StreamHeader hd;
+        require(pcp::read_header(stream, hd) == pcp::Status::ok);
+        require(facts.literals + facts.run_pixels == static_cast<std::size_t>(hd.width) * static_cast<std::size_t>(hd.height));
+        require(pcp::kHeaderBytes + facts.literals + facts.records * 6 <= facts.at);
+    }
     if (flags & 1) {
         std::vector<std::uint8_t> slot(static_cast<std::size_t>(w * h), 0x5A);
         const std::vector<std::uint8_t> before = slot;

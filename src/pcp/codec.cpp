@@ -421,16 +421,31 @@ void scan_columns(const AreaView& area, const AreaView* reference, std::int32_t 
 
 // ---- the decoder ------------------------------------------------------------------------
 
+// Draws nothing; counts the items, for check_stream's facts.
 struct CheckOnly {
-    void literals(const std::uint8_t*, std::size_t) noexcept {}
-    void fill(std::size_t, std::uint8_t) noexcept {}
-    void skip(std::size_t) noexcept {}
+    std::size_t literals_seen = 0;
+    std::size_t records_seen = 0;
+    std::size_t run_pixels = 0;
+
+    void literals(const std::uint8_t*, std::size_t n) noexcept { literals_seen += n; }
+    void fill(std::size_t n, std::uint8_t) noexcept { run(n); }
+    void skip(std::size_t n) noexcept { run(n); }
+
+private:
+    void run(std::size_t n) noexcept
+    {
+        ++records_seen;
+        run_pixels += n;
+    }
 };
 
 // Follows the items of a stream whose header has been read, up to pixel W*H - 1, and
-// hands each literal stretch and each run to the sink, in scan order.
+// hands each literal stretch and each run to the sink, in scan order. `at` receives the
+// offset just behind the last item the picture needs, or for a refused stream the offset
+// of what is at fault: the link field holding a bad chain offset, the record whose run
+// overruns, or the item that the stream ends inside.
 template <typename Sink>
-Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink) noexcept
+Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink, std::size_t& at) noexcept
 {
     const bool fill = is_fill(hd.layout);
     const std::size_t record_bytes = fill ? kFillRecordBytes : kSkipRecordBytes;
@@ -439,31 +454,35 @@ Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink)
     std::size_t pos = kHeaderBytes;      // the next item's offset (never beyond s.size())
     std::size_t holder = 0;              // the item whose link `next` came from (0: the header)
     std::size_t next = hd.first_record;  // the next record's offset; 0 once the chain ends
+    const std::size_t link_field = fill ? 4 : 3;  // where a record keeps the next offset
+    at = pos;
     // Each round: the literals up to the next record (or to the end of the picture once
     // the chain has ended), then that record.
     while (n < total) {
         const std::size_t left = total - n;
-        if (next == 0) {
-            if (left > s.size() - pos)
-                return Status::truncated;
-            sink.literals(s.data() + pos, left);
-            break;
-        }
-        if (next < pos)
+        if (next != 0 && next < pos) {
+            at = holder == 0 ? 16 : holder + link_field;
             return next > holder ? Status::chain_inside_item : Status::chain_backwards;
-        const std::size_t literals = next - pos;
-        if (literals >= left) {
+        }
+        if (next == 0 || next - pos >= left) {
+            // The picture ends in literals, before any further record.
             if (left > s.size() - pos)
                 return Status::truncated;
             sink.literals(s.data() + pos, left);
+            at = pos + left;
             break;
         }
-        if (literals + record_bytes > s.size() - pos)
+        const std::size_t literals = next - pos;
+        if (literals + record_bytes > s.size() - pos) {
+            // The stream ends inside the literals, or inside the record behind them.
+            at = literals > s.size() - pos ? pos : next;
             return Status::truncated;
+        }
         if (literals > 0)
             sink.literals(s.data() + pos, literals);
         n += literals;
         pos = next;
+        at = pos;
         const std::uint8_t* r = s.data() + pos;
         const std::size_t length = load_u24le(fill ? r + 1 : r);
         if (length > total - n)
@@ -472,10 +491,11 @@ Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink)
             sink.fill(length, r[0]);
         else
             sink.skip(length);
-        next = load_u24le(fill ? r + 4 : r + 3);
+        next = load_u24le(r + link_field);
         n += length;
         holder = pos;
         pos += record_bytes;
+        at = pos;
     }
     return Status::ok;
 }
@@ -771,11 +791,16 @@ bool layout_of_tag(std::uint32_t tag, Layout& out) noexcept
     }
 }
 
-Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out) noexcept
+Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out, std::size_t* at) noexcept
 {
+    const auto refuse = [at](Status s, std::size_t field) {
+        if (at != nullptr)
+            *at = field;
+        return s;
+    };
     ByteCursor in(stream);
     if (!in.need(kHeaderBytes))
-        return Status::short_header;
+        return refuse(Status::short_header, stream.size());
     StreamHeader hd;
     const std::uint32_t tag = in.u32le();
     hd.length = in.i32le();
@@ -783,23 +808,36 @@ Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out) noex
     hd.height = in.i32le();
     hd.first_record = in.u24le();
     if (!layout_of_tag(tag, hd.layout))
-        return Status::unknown_tag;
-    if (hd.width < 1 || hd.height < 1)
-        return Status::bad_size;
+        return refuse(Status::unknown_tag, 0);
+    if (hd.width < 1)
+        return refuse(Status::bad_size, 8);
+    if (hd.height < 1)
+        return refuse(Status::bad_size, 12);
     if (std::int64_t{hd.width} * hd.height > kMaxPixels)
-        return Status::too_large;
+        return refuse(Status::too_large, 8);
     out = hd;
     return Status::ok;
 }
 
-Status check_stream(std::span<const std::uint8_t> stream) noexcept
+Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) noexcept
 {
+    facts = {};
     StreamHeader hd;
-    const Status s = read_header(stream, hd);
+    const Status s = read_header(stream, hd, &facts.at);
     if (s != Status::ok)
         return s;
     CheckOnly sink;
-    return walk(stream, hd, sink);
+    const Status walked = walk(stream, hd, sink, facts.at);
+    facts.literals = sink.literals_seen;
+    facts.records = sink.records_seen;
+    facts.run_pixels = sink.run_pixels;
+    return walked;
+}
+
+Status check_stream(std::span<const std::uint8_t> stream) noexcept
+{
+    StreamFacts facts;
+    return check_stream(stream, facts);
 }
 
 Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept
@@ -809,11 +847,12 @@ Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const st
     if (s != Status::ok)
         return s;
     CheckOnly check;
-    s = walk(stream, hd, check);
+    std::size_t end = 0;
+    s = walk(stream, hd, check, end);
     if (s != Status::ok || dst.empty() || dst.bytes_per_pixel != 1)
         return s;
     Draw draw(dst, at, hd);
-    s = walk(stream, hd, draw);
+    s = walk(stream, hd, draw, end);
     draw.finish();
     return s;
 }

@@ -57,11 +57,25 @@ struct StreamHeader {
 // The layout of a tag; false for any other value.
 bool layout_of_tag(std::uint32_t tag, Layout& out) noexcept;
 
-// Reads and checks the header (size, tag, W and H). The body is not looked at.
-Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out) noexcept;
+// Reads and checks the header (size, tag, W and H). The body is not looked at. For a
+// refused header, `at` (when given) receives the offset of the field at fault (the
+// stream's size when it is shorter than a header).
+Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out, std::size_t* at = nullptr) noexcept;
+
+// What the check of a stream found.
+struct StreamFacts {
+    std::size_t records = 0;     // run records the picture uses
+    std::size_t literals = 0;    // literal bytes the picture uses
+    std::size_t run_pixels = 0;  // pixels the records stand for
+    // A sound stream: the offset just behind the last item the picture needs. A refused
+    // one: the offset of what is at fault (the header field; the link field holding a
+    // bad chain offset; the record whose run overruns; the item the stream ends inside).
+    std::size_t at = 0;
+};
 
 // Checks the whole stream as pcp_decode would before drawing: header, chain and runs.
 Status check_stream(std::span<const std::uint8_t> stream) noexcept;
+Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) noexcept;
 
 // Draws the stream onto `dst` with the image's top-left pixel at `at`. The stream is
 // checked first and nothing is drawn unless it is sound. Pixels that fall off the plane

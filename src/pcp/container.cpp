@@ -29,7 +29,7 @@ const char* container_status_name(ContainerStatus s) noexcept
     return "?";
 }
 
-ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& offset) noexcept
+ContainerStatus read_container_header(const char* name, std::int32_t& count) noexcept
 {
     std::uint8_t header[8];
     const std::int32_t got = pack::read_file_at(name, header, sizeof header, 0);
@@ -41,9 +41,18 @@ ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& 
         return ContainerStatus::short_header;
     if (magic != kContainerMagic)
         return ContainerStatus::wrong_magic;
-    const std::int32_t count = in.i32le();
+    count = in.i32le();
     if (!in.ok())
         return ContainerStatus::short_header;
+    return ContainerStatus::ok;
+}
+
+ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& offset) noexcept
+{
+    std::int32_t count = 0;
+    const ContainerStatus header = read_container_header(name, count);
+    if (header != ContainerStatus::ok)
+        return header;
     // Only entries of the table name members: a negative index, or one at or beyond N,
     // would read a word outside it.
     if (index < 0 || index >= count)

@@ -19,6 +19,10 @@ enum class ContainerStatus : std::int32_t {
 
 const char* container_status_name(ContainerStatus s) noexcept;
 
+// Reads the container's header through the pack reader: the magic and the member count
+// N, which the header states (the table behind it is not looked at).
+ContainerStatus read_container_header(const char* name, std::int32_t& count) noexcept;
+
 // Finds member `index` (counted from 0) of the container `name`, read through the pack
 // reader (the open pack, else the disk), and stores the member's offset from byte 0 of the
 // file in `offset`.

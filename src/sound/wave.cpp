@@ -17,12 +17,12 @@
 #include <cstring>
 
 #include "common/byte_cursor.h"
+#include "sound/wave_scramble.h"
 
 namespace quorvel::sound {
 namespace {
 
-constexpr std::size_t kScrambleBytes = 64;
-constexpr std::size_t kScrambleStart = 4;
+constexpr std::size_t kScrambleStart = sizeof kScrambleMagic;
 constexpr std::size_t kMinFormatBytes = 14;
 
 bool is_tag(std::span<const std::uint8_t> bytes, const char (&tag)[5]) noexcept
@@ -34,24 +34,40 @@ bool is_tag(std::span<const std::uint8_t> bytes, const char (&tag)[5]) noexcept
 
 std::span<std::uint8_t> unscramble(std::span<std::uint8_t> file) noexcept
 {
-    if (file.size() < kScrambleStart || std::memcmp(file.data(), "ZUVO", 4) != 0)
+    if (file.size() < kScrambleStart || std::memcmp(file.data(), kScrambleMagic, kScrambleStart) != 0)
         return file;
-    std::span<std::uint8_t> stream = file.subspan(kScrambleStart);
-    const std::size_t pairs = stream.size() > kScrambleBytes ? std::min(kScrambleBytes, stream.size() - kScrambleBytes) : 0;
-    for (std::size_t k = 0; k < pairs; ++k)
-        stream[k] = static_cast<std::uint8_t>(stream[k] ^ stream[k + kScrambleBytes]);
+    const std::span<std::uint8_t> stream = file.subspan(kScrambleStart);
+    combine_pairs(stream);
     return stream;
 }
 
-bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcept
+const char* walk_status_name(WalkStatus s) noexcept
+{
+    switch (s) {
+    case WalkStatus::found: return "found";
+    case WalkStatus::not_riff: return "not_riff";
+    case WalkStatus::not_wave: return "not_wave";
+    case WalkStatus::short_format: return "short_format";
+    case WalkStatus::header_cut: return "header_cut";
+    case WalkStatus::data_at_end: return "data_at_end";
+    case WalkStatus::no_format: return "no_format";
+    case WalkStatus::no_data: return "no_data";
+    }
+    return "?";
+}
+
+WalkStatus walk_chunks(std::span<const std::uint8_t> stream, WaveChunks& out, ChunkVisitor visit,
+                       void* context) noexcept
 {
     out = {};
     ByteCursor in(stream);
     const auto riff = in.take(4);
     const std::uint32_t riff_size = in.u32le();
     const auto wave = in.take(4);
-    if (!in.ok() || !is_tag(riff, "RIFF") || !is_tag(wave, "WAVE"))
-        return false;
+    if (!is_tag(riff, "RIFF") || stream.size() < 8)
+        return WalkStatus::not_riff;
+    if (!is_tag(wave, "WAVE"))
+        return WalkStatus::not_wave;
 
     const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{8} + riff_size, stream.size());
     bool have_format = false;
@@ -61,34 +77,55 @@ bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcep
     while (pos < end) {
         // A header cut by the end can lead nowhere: the data of its chunk would start at
         // or past the end.
-        if (end - pos < 8)
-            return false;
+        if (end - pos < 8) {
+            out = {};
+            return WalkStatus::header_cut;
+        }
         in.seek(static_cast<std::size_t>(pos));
-        const auto id = in.take(4);
-        const std::uint32_t size = in.u32le();
+        ChunkVisit chunk;
+        chunk.at = static_cast<std::size_t>(pos);
+        std::memcpy(chunk.id, in.take(4).data(), sizeof chunk.id);
+        chunk.size = in.u32le();
+        const std::uint32_t size = chunk.size;
         const std::size_t data_at = in.pos();
-        const std::size_t delivered = static_cast<std::size_t>(std::min<std::uint64_t>(size, in.left()));
+        chunk.delivered = static_cast<std::size_t>(std::min<std::uint64_t>(size, in.left()));
 
+        const std::span<const std::uint8_t> id(chunk.id, sizeof chunk.id);
         if (is_tag(id, "fmt ") && !have_format) {
-            if (size < kMinFormatBytes || delivered < kMinFormatBytes)
-                return false;
-            out.format = in.take(delivered);
+            chunk.role = ChunkRole::format;
+            if (size < kMinFormatBytes || chunk.delivered < kMinFormatBytes) {
+                if (visit != nullptr)
+                    visit(context, chunk);
+                out = {};
+                return WalkStatus::short_format;
+            }
+            out.format = in.take(chunk.delivered);
             have_format = true;
         } else if (is_tag(id, "data") && (!have_data || data_size == 0)) {
-            out.samples = in.take(delivered);
+            chunk.role = ChunkRole::samples;
+            out.samples = in.take(chunk.delivered);
             data_size = size;
             have_data = true;
+        } else {
+            chunk.role = is_tag(id, "fmt ") || is_tag(id, "data") ? ChunkRole::ignored : ChunkRole::skipped;
         }
+        if (visit != nullptr)
+            visit(context, chunk);
         if (have_format && have_data && data_size != 0) {
             if (data_at < end)
-                return true;
+                return WalkStatus::found;
             out = {};
-            return false;
+            return WalkStatus::data_at_end;
         }
         pos = std::uint64_t{data_at} + size + (size & 1u);
     }
     out = {};
-    return false;
+    return have_format ? WalkStatus::no_data : WalkStatus::no_format;
+}
+
+bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcept
+{
+    return walk_chunks(stream, out) == WalkStatus::found;
 }
 
 std::span<const std::uint8_t> buffer_format(std::span<const std::uint8_t> chunk,

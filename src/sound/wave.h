@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -22,9 +23,47 @@ struct WaveChunks {
 // is returned as it is. A partner byte that the file does not hold counts as 0.
 std::span<std::uint8_t> unscramble(std::span<std::uint8_t> file) noexcept;
 
-// Walks the chunks of a RIFF WAVE stream. Returns true when it found a format and sample
-// data of non-zero declared size whose data starts before the RIFF end; `out` then views
-// both. Every view lies within `stream`: chunks that reach past it are cut to it.
+// What the chunk walk came to.
+enum class WalkStatus : std::int32_t {
+    found = 0,     // a format and sample data of non-zero declared size
+    not_riff,      // the stream does not begin with "RIFF" and its size
+    not_wave,      // stream bytes 8 to 11 are not "WAVE"
+    short_format,  // the first "fmt " chunk holds fewer than 14 bytes (declared or delivered)
+    header_cut,    // a chunk header is cut by the RIFF end or the end of the bytes
+    data_at_end,   // the chunk that completes the pair has its data at or beyond the RIFF end
+    no_format,     // the walk reached the end without a "fmt " chunk
+    no_data,       // it reached the end with a format but no "data" chunk of non-zero size
+};
+
+const char* walk_status_name(WalkStatus s) noexcept;
+
+// What the walk did with a chunk it read.
+enum class ChunkRole : std::int32_t {
+    format,   // the first "fmt " chunk: the format
+    samples,  // a "data" chunk taken as the sample data (one of size 0 gives way to a later one)
+    ignored,  // a later "fmt " chunk, or a "data" chunk behind sample data of non-zero size
+    skipped,  // a chunk of any other kind
+};
+
+struct ChunkVisit {
+    std::size_t at = 0;          // the chunk header's offset in the stream
+    std::uint8_t id[4] = {};
+    std::uint32_t size = 0;      // as declared
+    std::size_t delivered = 0;   // data bytes that lie within the stream
+    ChunkRole role = ChunkRole::skipped;
+};
+
+using ChunkVisitor = void (*)(void* context, const ChunkVisit& chunk) noexcept;
+
+// Walks the chunks of a RIFF WAVE stream and says what it came to; `out` views the format
+// and the sample data when it found them. Every view lies within `stream`: chunks that
+// reach past it are cut to it. `visit`, when given, sees every chunk the walk reads, in
+// order; the walk stops at the chunk that completes the pair.
+WalkStatus walk_chunks(std::span<const std::uint8_t> stream, WaveChunks& out, ChunkVisitor visit = nullptr,
+                       void* context = nullptr) noexcept;
+
+// The loader's walk: true when walk_chunks() found a format and sample data of non-zero
+// declared size whose data starts before the RIFF end.
 bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcept;
 
 // The bytes a buffer description may hand over as its WAVEFORMATEX: the format chunk in

@@ -340,6 +340,7 @@ struct MalformedCase {
     const char* name;
     Bytes stream;
     Status want;
+    std::size_t at;  // what check_stream's facts name as the place at fault
 };
 
 std::vector<MalformedCase> malformed_cases()
@@ -348,32 +349,34 @@ std::vector<MalformedCase> malformed_cases()
     Bytes eighteen = pcp_stream("QV00", 1, 1, 0, {});
     eighteen.pop_back();
     return {
-        {"empty", {}, Status::short_header},
-        {"eighteen_bytes", eighteen, Status::short_header},
-        {"tag_QV02", pcp_stream("QV02", 2, 2, 0, lit4), Status::unknown_tag},
-        {"tag_lower_case", pcp_stream("qv00", 2, 2, 0, lit4), Status::unknown_tag},
-        {"width_0", pcp_stream("QV00", 0, 2, 0, lit4), Status::bad_size},
-        {"height_negative", pcp_stream("QV01", 2, -1, 0, lit4), Status::bad_size},
-        {"too_many_pixels", pcp_stream("QV10", 65536, 65536, 0, lit4), Status::too_large},
-        {"first_record_inside_the_header", pcp_stream("QV00", 2, 2, 5, lit4), Status::chain_inside_item},
+        {"empty", {}, Status::short_header, 0},
+        {"eighteen_bytes", eighteen, Status::short_header, 18},
+        {"tag_QV02", pcp_stream("QV02", 2, 2, 0, lit4), Status::unknown_tag, 0},
+        {"tag_lower_case", pcp_stream("qv00", 2, 2, 0, lit4), Status::unknown_tag, 0},
+        {"width_0", pcp_stream("QV00", 0, 2, 0, lit4), Status::bad_size, 8},
+        {"height_negative", pcp_stream("QV01", 2, -1, 0, lit4), Status::bad_size, 12},
+        {"too_many_pixels", pcp_stream("QV10", 65536, 65536, 0, lit4), Status::too_large, 8},
+        {"first_record_inside_the_header", pcp_stream("QV00", 2, 2, 5, lit4), Status::chain_inside_item, 16},
         {"chain_into_its_own_record", pcp_stream("QV00", 4, 2, 19, from_hex("05 02 00 00 16 00 00 01 02 03 04 05 06")),
-         Status::chain_inside_item},
+         Status::chain_inside_item, 23},
         {"chain_to_its_own_record", pcp_stream("QV10", 4, 2, 19, from_hex("02 00 00 13 00 00 01 02 03 04 05 06")),
-         Status::chain_backwards},
+         Status::chain_backwards, 22},
         {"chain_to_an_earlier_record",
          pcp_stream("QV00", 9, 1, 20, from_hex("AA 05 02 00 00 1C 00 00 BB 06 01 00 00 14 00 00 CC DD EE")),
-         Status::chain_backwards},
+         Status::chain_backwards, 32},
         {"chain_into_an_earlier_literal", pcp_stream("QV10", 4, 1, 20, from_hex("AA 01 00 00 13 00 00 BB CC DD")),
-         Status::chain_backwards},
+         Status::chain_backwards, 23},
         {"fill_run_beyond_the_picture", pcp_stream("QV00", 4, 1, 19, from_hex("05 05 00 00 00 00 00")),
-         Status::run_overrun},
+         Status::run_overrun, 19},
         {"skip_run_beyond_the_picture", pcp_stream("QV11", 2, 2, 20, from_hex("09 04 00 00 00 00 00")),
-         Status::run_overrun},
-        {"literals_missing", pcp_stream("QV00", 2, 2, 0, from_hex("01 02 03")), Status::truncated},
-        {"record_cut_short", pcp_stream("QV00", 8, 1, 19, from_hex("05 08 00 00 00 00")), Status::truncated},
-        {"chain_beyond_the_end", pcp_stream("QV01", 4, 2, 40, lit4), Status::truncated},
+         Status::run_overrun, 20},
+        {"literals_missing", pcp_stream("QV00", 2, 2, 0, from_hex("01 02 03")), Status::truncated, 19},
+        {"record_cut_short", pcp_stream("QV00", 8, 1, 19, from_hex("05 08 00 00 00 00")), Status::truncated, 19},
+        {"chain_beyond_the_end", pcp_stream("QV01", 4, 2, 40, lit4), Status::truncated, 19},
+        {"record_after_literals_cut_short", pcp_stream("QV00", 4, 4, 25, from_hex("01 02 03 04 05 06 07 08 00")),
+         Status::truncated, 25},
         {"literals_after_the_last_record_missing", pcp_stream("QV10", 4, 2, 19, from_hex("02 00 00 00 00 00 01 02")),
-         Status::truncated},
+         Status::truncated, 25},
     };
 }
 
@@ -388,7 +391,9 @@ TEST_P(MalformedStream, IsRefusedWithItsReasonAndDrawsNothing)
     // An exact-size copy, so that a read past the end is a read past the allocation.
     const std::vector<std::uint8_t> exact(c.stream.begin(), c.stream.end());
     EXPECT_STREQ(pcp::status_name(pcp::pcp_decode(plane_of(s), {0, 0}, exact)), pcp::status_name(c.want));
-    EXPECT_STREQ(pcp::status_name(pcp::check_stream(exact)), pcp::status_name(c.want));
+    pcp::StreamFacts facts;
+    EXPECT_STREQ(pcp::status_name(pcp::check_stream(exact, facts)), pcp::status_name(c.want));
+    EXPECT_EQ(facts.at, c.at) << "the place at fault";
     EXPECT_EQ(s.picture(), before);
     EXPECT_TRUE(s.guards_intact());
     GuardedScreen m(6, 4);
@@ -398,6 +403,31 @@ TEST_P(MalformedStream, IsRefusedWithItsReasonAndDrawsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Pcp, MalformedStream, testing::ValuesIn(malformed_cases()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PcpCheck, CountsTheItemsThePictureUsesAndWhereTheyEnd)
+{
+    struct Want {
+        Bytes stream;
+        std::size_t records, run_pixels, literals, at;
+    };
+    const Want cases[] = {
+        // The worked example: a record of eight 1s, then 2 and 3.
+        {from_hex("51 56 30 30 1C 00 00 00 0A 00 00 00 01 00 00 00 13 00 00 01 08 00 00 00 00 00 02 03"), 1, 8, 2, 28},
+        // Bytes behind the last item count for nothing.
+        {pcp_stream("QV00", 4, 1, 0, from_hex("01 02 03 04 FF FF")), 0, 0, 4, 23},
+        {pcp_stream("QV10", 10, 1, 19, from_hex("0A 00 00 00 00 00")), 1, 10, 0, 25},
+        // A record the picture does not reach is not counted.
+        {pcp_stream("QV00", 4, 1, 19, from_hex("05 04 00 00 05 00 00")), 1, 4, 0, 26},
+    };
+    for (const Want& w : cases) {
+        pcp::StreamFacts facts;
+        ASSERT_EQ(pcp::check_stream(w.stream, facts), Status::ok) << to_hex(w.stream);
+        EXPECT_EQ(facts.records, w.records) << to_hex(w.stream);
+        EXPECT_EQ(facts.run_pixels, w.run_pixels) << to_hex(w.stream);
+        EXPECT_EQ(facts.literals, w.literals) << to_hex(w.stream);
+        EXPECT_EQ(facts.at, w.at) << to_hex(w.stream);
+    }
+}
 
 struct SoundCase {
     const char* name;

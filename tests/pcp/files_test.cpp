@@ -13,6 +13,7 @@
 #include "pack/pack.h"
 #include "pcp/codec.h"
 #include "pcp/container.h"
+#include "pcp/container_writer.h"
 #include "pcp/files.h"
 #include "pcp/replace_file.h"
 #include "support/guarded_screen.h"
@@ -310,6 +311,36 @@ TEST_P(FindMember, GivesItsReason)
 
 INSTANTIATE_TEST_SUITE_P(Pcp, FindMember, testing::ValuesIn(member_cases()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(PcpFileOps, AWrittenContainerServesEveryMemberToTheLoaders)
+{
+    const Bytes a = pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B"));
+    const Bytes b = pcp_stream("QV10", 2, 1, 0, from_hex("0C 0D"));
+    const pcp::MemberBytes members[] = {a, b, a};
+    const std::size_t size = pcp::container_bytes(members);
+    ASSERT_EQ(size, 8u + 12 + 3 * 21);
+    Bytes file(size + 4, 0xEE);
+    EXPECT_EQ(pcp::write_container(std::span(members).first(3), std::span(file).first(size - 1)), 0u)
+        << "too small an output";
+    EXPECT_EQ(file, Bytes(size + 4, 0xEE)) << "nothing written";
+    ASSERT_EQ(pcp::write_container(members, file), size);
+    file.resize(size);
+    EXPECT_EQ(file, build_qvx({a, b, a})) << "the tests' container builder gives the same bytes";
+    dir_.write("box.qvx", file);
+    std::int32_t count = 0, offset = 0;
+    ASSERT_EQ(pcp::read_container_header("box.qvx", count), pcp::ContainerStatus::ok);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(pcp::find_member("box.qvx", 2, offset), pcp::ContainerStatus::ok);
+    EXPECT_EQ(offset, 20 + 2 * 21);
+    GuardedScreen s(2, 1, 1, 9);
+    EXPECT_EQ(zuvo_PCP2BLoad(s.slot(), text("box.qvx"), 1, text("")), 0);
+    EXPECT_EQ(s.picture(), "12 13");
+    EXPECT_EQ(zuvo_GetQVXFormat(0, text("box.qvx"), 1, text("")), -49);
+    EXPECT_EQ(zuvo_PCP2BLoad(s.slot(), text("box.qvx"), 2, text("")), 0);
+    EXPECT_EQ(s.picture(), "10 11");
+    const pcp::MemberBytes none[1] = {};
+    EXPECT_EQ(pcp::container_bytes(std::span(none).first(0)), 8u);
+}
 
 TEST_F(PcpFileOps, FindMemberOfAMissingFileCannotOpen)
 {

@@ -5,8 +5,10 @@
 #include "sound_fixture.h"
 
 #include <fstream>
+#include <map>
 
 #include "sound/wave.h"
+#include "sound/wave_scramble.h"
 #include "support/pack_writer.h"
 
 namespace quorvel::test {
@@ -119,6 +121,71 @@ std::vector<WalkCase> walk_cases()
     return c;
 }
 
+TEST(WaveWalk, SaysWhatItCameTo)
+{
+    using sound::WalkStatus;
+    const std::map<std::string, WalkStatus> refused = {
+        {"format_of_13_bytes", WalkStatus::short_format},
+        {"first_format_of_12_bytes", WalkStatus::short_format},
+        {"format_cut_below_14_bytes", WalkStatus::short_format},
+        {"odd_chunk_without_its_pad_byte", WalkStatus::no_format},
+        {"only_empty_data", WalkStatus::no_data},
+        {"no_data", WalkStatus::no_data},
+        {"no_format", WalkStatus::no_format},
+        {"not_riff", WalkStatus::not_riff},
+        {"not_wave", WalkStatus::not_wave},
+        {"too_short_for_a_header", WalkStatus::not_wave},
+        {"riff_size_zero", WalkStatus::no_format},
+        {"riff_end_at_the_data", WalkStatus::data_at_end},
+        {"header_cut_by_the_file_end", WalkStatus::header_cut},
+        {"chunk_size_near_2_to_32", WalkStatus::no_format},
+        // The walk finds these; the buffer description refuses their formats.
+        {"float_claiming_bytes_it_lacks", WalkStatus::found},
+        {"extension_cut_by_the_file_end", WalkStatus::found},
+    };
+    for (const WalkCase& c : walk_cases()) {
+        sound::WaveChunks chunks;
+        const WalkStatus got = sound::walk_chunks(c.file, chunks);
+        const auto it = refused.find(c.name);
+        const WalkStatus want = it != refused.end() ? it->second : WalkStatus::found;
+        EXPECT_STREQ(sound::walk_status_name(got), sound::walk_status_name(want)) << c.name;
+        EXPECT_EQ(sound::dsfindchunks(c.file, chunks), got == WalkStatus::found) << c.name;
+        if (it == refused.end()) {
+            EXPECT_FALSE(c.format.empty()) << c.name << ": a case that loads";
+        }
+    }
+    sound::WaveChunks chunks;
+    EXPECT_EQ(sound::walk_chunks(WaveBytes{'R', 'I', 'F', 'F', 4, 0, 0}, chunks), WalkStatus::not_riff);
+}
+
+TEST(WaveWalk, ShowsEveryChunkItReadsUpToTheOneThatCompletesThePair)
+{
+    const WaveBytes list = {'I', 'N', 'F', 'O'};
+    const WaveBytes file = riff_wave({{"LIST", list},
+                                      {"data", {}},
+                                      {"fmt ", pcm_format(kMono8)},
+                                      {"fmt ", pcm_format(kStereo16)},
+                                      {"junk", {1, 2, 3}},
+                                      {"data", samples8(5)},
+                                      {"LIST", list}});
+    std::string seen;
+    sound::WaveChunks chunks;
+    const auto status = sound::walk_chunks(
+        file, chunks,
+        [](void* context, const sound::ChunkVisit& c) noexcept {
+            static const char* const kRoles[] = {"format", "samples", "ignored", "skipped"};
+            *static_cast<std::string*>(context) += std::string(reinterpret_cast<const char*>(c.id), 4) + "@" +
+                                                   std::to_string(c.at) + ":" + std::to_string(c.size) + ":" +
+                                                   kRoles[static_cast<int>(c.role)] + " ";
+        },
+        &seen);
+    EXPECT_EQ(status, sound::WalkStatus::found);
+    EXPECT_EQ(seen, "LIST@12:4:skipped data@24:0:samples fmt @32:16:format fmt @56:16:ignored junk@80:3:skipped "
+                    "data@92:5:samples ");
+    EXPECT_EQ(chunks.samples.data(), file.data() + 100);
+    EXPECT_EQ(chunks.samples.size(), 5u);
+}
+
 enum class Source { Disk, DiskScrambled, Pack, PackScrambled };
 
 std::string source_name(Source s)
@@ -204,6 +271,13 @@ TEST(WaveChunks, ScrambledFormsOfShortAndLongStreamsReadAsTheirPlainForms)
     }
     WaveBytes not_scrambled = {'Z', 'U', 'V'};
     EXPECT_EQ(sound::unscramble(not_scrambled).size(), 3u);
+    // The bytes themselves: a stream of 70 bytes has six pairs (2 XOR 66 is 64, and so on);
+    // the bytes without a partner stay as they are.
+    const WaveBytes file = scramble(counting_bytes(70, 2));
+    EXPECT_EQ(WaveBytes(file.begin(), file.begin() + 12), (WaveBytes{'Z', 'U', 'V', 'O', 64, 64, 64, 64, 64, 64, 8, 9}));
+    EXPECT_EQ(WaveBytes(file.begin() + 68, file.end()), counting_bytes(6, 66));
+    WaveBytes small(4 + 69);
+    EXPECT_EQ(sound::scramble(counting_bytes(70), small), 0u) << "an output too small for it";
 }
 
 // Files written by a real audio tool (sox, at build time), each with the raw samples it

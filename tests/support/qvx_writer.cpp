@@ -1,9 +1,13 @@
-// qvx_writer.cpp -- PCP streams and QVX containers for tests.
+// qvx_writer.cpp -- PCP streams and QVX containers for tests: containers come from the
+// container writer, with damage added on request.
 #include "support/qvx_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "common/byte_cursor.h"
+#include "pcp/container_writer.h"
 #include "support/pack_writer.h"
 
 namespace quorvel::test {
@@ -75,23 +79,27 @@ Bytes pcp_stream(std::string_view tag, std::int32_t w, std::int32_t h, std::uint
 
 Bytes build_qvx(const std::vector<Bytes>& members, const QvxLayout& layout)
 {
-    Bytes out(layout.magic, layout.magic + 4);
-    append_u32le(out, static_cast<std::uint32_t>(layout.count >= 0 ? layout.count
-                                                                  : static_cast<std::int32_t>(members.size())));
-    std::uint32_t at = static_cast<std::uint32_t>(8 + 4 * members.size() + layout.gap);
-    if (!layout.offsets.empty()) {
-        for (const std::int32_t o : layout.offsets)
-            append_u32le(out, static_cast<std::uint32_t>(o));
-        at = static_cast<std::uint32_t>(8 + 4 * layout.offsets.size() + layout.gap);
-    } else {
-        for (const Bytes& m : members) {
-            append_u32le(out, at);
-            at += static_cast<std::uint32_t>(m.size());
-        }
+    const std::vector<pcp::MemberBytes> views(members.begin(), members.end());
+    Bytes out(pcp::container_bytes(views));
+    if (out.empty() || pcp::write_container(views, out) != out.size())
+        throw std::length_error("a container too large to write");
+    // What a well-formed container would not hold: another magic or count, another
+    // table, bytes between the table and the members.
+    std::copy_n(layout.magic, 4, out.begin());
+    if (layout.count)
+        store_u32le(&out[4], static_cast<std::uint32_t>(*layout.count));
+    const std::size_t table = 8;
+    if (layout.gap > 0) {
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(table + 4 * members.size()), layout.gap, 0xEE);
+        for (std::size_t i = 0; i < members.size(); ++i)
+            store_u32le(&out[table + 4 * i], load_u32le(&out[table + 4 * i]) + static_cast<std::uint32_t>(layout.gap));
     }
-    out.insert(out.end(), layout.gap, 0xEE);
-    for (const Bytes& m : members)
-        out.insert(out.end(), m.begin(), m.end());
+    if (!layout.offsets.empty()) {
+        if (layout.offsets.size() != members.size())
+            throw std::invalid_argument("a replacement table has one offset per member");
+        for (std::size_t i = 0; i < members.size(); ++i)
+            store_u32le(&out[table + 4 * i], static_cast<std::uint32_t>(layout.offsets[i]));
+    }
     return out;
 }
 

@@ -1,4 +1,4 @@
-// qvx_writer.h -- PCP streams and QVX containers for tests and tools, including damaged ones.
+// qvx_writer.h -- PCP streams and QVX containers for tests, including damaged ones.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ Bytes pcp_stream(std::string_view tag, std::int32_t w, std::int32_t h, std::uint
 
 struct QvxLayout {
     const char* magic = "ZUvo";
-    std::int32_t count = -1;             // -1: the number of members
-    std::vector<std::int32_t> offsets;   // when not empty, written in place of the real table
+    std::optional<std::int32_t> count;   // written in place of the number of members
+    std::vector<std::int32_t> offsets;   // when not empty, one a member, written in place of the real table
     std::size_t gap = 0;                 // bytes of 0xEE between the table and the first member
 };
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sound/wave_scramble.h"
+
 namespace quorvel::test {
 namespace {
 
@@ -18,8 +20,6 @@ void put32(WaveBytes& out, std::uint32_t v)
     put16(out, v & 0xFFFFu);
     put16(out, v >> 16);
 }
-
-constexpr std::size_t kScrambleBytes = 64;
 
 }  // namespace
 
@@ -62,10 +62,7 @@ WaveBytes pcm_wave(const PcmShape& shape, const WaveBytes& samples)
 WaveBytes scramble(const WaveBytes& stream)
 {
     WaveBytes out(4 + stream.size());
-    std::copy_n("ZUVO", 4, out.begin());
-    std::copy(stream.begin(), stream.end(), out.begin() + 4);
-    for (std::size_t k = 0; k < kScrambleBytes && k + kScrambleBytes < stream.size(); ++k)
-        out[4 + k] = static_cast<std::uint8_t>(stream[k] ^ stream[k + kScrambleBytes]);
+    sound::scramble(stream, out);
     return out;
 }
 

@@ -1,8 +1,9 @@
 // wave_writer.h -- WAVE files built in memory: tones, plain PCM files, files of any chunks
 // (damaged ones included), and the scrambled form the sound loader reads.
 //
-// Standard library only, so that Windows test programs and tools can use it without the
-// plug-in's core.
+// It uses none of the plug-in's core but the writers (quorvel::writers), so that Windows
+// test programs can build their files with it and reach the plug-in only through its
+// exports.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +42,9 @@ WaveBytes riff_wave(const std::vector<WaveChunk>& chunks, std::optional<std::uin
 // A plain file: a 16-byte "fmt " chunk, then "data" with the samples.
 WaveBytes pcm_wave(const PcmShape& shape, const WaveBytes& samples);
 
-// The scrambled form: "ZUVO", then the stream with its bytes 0..63 combined by exclusive
-// or with its bytes 64..127 (a byte without a partner stays as it is).
+// The scrambled form (sound/wave_scramble.h): "ZUVO", then the stream with its bytes
+// 0..63 combined by exclusive or with its bytes 64..127 (a byte without a partner stays
+// as it is).
 WaveBytes scramble(const WaveBytes& stream);
 
 // A sine tone of `hz` at `amplitude` (0..1 of full scale), the same on every channel.
