@@ -50,12 +50,6 @@ constexpr std::size_t kMinFillRun = 8;  // shorter fill runs are stored as liter
 constexpr std::size_t kMinSkipRun = 7;  // shorter skip runs are stored as literals
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-std::uint32_t load_u24le(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
 bool is_fill(Layout l) noexcept { return l == Layout::rows_fill || l == Layout::columns_fill; }
 bool is_columns(Layout l) noexcept { return l == Layout::columns_fill || l == Layout::columns_skip; }
 
@@ -147,67 +141,133 @@ std::size_t value_prefix(const std::uint8_t* a, std::size_t count, std::uint8_t 
     return i;
 }
 
-// Scatters row[from .. cols - 1] down a column: to[c * stride] = row[c].
-void transpose_row(const std::uint8_t* row, std::uint8_t* to, std::ptrdiff_t stride, std::size_t from,
-                   std::size_t cols) noexcept
+// Scatters row[from .. cols - 1] down a column: to[c * stride] = row[c]; with a mask row,
+// only where mask_row[c] is not 0. Only pointers into the column are formed.
+void transpose_row(const std::uint8_t* row, const std::uint8_t* mask_row, std::uint8_t* to, std::ptrdiff_t stride,
+                   std::size_t from, std::size_t cols) noexcept
 {
     std::uint8_t* d = to + static_cast<std::ptrdiff_t>(from) * stride;
     for (std::size_t c = from; c < cols; ++c, d += c < cols ? stride : 0)
-        *d = row[c];
+        if (mask_row == nullptr || mask_row[c] != 0)
+            *d = row[c];
 }
 
 #if defined(__SSE2__)
-// Transposes 8 rows of 16 bytes into 16 columns of 8: dst[c * dst_stride + k] = src[k * src_stride + c].
-// Interleaving bytes, then 16- and 32-bit elements leaves each 64-bit half holding one column.
-void transpose_8x16(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
+__m128i load16(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store16(std::uint8_t* p, __m128i v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Eight rows of 16 bytes, interleaved: c<k> holds column 2k in its low half and column
+// 2k + 1 in its high half, eight bytes each, row 0 first.
+struct ColumnPairs {
+    __m128i c0, c1, c2, c3, c4, c5, c6, c7;
+};
+
+// Interleaving bytes of row pairs, then 16- and 32-bit elements, gathers each column's
+// eight bytes in one 64-bit half.
+[[gnu::always_inline]] inline ColumnPairs interleave_8_rows(const std::uint8_t* src, std::ptrdiff_t stride) noexcept
+{
+    const __m128i r0 = load16(src), r1 = load16(src + stride), r2 = load16(src + 2 * stride);
+    const __m128i r3 = load16(src + 3 * stride), r4 = load16(src + 4 * stride), r5 = load16(src + 5 * stride);
+    const __m128i r6 = load16(src + 6 * stride), r7 = load16(src + 7 * stride);
+    // Columns 0-7 (a0-a3) and 8-15 (a4-a7) of the row pairs (0,1), (2,3), (4,5), (6,7).
+    const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a1 = _mm_unpacklo_epi8(r2, r3);
+    const __m128i a2 = _mm_unpacklo_epi8(r4, r5), a3 = _mm_unpacklo_epi8(r6, r7);
+    const __m128i a4 = _mm_unpackhi_epi8(r0, r1), a5 = _mm_unpackhi_epi8(r2, r3);
+    const __m128i a6 = _mm_unpackhi_epi8(r4, r5), a7 = _mm_unpackhi_epi8(r6, r7);
+    // Column quads 0-3, 4-7, 8-11, 12-15: rows 0-3 in b0-b3, rows 4-7 in b4-b7.
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a4, a5), b3 = _mm_unpackhi_epi16(a4, a5);
+    const __m128i b4 = _mm_unpacklo_epi16(a2, a3), b5 = _mm_unpackhi_epi16(a2, a3);
+    const __m128i b6 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
+    return {_mm_unpacklo_epi32(b0, b4), _mm_unpackhi_epi32(b0, b4), _mm_unpacklo_epi32(b1, b5),
+            _mm_unpackhi_epi32(b1, b5), _mm_unpacklo_epi32(b2, b6), _mm_unpackhi_epi32(b2, b6),
+            _mm_unpacklo_epi32(b3, b7), _mm_unpackhi_epi32(b3, b7)};
+}
+
+// Transposes 16 rows of 16 bytes: calls put(c, column) for c = 0 .. 15, where byte k of
+// the column is src[k * stride + c].
+template <typename Put>
+[[gnu::always_inline]] inline void transpose_16x16(const std::uint8_t* src, std::ptrdiff_t stride, Put&& put) noexcept
+{
+    const ColumnPairs t = interleave_8_rows(src, stride);
+    const ColumnPairs b = interleave_8_rows(src + 8 * stride, stride);
+    put(0, _mm_unpacklo_epi64(t.c0, b.c0));
+    put(1, _mm_unpackhi_epi64(t.c0, b.c0));
+    put(2, _mm_unpacklo_epi64(t.c1, b.c1));
+    put(3, _mm_unpackhi_epi64(t.c1, b.c1));
+    put(4, _mm_unpacklo_epi64(t.c2, b.c2));
+    put(5, _mm_unpackhi_epi64(t.c2, b.c2));
+    put(6, _mm_unpacklo_epi64(t.c3, b.c3));
+    put(7, _mm_unpackhi_epi64(t.c3, b.c3));
+    put(8, _mm_unpacklo_epi64(t.c4, b.c4));
+    put(9, _mm_unpackhi_epi64(t.c4, b.c4));
+    put(10, _mm_unpacklo_epi64(t.c5, b.c5));
+    put(11, _mm_unpackhi_epi64(t.c5, b.c5));
+    put(12, _mm_unpacklo_epi64(t.c6, b.c6));
+    put(13, _mm_unpackhi_epi64(t.c6, b.c6));
+    put(14, _mm_unpacklo_epi64(t.c7, b.c7));
+    put(15, _mm_unpackhi_epi64(t.c7, b.c7));
+}
+
+// dst[c * dst_stride + k] = src[k * src_stride + c] for a 16 × 16 tile.
+void transpose_tile(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
                     std::ptrdiff_t dst_stride) noexcept
 {
-    const auto load = [&](int k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * src_stride));
-    };
-    const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
-    const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
-    // Columns 0-7 (lo) and 8-15 (hi) of row pairs (0,1), (2,3), (4,5), (6,7).
-    const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a4 = _mm_unpackhi_epi8(r0, r1);
-    const __m128i a1 = _mm_unpacklo_epi8(r2, r3), a5 = _mm_unpackhi_epi8(r2, r3);
-    const __m128i a2 = _mm_unpacklo_epi8(r4, r5), a6 = _mm_unpackhi_epi8(r4, r5);
-    const __m128i a3 = _mm_unpacklo_epi8(r6, r7), a7 = _mm_unpackhi_epi8(r6, r7);
-    // Column quads 0-3, 4-7, 8-11, 12-15; rows 0-3 and 4-7.
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b2 = _mm_unpackhi_epi16(a0, a1);
-    const __m128i b1 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-    const __m128i b4 = _mm_unpacklo_epi16(a4, a5), b6 = _mm_unpackhi_epi16(a4, a5);
-    const __m128i b5 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
-    // Column pairs, all eight rows.
-    const __m128i c[8] = {_mm_unpacklo_epi32(b0, b1), _mm_unpackhi_epi32(b0, b1), _mm_unpacklo_epi32(b2, b3),
-                          _mm_unpackhi_epi32(b2, b3), _mm_unpacklo_epi32(b4, b5), _mm_unpackhi_epi32(b4, b5),
-                          _mm_unpacklo_epi32(b6, b7), _mm_unpackhi_epi32(b6, b7)};
-    for (int k = 0; k < 8; ++k) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k) * dst_stride), c[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k + 1) * dst_stride), _mm_unpackhi_epi64(c[k], c[k]));
+    transpose_16x16(src, src_stride, [&](int c, __m128i column) { store16(dst + c * dst_stride, column); });
+}
+
+// The same where mask (laid out as src) is 0xFF or 0 for each byte: only bytes whose mask
+// is 0xFF are written (`dst` is read and written back whole where the tile is mixed).
+void transpose_tile_masked(const std::uint8_t* src, const std::uint8_t* mask, std::ptrdiff_t src_stride,
+                           std::uint8_t* dst, std::ptrdiff_t dst_stride) noexcept
+{
+    __m128i all = _mm_set1_epi8(-1), any = _mm_setzero_si128();
+    for (int k = 0; k < 16; ++k) {
+        const __m128i m = load16(mask + k * src_stride);
+        all = _mm_and_si128(all, m);
+        any = _mm_or_si128(any, m);
     }
+    if (_mm_movemask_epi8(any) == 0)
+        return;
+    if (_mm_movemask_epi8(all) == 0xFFFF) {
+        transpose_tile(src, src_stride, dst, dst_stride);
+        return;
+    }
+    __m128i m[16];
+    transpose_16x16(mask, src_stride, [&](int c, __m128i column) { m[c] = column; });
+    transpose_16x16(src, src_stride, [&](int c, __m128i column) {
+        std::uint8_t* d = dst + c * dst_stride;
+        store16(d, _mm_or_si128(_mm_and_si128(m[c], column), _mm_andnot_si128(m[c], load16(d))));
+    });
 }
 #endif
 
-// Transposes a rows × cols block: dst[j * dst_stride + i] = src[i * src_stride + j].
+// Transposes a rows × cols block: dst[j * dst_stride + i] = src[i * src_stride + j]; with a
+// mask (laid out as src, 0xFF or 0 for each byte), only bytes whose mask is 0xFF.
 // Strides may be negative (host screens run bottom-up); only pointers into the block are formed.
-void transpose_block(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, std::ptrdiff_t dst_stride,
-                     std::size_t rows, std::size_t cols) noexcept
+void transpose_block(const std::uint8_t* src, const std::uint8_t* mask, std::ptrdiff_t src_stride, std::uint8_t* dst,
+                     std::ptrdiff_t dst_stride, std::size_t rows, std::size_t cols) noexcept
 {
-    std::size_t i = 0;
+    const auto at = [](auto* p, std::size_t i, std::ptrdiff_t stride) { return p + static_cast<std::ptrdiff_t>(i) * stride; };
+    std::size_t tiled_rows = 0, tiled_cols = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= rows; i += 8) {
-        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(i) * src_stride;
-        std::uint8_t* d = dst + static_cast<std::ptrdiff_t>(i);
-        std::size_t j = 0;
-        for (; j + 16 <= cols; j += 16)
-            transpose_8x16(s + j, src_stride, d + static_cast<std::ptrdiff_t>(j) * dst_stride, dst_stride);
-        for (std::size_t k = 0; k < 8; ++k)
-            transpose_row(s + static_cast<std::ptrdiff_t>(k) * src_stride, d + k, dst_stride, j, cols);
-    }
+    // 16 × 16 tiles, a row of tiles of dst after another, so that each dst row is written
+    // in one stretch.
+    tiled_rows = rows - rows % 16;
+    tiled_cols = cols - cols % 16;
+    for (std::size_t j = 0; j < tiled_cols; j += 16)
+        for (std::size_t i = 0; i < tiled_rows; i += 16) {
+            if (mask != nullptr)
+                transpose_tile_masked(at(src, i, src_stride) + j, at(mask, i, src_stride) + j, src_stride,
+                                      at(dst, j, dst_stride) + i, dst_stride);
+            else
+                transpose_tile(at(src, i, src_stride) + j, src_stride, at(dst, j, dst_stride) + i, dst_stride);
+        }
 #endif
-    for (; i < rows; ++i)
-        transpose_row(src + static_cast<std::ptrdiff_t>(i) * src_stride, dst + static_cast<std::ptrdiff_t>(i),
-                      dst_stride, 0, cols);
+    // The bytes right of the tiles and below them, one by one.
+    for (std::size_t i = 0; i < rows; ++i)
+        transpose_row(at(src, i, src_stride), mask != nullptr ? at(mask, i, src_stride) : nullptr, dst + i,
+                      dst_stride, i < tiled_rows ? tiled_cols : 0, cols);
 }
 
 // One row down on a plane, in bytes: rows are stored bottom-up.
@@ -393,7 +453,7 @@ constexpr std::size_t kGatherBytes = 8192;
 void gather_columns(const AreaView& v, std::int32_t x, std::int32_t count, std::int32_t y0, std::int32_t rows,
                     std::uint8_t* buf) noexcept
 {
-    transpose_block(v.plane.at(v.at.x + x, v.at.y + y0), down(v.plane), buf, rows, static_cast<std::size_t>(rows),
+    transpose_block(v.plane.at(v.at.x + x, v.at.y + y0), nullptr, down(v.plane), buf, rows, static_cast<std::size_t>(rows),
                     static_cast<std::size_t>(count));
 }
 
@@ -427,60 +487,76 @@ struct CheckOnly {
     void skip(std::size_t) noexcept {}
 };
 
+// The two record kinds. Each 24-bit field is read as the 32-bit word that ends with it
+// (or, for a field at the start, begins with it), so that no read leaves the record.
+struct FillRecord {
+    static constexpr std::size_t kBytes = kFillRecordBytes;
+    static std::size_t length(const std::uint8_t* r) noexcept { return load_u32le(r) >> 8; }
+    static std::size_t next(const std::uint8_t* r) noexcept { return load_u32le(r + 3) >> 8; }
+    template <typename Sink>
+    static void hand(Sink& sink, const std::uint8_t* r, std::size_t length) noexcept
+    {
+        sink.fill(length, r[0]);
+    }
+};
+
+struct SkipRecord {
+    static constexpr std::size_t kBytes = kSkipRecordBytes;
+    static std::size_t length(const std::uint8_t* r) noexcept { return load_u32le(r) & 0xFFFFFFu; }
+    static std::size_t next(const std::uint8_t* r) noexcept { return load_u32le(r + 2) >> 8; }
+    template <typename Sink>
+    static void hand(Sink& sink, const std::uint8_t*, std::size_t length) noexcept
+    {
+        sink.skip(length);
+    }
+};
+
 // Follows the items of a stream whose header has been read, up to pixel W*H - 1, and
 // hands each literal stretch and each run to the sink, in scan order.
-template <typename Sink>
-Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink) noexcept
+template <typename Record, typename Sink>
+Status walk_items(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink) noexcept
 {
-    const bool fill = is_fill(hd.layout);
-    const std::size_t record_bytes = fill ? kFillRecordBytes : kSkipRecordBytes;
     const std::size_t total = static_cast<std::size_t>(hd.width) * static_cast<std::size_t>(hd.height);
     std::size_t n = 0;                   // pixels placed so far
     std::size_t pos = kHeaderBytes;      // the next item's offset (never beyond s.size())
     std::size_t holder = 0;              // the item whose link `next` came from (0: the header)
     std::size_t next = hd.first_record;  // the next record's offset; 0 once the chain ends
     // Each round: the literals up to the next record (or to the end of the picture once
-    // the chain has ended), then that record.
+    // the chain has ended or the record lies beyond it), then that record.
     while (n < total) {
         const std::size_t left = total - n;
-        if (next == 0) {
-            if (left > s.size() - pos)
-                return Status::truncated;
-            sink.literals(s.data() + pos, left);
-            break;
-        }
-        if (next < pos)
+        if (next != 0 && next < pos)
             return next > holder ? Status::chain_inside_item : Status::chain_backwards;
-        const std::size_t literals = next - pos;
-        if (literals >= left) {
-            if (left > s.size() - pos)
-                return Status::truncated;
-            sink.literals(s.data() + pos, left);
-            break;
-        }
-        if (literals + record_bytes > s.size() - pos)
+        const bool last = next == 0 || next - pos >= left;
+        const std::size_t literals = last ? left : next - pos;
+        if ((last ? literals : literals + Record::kBytes) > s.size() - pos)
             return Status::truncated;
         if (literals > 0)
             sink.literals(s.data() + pos, literals);
+        if (last)
+            break;
         n += literals;
         pos = next;
         const std::uint8_t* r = s.data() + pos;
-        const std::size_t length = load_u24le(fill ? r + 1 : r);
+        const std::size_t length = Record::length(r);
         if (length > total - n)
             return Status::run_overrun;
-        if (fill)
-            sink.fill(length, r[0]);
-        else
-            sink.skip(length);
-        next = load_u24le(fill ? r + 4 : r + 3);
+        Record::hand(sink, r, length);
+        next = Record::next(r);
         n += length;
         holder = pos;
-        pos += record_bytes;
+        pos += Record::kBytes;
     }
     return Status::ok;
 }
 
-// Pixel sources for the drawing sink.
+template <typename Sink>
+Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink) noexcept
+{
+    return is_fill(hd.layout) ? walk_items<FillRecord>(s, hd, sink) : walk_items<SkipRecord>(s, hd, sink);
+}
+
+// Pixel sources for the drawing sinks.
 // Items are mostly short, so copies and fills of up to 32 bytes are done inline, as two
 // overlapping moves of a fixed size, rather than through a call.
 void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
@@ -534,6 +610,29 @@ void fill_bytes(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
     }
 }
 
+// Copies and fills in whole 16-byte blocks, at least two of them, for buffers that have
+// room behind the bytes that count: they write max(32, n rounded up to 16) bytes at `to`
+// (and read as many at `from`), so that up to 32 bytes beyond n change.
+constexpr std::size_t kBlockSlack = 32;
+
+void copy_blocks(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+{
+    std::memcpy(to, from, 16);
+    std::memcpy(to + 16, from + 16, 16);
+    for (std::size_t k = 32; k < n; k += 16)
+        std::memcpy(to + k, from + k, 16);
+}
+
+void fill_blocks(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
+{
+    std::uint8_t block[16];
+    std::memset(block, v, 16);
+    std::memcpy(to, block, 16);
+    std::memcpy(to + 16, block, 16);
+    for (std::size_t k = 32; k < n; k += 16)
+        std::memcpy(to + k, block, 16);
+}
+
 struct RepeatSource {
     std::uint8_t v;
     void copy(std::uint8_t* to, std::size_t, std::size_t n) const noexcept { fill_bytes(to, v, n); }
@@ -546,60 +645,37 @@ struct LiteralSource {
     std::uint8_t at(std::size_t i) const noexcept { return p[i]; }
 };
 
-// Column layouts over an image that lies wholly on the plane go through a scratch band of
-// whole columns in scan order: the items fill it with block copies, and a transpose moves
-// each band to the plane (skip layouts first fetch the band, so that skipped pixels keep
-// their values). Taller images take the pixel-by-pixel path.
-constexpr std::size_t kBandBytes = 16384;
-
-// Draws the items onto the plane, clipped to it; the sink keeps the position of the next
-// pixel, so that no item needs a division.
+// Draws the items of a row layout, or of a column layout too tall for ColumnBands, onto
+// the plane, clipped to it; the sink keeps the position of the next pixel, so that no
+// item needs a division.
 class Draw {
 public:
     Draw(const screen::Plane& dst, screen::Point at, const StreamHeader& hd) noexcept
         : dst_(dst), ax_(at.x), ay_(at.y), w_(static_cast<std::size_t>(hd.width)),
-          h_(static_cast<std::size_t>(hd.height)), columns_(is_columns(hd.layout)), fill_(is_fill(hd.layout))
+          h_(static_cast<std::size_t>(hd.height)), columns_(is_columns(hd.layout))
     {
         const bool inside = ax_ >= 0 && ay_ >= 0 && ax_ + static_cast<std::int64_t>(w_) <= dst.width &&
                             ay_ + static_cast<std::int64_t>(h_) <= dst.height;
         if (!columns_ && inside)
             row_ = dst.at(static_cast<std::int32_t>(ax_), static_cast<std::int32_t>(ay_));
-        if (columns_ && inside && h_ <= kBandBytes) {
-            std::size_t cols = kBandBytes / h_;
-            if (cols >= 16)
-                cols -= cols % 16;  // whole transpose tiles
-            band_cols_ = std::min(cols, w_);
-            band_pixels_ = band_cols_ * h_;
-        }
     }
 
     void literals(const std::uint8_t* p, std::size_t count) noexcept { put(count, LiteralSource{p}); }
     void fill(std::size_t count, std::uint8_t v) noexcept { put(count, RepeatSource{v}); }
     void skip(std::size_t count) noexcept
     {
-        if (band_pixels_ != 0) {
-            off_ += count;
-            band_ += off_ / band_pixels_;
-            off_ %= band_pixels_;
-        } else {
-            const std::size_t before = a_;
-            advance(count);
-            // The row pointer moves down the rows passed, and stays put past the last row.
-            if (row_ != nullptr && a_ != before && a_ < h_)
-                row_ += static_cast<std::ptrdiff_t>(a_ - before) * down(dst_);
-        }
+        const std::size_t before = a_;
+        advance(count);
+        // The row pointer moves down the rows passed, and stays put past the last row.
+        if (row_ != nullptr && a_ != before && a_ < h_)
+            row_ += static_cast<std::ptrdiff_t>(a_ - before) * down(dst_);
     }
-
-    // Moves the last band to the plane.
-    void finish() noexcept { close_band(); }
 
 private:
     template <typename Source>
     void put(std::size_t count, const Source& src) noexcept
     {
-        if (band_pixels_ != 0)
-            put_band(count, src);
-        else if (row_ != nullptr)
+        if (row_ != nullptr)
             put_rows_inside(count, src);
         else if (columns_)
             put_columns(count, src);
@@ -662,6 +738,7 @@ private:
         }
     }
 
+    // Column layouts pixel by pixel: the plain form of what ColumnBands does.
     template <typename Source>
     void put_columns(std::size_t count, const Source& src) noexcept
     {
@@ -685,61 +762,156 @@ private:
         }
     }
 
-    template <typename Source>
-    void put_band(std::size_t count, const Source& src) noexcept
-    {
-        for (std::size_t done = 0; done < count;) {
-            if (off_ == band_pixels_) {
-                ++band_;
-                off_ = 0;
-            }
-            open_band();
-            const std::size_t piece = std::min(count - done, band_pixels_ - off_);
-            src.copy(scratch_ + off_, done, piece);
-            done += piece;
-            off_ += piece;
-        }
-    }
-
-    std::size_t band_columns(std::size_t band) const noexcept { return std::min(band_cols_, w_ - band * band_cols_); }
-
-    std::uint8_t* band_origin(std::size_t band) const noexcept
-    {
-        return dst_.at(static_cast<std::int32_t>(ax_ + static_cast<std::int64_t>(band * band_cols_)),
-                       static_cast<std::int32_t>(ay_));
-    }
-
-    void open_band() noexcept
-    {
-        if (open_ == band_)
-            return;
-        close_band();
-        open_ = band_;
-        // Fill layouts cover every pixel of a band; skip layouts start from the plane's.
-        if (!fill_)
-            transpose_block(band_origin(open_), down(dst_), scratch_, static_cast<std::ptrdiff_t>(h_), h_,
-                            band_columns(open_));
-    }
-
-    void close_band() noexcept
-    {
-        if (open_ == kNone)
-            return;
-        transpose_block(scratch_, static_cast<std::ptrdiff_t>(h_), band_origin(open_), down(dst_),
-                        band_columns(open_), h_);
-        open_ = kNone;
-    }
-
     const screen::Plane& dst_;
     std::int64_t ax_, ay_;
     std::size_t w_, h_;
-    bool columns_, fill_;
+    bool columns_;
     std::size_t a_ = 0, b_ = 0;
     std::uint8_t* row_ = nullptr;  // row layouts wholly on the plane: the current row
-    std::size_t band_cols_ = 0, band_pixels_ = 0;  // 0: no bands
-    std::size_t band_ = 0, off_ = 0;               // the next pixel's band and its offset there
-    std::size_t open_ = kNone;                     // the band the scratch holds
-    std::uint8_t scratch_[kBandBytes];
+};
+
+// Column layouts of images up to kBandBytes pixels tall. The items fill a band of whole
+// columns in scan order, so with block copies and fills as for rows; each full band is
+// then transposed onto the plane in 16 × 16 tiles, clipped to the plane. Skip layouts
+// also keep a mask band, 0xFF where an item wrote a pixel and 0 where a run skipped it,
+// and only the written pixels reach the plane; a band that nothing wrote is not visited.
+constexpr std::size_t kBandBytes = 16384;
+
+struct BandBuffers {
+    std::uint8_t pixels[kBandBytes + kBlockSlack];
+    std::uint8_t mask[kBandBytes + kBlockSlack];  // skip layouts only
+};
+
+// Where the bands go: the plane, the image's position and size, the columns of a band
+// and the image rows that lie on the plane (the same for every band).
+struct BandTarget {
+    const screen::Plane* dst;
+    std::int64_t ax, ay;
+    std::size_t w, h;
+    std::size_t band_cols;
+    std::size_t row_lo, row_hi;
+
+    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd) noexcept
+        : dst(&plane), ax(at.x), ay(at.y), w(static_cast<std::size_t>(hd.width)),
+          h(static_cast<std::size_t>(hd.height))
+    {
+        std::size_t cols = kBandBytes / h;
+        if (cols >= 16)
+            cols -= cols % 16;  // whole tiles
+        band_cols = std::min(cols, w);
+        row_lo = static_cast<std::size_t>(std::clamp<std::int64_t>(-ay, 0, static_cast<std::int64_t>(h)));
+        row_hi = static_cast<std::size_t>(std::clamp<std::int64_t>(plane.height - ay, static_cast<std::int64_t>(row_lo),
+                                                                   static_cast<std::int64_t>(h)));
+    }
+
+    // The number of pixels of band `band` (0 past the last one).
+    std::size_t band_pixels(std::size_t band) const noexcept
+    {
+        const std::size_t first = band * band_cols;
+        return first < w ? std::min(band_cols, w - first) * h : 0;
+    }
+
+    // Transposes the pixels of band `band` that lie on the plane onto it (with a mask,
+    // only the written ones).
+    void move(std::size_t band, const std::uint8_t* pixels, const std::uint8_t* mask) const noexcept
+    {
+        const std::int64_t first = ax + static_cast<std::int64_t>(band * band_cols);
+        const std::int64_t lo = std::max<std::int64_t>(first, 0);
+        const std::int64_t hi =
+            std::min<std::int64_t>(first + static_cast<std::int64_t>(band_pixels(band) / h), dst->width);
+        if (lo >= hi || row_lo >= row_hi)
+            return;
+        const std::size_t from = static_cast<std::size_t>(lo - first) * h + row_lo;
+        transpose_block(pixels + from, mask != nullptr ? mask + from : nullptr, static_cast<std::ptrdiff_t>(h),
+                        dst->at(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(ay + static_cast<std::int64_t>(row_lo))),
+                        down(*dst), static_cast<std::size_t>(hi - lo), row_hi - row_lo);
+    }
+};
+
+// The drawing sink of ColumnBands. Its own state is a few numbers that stay in registers
+// while the walk runs; the buffers and the target lie elsewhere.
+template <bool kSkip>
+class ColumnBands {
+public:
+    ColumnBands(const BandTarget& target, BandBuffers& buffers, std::span<const std::uint8_t> stream) noexcept
+        : target_(target), pixels_(buffers.pixels), mask_(buffers.mask), stream_end_(stream.data() + stream.size()),
+          band_end_(target.band_pixels(0))
+    {
+    }
+
+    void literals(const std::uint8_t* p, std::size_t count) noexcept
+    {
+        // The walk hands over exactly W × H pixels; the test on band_end_ only guards the loop.
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            // Block copies read up to kBlockSlack bytes beyond the piece: only within the stream.
+            if (static_cast<std::size_t>(stream_end_ - p) >= piece + kBlockSlack)
+                copy_blocks(pixels_ + off_, p, piece);
+            else
+                copy_bytes(pixels_ + off_, p, piece);
+            mark(piece, 0xFF);
+            p += piece;
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+    void fill(std::size_t count, std::uint8_t v) noexcept
+    {
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            fill_blocks(pixels_ + off_, v, piece);
+            mark(piece, 0xFF);
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+    void skip(std::size_t count) noexcept
+    {
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            if (written_)
+                mark(piece, 0);
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+private:
+    // Skip layouts: notes the piece at off_ as written (0xFF) or skipped (0). The mask of
+    // the pixels a band skips before its first write is cleared when that write comes.
+    void mark(std::size_t piece, std::uint8_t value) noexcept
+    {
+        if constexpr (kSkip) {
+            if (!written_) {
+                std::memset(mask_, 0, off_);
+                written_ = true;
+            }
+            fill_blocks(mask_ + off_, value, piece);
+        }
+    }
+
+    void advance(std::size_t piece) noexcept
+    {
+        off_ += piece;
+        if (off_ == band_end_) {
+            if (!kSkip || written_)
+                target_.move(band_, pixels_, kSkip ? mask_ : nullptr);
+            written_ = false;
+            band_end_ = target_.band_pixels(++band_);
+            off_ = 0;
+        }
+    }
+
+    const BandTarget& target_;
+    std::uint8_t* pixels_;
+    std::uint8_t* mask_;
+    const std::uint8_t* stream_end_;
+    std::size_t band_ = 0;      // the band being filled
+    std::size_t band_end_ = 0;  // its pixels: its columns × H
+    std::size_t off_ = 0;       // the next pixel's offset in the band
+    bool written_ = false;      // skip layouts: an item wrote into this band
 };
 
 }  // namespace
@@ -812,10 +984,18 @@ Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const st
     s = walk(stream, hd, check);
     if (s != Status::ok || dst.empty() || dst.bytes_per_pixel != 1)
         return s;
+    if (is_columns(hd.layout) && static_cast<std::size_t>(hd.height) <= kBandBytes) {
+        const BandTarget target(dst, at, hd);
+        BandBuffers buffers;
+        if (is_fill(hd.layout)) {
+            ColumnBands<false> bands(target, buffers, stream);
+            return walk(stream, hd, bands);
+        }
+        ColumnBands<true> bands(target, buffers, stream);
+        return walk(stream, hd, bands);
+    }
     Draw draw(dst, at, hd);
-    s = walk(stream, hd, draw);
-    draw.finish();
-    return s;
+    return walk(stream, hd, draw);
 }
 
 bool area_on_plane(const AreaView& v, std::int32_t w, std::int32_t h) noexcept
