@@ -65,14 +65,31 @@ std::uint32_t equal_bits16(const std::uint8_t* a, const std::uint8_t* b) noexcep
 }
 #endif
 
+// Bit i (i < 64) is set when a[i] == b[i].
+[[gnu::always_inline]] inline std::uint64_t equal_mask64(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+#if defined(__SSE2__)
+    return static_cast<std::uint64_t>(equal_bits16(a, b)) | (static_cast<std::uint64_t>(equal_bits16(a + 16, b + 16)) << 16) |
+           (static_cast<std::uint64_t>(equal_bits16(a + 32, b + 32)) << 32) |
+           (static_cast<std::uint64_t>(equal_bits16(a + 48, b + 48)) << 48);
+#else
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; ++k)
+        m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
+    return m;
+#endif
+}
+
 // Bit i (i < 64) is set when a[i] == b[i]; bits at i >= count are clear. Reads only
 // a[0 .. count - 1] and b[0 .. count - 1].
 std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
 {
     std::uint64_t m = 0;
     std::size_t k = 0;
+    if (count >= 64)
+        return equal_mask64(a, b);
 #if defined(__SSE2__)
-    const std::size_t n = std::min<std::size_t>(count, 64);
+    const std::size_t n = count;
     for (; k + 16 <= n; k += 16)
         m |= static_cast<std::uint64_t>(equal_bits16(a + k, b + k)) << k;
     if (k < n && n >= 16) {
@@ -99,10 +116,21 @@ std::size_t find_seven_equal(const std::uint8_t* a, const std::uint8_t* b, std::
         w &= w >> 3;
         if (w != 0)
             return from + static_cast<std::size_t>(std::countr_zero(w));
-        // No run starts below 64 - 6; one may start within the ones at the top of m.
-        from += 64 - std::min(6, std::countl_one(m));
+        // No run starts below 64 - 6. The next window overlaps this one by 6 bits; its
+        // start does not depend on m, so that windows need not wait for each other.
+        from += 64 - 6;
     }
     return kNone;
+}
+
+// True when the first eight of `count` bytes at s are equal.
+bool starts_fill_run(const std::uint8_t* s, std::size_t count) noexcept
+{
+    if (count < kMinFillRun)
+        return false;
+    std::uint64_t word;
+    std::memcpy(&word, s, 8);
+    return word == 0x0101010101010101ull * s[0];
 }
 
 // The number of leading positions with a[i] == b[i], at most count.
@@ -265,7 +293,7 @@ void transpose_block(const std::uint8_t* src, const std::uint8_t* mask, std::ptr
         }
 #endif
     // The bytes right of the tiles and below them, one by one.
-    for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t i = tiled_cols < cols ? 0 : tiled_rows; i < rows; ++i)
         transpose_row(at(src, i, src_stride), mask != nullptr ? at(mask, i, src_stride) : nullptr, dst + i,
                       dst_stride, i < tiled_rows ? tiled_cols : 0, cols);
 }
@@ -346,7 +374,8 @@ public:
         }
         // Here a new run begins at pos.
         while (pos < len) {
-            const std::size_t t = find_seven_equal(s, s + 1, pos, len - 1);
+            // Runs often follow one another directly: eight equal bytes at pos need no search.
+            const std::size_t t = starts_fill_run(s + pos, len - pos) ? pos : find_seven_equal(s, s + 1, pos, len - 1);
             if (t == kNone) {
                 // No run of 8 inside the segment: the last run (shorter than 8) stays open.
                 std::size_t u = len - 1;
@@ -477,6 +506,277 @@ void scan_columns(const AreaView& area, const AreaView* reference, std::int32_t 
             feed(a, r, static_cast<std::size_t>(count) * static_cast<std::size_t>(n));
         }
     }
+}
+
+// ---- stream lengths without a stream ----------------------------------------------------
+//
+// A stream is 19 bytes, plus one byte for each pixel, less what its runs save: a fill
+// record stands for a run of L >= 8 equal pixels in 7 bytes, a skip record for a run of
+// L >= 7 pixels equal to the reference in 6. Take the bit sequence of the scan: for fill
+// layouts bit n says that pixel n equals pixel n + 1 (a run of L pixels is L - 1 ones),
+// for skip layouts that pixel n equals its reference pixel (a run of L is L ones). In both,
+// a run saves exactly as many bytes as it holds positions whose bit and the six bits
+// before it are all set: L - 7 and L - 6. So the length is 19 + W*H less the number of
+// such positions, which the scans below count without looking at runs one by one.
+
+// The number of set bits.
+unsigned count_ones(std::uint64_t x) noexcept
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Counts the positions of a bit sequence, handed over in pieces, whose bit and the six
+// before it are all set.
+class SevenOnes {
+public:
+    // The next `len` bits (1 .. 64), in bits 0 .. len - 1 of `bits`, the bits above clear.
+    void push(std::uint64_t bits, unsigned len) noexcept
+    {
+        // d1, d2, d3: the positions ending 2, 4 and 7 set bits in a row; the bits before
+        // the piece come from the last ones kept, newest at bit 63.
+        const std::uint64_t d1 = bits & ((bits << 1) | (m_ >> 63));
+        const std::uint64_t d2 = d1 & ((d1 << 2) | (d1_ >> 62));
+        const std::uint64_t d3 = d2 & ((d2 << 3) | (d2_ >> 61));
+        if (d3 != 0)  // noise has none, flat areas all
+            count_ += d3 == ~std::uint64_t{0} ? 64 : count_ones(d3);
+        m_ = keep(bits, m_, len);
+        d1_ = keep(d1, d1_, len);
+        d2_ = keep(d2, d2_, len);
+    }
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    // The latest 64 bits of a sequence, newest at bit 63, after `len` more bits.
+    static std::uint64_t keep(std::uint64_t bits, std::uint64_t older, unsigned len) noexcept
+    {
+        return len == 64 ? bits : (bits << (64 - len)) | (older >> len);
+    }
+
+    std::uint64_t m_ = 0, d1_ = 0, d2_ = 0;
+    std::size_t count_ = 0;
+};
+
+// Row order: for fill layouts the pairs along each row and the pair from a row's last
+// pixel to the next row's first; for skip layouts the area against the reference.
+struct Counts {
+    std::size_t fill = 0, skip = 0;
+};
+
+Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
+{
+    const auto width = static_cast<std::size_t>(w);
+    SevenOnes fill, skip;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
+        std::size_t x = 0;
+        for (; x + 64 < width; x += 64)
+            fill.push(equal_mask64(a + x, a + x + 1), 64);
+        if (x + 1 < width)
+            fill.push(equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
+        if (y + 1 < h)
+            fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
+        if (reference != nullptr) {
+            const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
+            for (x = 0; x + 64 <= width; x += 64)
+                skip.push(equal_mask64(a + x, r + x), 64);
+            if (x < width)
+                skip.push(equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+        }
+    }
+    return {fill.count(), skip.count()};
+}
+
+// Column order. A scan down each column sums up its own bits; joining the columns in
+// order then adds the positions whose seven bits reach back into earlier columns.
+struct ColumnBits {
+    std::size_t length = 0;  // bits in the column's part of the sequence
+    unsigned lead = 0;       // the set bits it starts with, at most 6
+    unsigned trail = 0;      // the set bits it ends with, at most 6
+    bool all = false;        // every bit set
+};
+
+class ColumnJoin {
+public:
+    void append(const ColumnBits& c) noexcept
+    {
+        if (c.length == 0)
+            return;
+        // A position j < 6 of the column whose bits 0 .. j are set counts when the
+        // sequence before it ends with the other 6 - j set bits.
+        const unsigned need = 6 - carry_;
+        if (c.lead > need)
+            count_ += c.lead - need;
+        carry_ = c.all ? static_cast<unsigned>(std::min<std::size_t>(6, carry_ + c.length)) : c.trail;
+    }
+    // Positions counted within the columns' own bits, in any order.
+    void add(std::size_t inside) noexcept { count_ += inside; }
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    std::size_t count_ = 0;
+    unsigned carry_ = 0;  // the set bits the sequence so far ends with, at most 6
+};
+
+// The plain form: one column's bits, one after another.
+class ColumnScan {
+public:
+    void bit(bool set) noexcept
+    {
+        run_ = set ? std::min(run_ + 1, 7u) : 0;
+        if (run_ == 7)
+            ++inside_;
+        if (bits_.length < 6 && run_ == bits_.length + 1)
+            ++bits_.lead;
+        all_ = all_ && set;
+        ++bits_.length;
+    }
+    ColumnBits bits() const noexcept { return {bits_.length, bits_.lead, std::min(run_, 6u), all_}; }
+    std::size_t inside() const noexcept { return inside_; }
+
+private:
+    ColumnBits bits_;
+    unsigned run_ = 0;  // the set bits in a row so far, at most 7
+    bool all_ = true;
+    std::size_t inside_ = 0;
+};
+
+// The pair from the last pixel of column x to the first of column x + 1.
+ColumnBits column_step(const AreaView& area, std::int32_t x, std::int32_t h) noexcept
+{
+    const bool same = *area.plane.at(area.at.x + x, area.at.y + h - 1) == *area.plane.at(area.at.x + x + 1, area.at.y);
+    return {1, same ? 1u : 0u, same ? 1u : 0u, same};
+}
+
+#if defined(__SSE2__)
+std::size_t sum_bytes(__m128i v) noexcept
+{
+    const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(s)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+}
+
+// ColumnScan for 16 columns side by side, one byte lane each, a row at a time.
+class ColumnScan16 {
+public:
+    // The next bit of every lane (0xFF or 0 in each byte).
+    void bits(__m128i set) noexcept
+    {
+        const __m128i one = _mm_set1_epi8(1);
+        // The set bits in a row so far, held at 127 at most; 7 or more is a hit.
+        run_ = _mm_and_si128(_mm_adds_epi8(run_, one), set);
+        hits_ = _mm_sub_epi8(hits_, _mm_cmpgt_epi8(run_, _mm_set1_epi8(6)));
+        // While every bit so far is set, the leading bits grow (held at 255).
+        all_ = _mm_and_si128(all_, set);
+        lead_ = _mm_adds_epu8(lead_, _mm_and_si128(all_, one));
+        ++length_;
+        // The hit counters are bytes: empty them before they can wrap.
+        if (--room_ == 0)
+            flush();
+    }
+    std::size_t inside() noexcept
+    {
+        flush();
+        return inside_;
+    }
+    void lanes(ColumnBits out[16]) const noexcept
+    {
+        const __m128i six = _mm_set1_epi8(6);
+        alignas(16) std::uint8_t lead[16], trail[16], all[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lead), _mm_min_epu8(lead_, six));
+        _mm_store_si128(reinterpret_cast<__m128i*>(trail), _mm_min_epu8(run_, six));
+        _mm_store_si128(reinterpret_cast<__m128i*>(all), all_);
+        for (int c = 0; c < 16; ++c)
+            out[c] = {length_, lead[c], trail[c], length_ > 0 && all[c] != 0};
+    }
+
+private:
+    void flush() noexcept
+    {
+        inside_ += sum_bytes(hits_);
+        hits_ = _mm_setzero_si128();
+        room_ = 255;
+    }
+
+    __m128i run_ = _mm_setzero_si128(), hits_ = _mm_setzero_si128(), lead_ = _mm_setzero_si128();
+    __m128i all_ = _mm_set1_epi8(-1);
+    std::size_t length_ = 0, inside_ = 0;
+    unsigned room_ = 255;  // bits until the hit counters must be emptied
+};
+#endif
+
+// Column order: for fill layouts the pairs down each column and the pair from a column's
+// last pixel to the next column's first; for skip layouts the area against the reference.
+Counts count_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
+{
+    const auto pixel = [](const AreaView& v, std::int32_t x, std::int32_t y) { return v.plane.at(v.at.x + x, v.at.y + y); };
+    ColumnJoin fill, skip;
+    const auto join = [&](std::int32_t x, const ColumnBits& f, const ColumnBits& s) {
+        fill.append(f);
+        if (x + 1 < w)
+            fill.append(column_step(area, x, h));
+        skip.append(s);
+    };
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    // Up to 64 columns at a time, 16 to a scanner; the scanners take a stretch of rows one
+    // after another, so that each row's bytes come into the cache once for all of them.
+    constexpr std::int32_t kStretch = 32;
+    while (x + 16 <= w) {
+        const std::int32_t groups = std::min(4, (w - x) / 16);
+        ColumnScan16 f[4], s[4];
+        for (std::int32_t y0 = 0; y0 < h; y0 += kStretch) {
+            const std::int32_t y1 = std::min(h, y0 + kStretch);
+            for (std::int32_t g = 0; g < groups; ++g) {
+                const std::int32_t gx = x + 16 * g;
+                const std::uint8_t* a = pixel(area, gx, y0);
+                const std::uint8_t* r = reference != nullptr ? pixel(*reference, gx, y0) : nullptr;
+                __m128i above = load16(y0 > 0 ? pixel(area, gx, y0 - 1) : a);
+                // Local copies, so that the scanners stay in registers.
+                ColumnScan16 fg = f[g], sg = s[g];
+                for (std::int32_t y = y0;; ++y) {
+                    const __m128i row = load16(a);
+                    if (y > 0)
+                        fg.bits(_mm_cmpeq_epi8(above, row));
+                    if (r != nullptr)
+                        sg.bits(_mm_cmpeq_epi8(row, load16(r)));
+                    if (y + 1 == y1)
+                        break;
+                    above = row;
+                    a += down(area.plane);
+                    if (r != nullptr)
+                        r += down(reference->plane);
+                }
+                f[g] = fg;
+                s[g] = sg;
+            }
+        }
+        for (std::int32_t g = 0; g < groups; ++g) {
+            ColumnBits fc[16], sc[16];
+            f[g].lanes(fc);
+            s[g].lanes(sc);
+            fill.add(f[g].inside());
+            skip.add(s[g].inside());
+            for (std::int32_t c = 0; c < 16; ++c)
+                join(x + 16 * g + c, fc[c], sc[c]);
+        }
+        x += 16 * groups;
+    }
+#endif
+    for (; x < w; ++x) {
+        ColumnScan f, s;
+        for (std::int32_t y = 0; y < h; ++y) {
+            if (y > 0)
+                f.bit(*pixel(area, x, y - 1) == *pixel(area, x, y));
+            if (reference != nullptr)
+                s.bit(*pixel(area, x, y) == *pixel(*reference, x, y));
+        }
+        fill.add(f.inside());
+        skip.add(s.inside());
+        join(x, f.bits(), s.bits());
+    }
+    return {fill.count(), skip.count()};
 }
 
 // ---- the decoder ------------------------------------------------------------------------
@@ -1063,6 +1363,25 @@ std::size_t pcp_encode(const AreaView& area, const AreaView& reference, std::int
         scan.finish();
     }
     return writer.finish();
+}
+
+StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
+                             bool with_skip) noexcept
+{
+    StreamLengths n;
+    if (max_stream_bytes(w, h) == 0 || !area_on_plane(area, w, h))
+        return n;
+    const AreaView* ref = with_skip && area_on_plane(reference, w, h) ? &reference : nullptr;
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kHeaderBytes;
+    const Counts rows = count_rows(area, ref, w, h);
+    const Counts columns = count_columns(area, ref, w, h);
+    n.of_mode[0] = pixels - rows.fill;
+    n.of_mode[1] = pixels - columns.fill;
+    if (ref != nullptr) {
+        n.of_mode[2] = pixels - rows.skip;
+        n.of_mode[3] = pixels - columns.skip;
+    }
+    return n;
 }
 
 PcpState& state() noexcept { return g_state; }
