@@ -657,60 +657,86 @@ std::size_t sum_bytes(__m128i v) noexcept
     return static_cast<std::size_t>(_mm_cvtsi128_si32(s)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
 }
 
-// ColumnScan for 16 columns side by side, one byte lane each, a row at a time.
+// ColumnScan for 16 columns side by side, one byte lane each, a row at a time. The hit
+// counters are bytes: flush() empties them, and must come at least every 255 bits.
 class ColumnScan16 {
 public:
-    // The next bit of every lane (0xFF or 0 in each byte).
-    void bits(__m128i set) noexcept
+    // The next bit of every lane (0xFF or 0 in each byte); `early` for the first six,
+    // which may still count as leading bits.
+    void bits(__m128i set, bool early) noexcept
     {
         const __m128i one = _mm_set1_epi8(1);
         // The set bits in a row so far, held at 127 at most; 7 or more is a hit.
         run_ = _mm_and_si128(_mm_adds_epi8(run_, one), set);
         hits_ = _mm_sub_epi8(hits_, _mm_cmpgt_epi8(run_, _mm_set1_epi8(6)));
-        // While every bit so far is set, the leading bits grow (held at 255).
         all_ = _mm_and_si128(all_, set);
-        lead_ = _mm_adds_epu8(lead_, _mm_and_si128(all_, one));
-        ++length_;
-        // The hit counters are bytes: empty them before they can wrap.
-        if (--room_ == 0)
-            flush();
+        if (early)
+            lead_ = _mm_add_epi8(lead_, _mm_and_si128(all_, one));
     }
-    std::size_t inside() noexcept
-    {
-        flush();
-        return inside_;
-    }
-    void lanes(ColumnBits out[16]) const noexcept
-    {
-        const __m128i six = _mm_set1_epi8(6);
-        alignas(16) std::uint8_t lead[16], trail[16], all[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lead), _mm_min_epu8(lead_, six));
-        _mm_store_si128(reinterpret_cast<__m128i*>(trail), _mm_min_epu8(run_, six));
-        _mm_store_si128(reinterpret_cast<__m128i*>(all), all_);
-        for (int c = 0; c < 16; ++c)
-            out[c] = {length_, lead[c], trail[c], length_ > 0 && all[c] != 0};
-    }
-
-private:
     void flush() noexcept
     {
         inside_ += sum_bytes(hits_);
         hits_ = _mm_setzero_si128();
-        room_ = 255;
+    }
+    std::size_t inside() const noexcept { return inside_; }
+    // The summaries of the lanes after `length` bits.
+    void lanes(std::size_t length, ColumnBits out[16]) const noexcept
+    {
+        const __m128i six = _mm_set1_epi8(6);
+        alignas(16) std::uint8_t lead[16], trail[16], all[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lead), lead_);
+        _mm_store_si128(reinterpret_cast<__m128i*>(trail), _mm_min_epu8(run_, six));
+        _mm_store_si128(reinterpret_cast<__m128i*>(all), all_);
+        for (int c = 0; c < 16; ++c)
+            out[c] = {length, lead[c], trail[c], length > 0 && all[c] != 0};
     }
 
+private:
     __m128i run_ = _mm_setzero_si128(), hits_ = _mm_setzero_si128(), lead_ = _mm_setzero_si128();
     __m128i all_ = _mm_set1_epi8(-1);
-    std::size_t length_ = 0, inside_ = 0;
-    unsigned room_ = 255;  // bits until the hit counters must be emptied
+    std::size_t inside_ = 0;
 };
+
+const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int32_t y) noexcept
+{
+    return v.plane.at(v.at.x + x, v.at.y + y);
+}
+
+// Up to four groups of 16 columns from column x: f[g] and s[g] scan the pairs down group
+// g's columns and the area against the reference there. The groups take a stretch of
+// rows one after another, so that each row's bytes come into the cache once for all.
+template <bool kSkip>
+void scan_column_groups(const AreaView& area, const AreaView* reference, std::int32_t x, std::int32_t groups,
+                        std::int32_t h, ColumnScan16 f[4], ColumnScan16 s[4]) noexcept
+{
+    constexpr std::int32_t kStretch = 32;  // rows, fewer than a hit counter holds
+    for (std::int32_t y0 = 0; y0 < h; y0 += kStretch) {
+        const std::int32_t y1 = std::min(h, y0 + kStretch);
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t gx = x + 16 * g;
+            ColumnScan16 fg = f[g], sg = s[g];  // local copies stay in registers
+            __m128i above = load16(pixel_of(area, gx, y0 > 0 ? y0 - 1 : 0));
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const __m128i row = load16(pixel_of(area, gx, y));
+                if (y > 0)
+                    fg.bits(_mm_cmpeq_epi8(above, row), y <= 6);
+                if constexpr (kSkip)
+                    sg.bits(_mm_cmpeq_epi8(row, load16(pixel_of(*reference, gx, y))), y < 6);
+                above = row;
+            }
+            fg.flush();
+            sg.flush();
+            f[g] = fg;
+            s[g] = sg;
+        }
+    }
+}
 #endif
 
 // Column order: for fill layouts the pairs down each column and the pair from a column's
 // last pixel to the next column's first; for skip layouts the area against the reference.
 Counts count_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
-    const auto pixel = [](const AreaView& v, std::int32_t x, std::int32_t y) { return v.plane.at(v.at.x + x, v.at.y + y); };
     ColumnJoin fill, skip;
     const auto join = [&](std::int32_t x, const ColumnBits& f, const ColumnBits& s) {
         fill.append(f);
@@ -720,42 +746,17 @@ Counts count_columns(const AreaView& area, const AreaView* reference, std::int32
     };
     std::int32_t x = 0;
 #if defined(__SSE2__)
-    // Up to 64 columns at a time, 16 to a scanner; the scanners take a stretch of rows one
-    // after another, so that each row's bytes come into the cache once for all of them.
-    constexpr std::int32_t kStretch = 32;
     while (x + 16 <= w) {
         const std::int32_t groups = std::min(4, (w - x) / 16);
         ColumnScan16 f[4], s[4];
-        for (std::int32_t y0 = 0; y0 < h; y0 += kStretch) {
-            const std::int32_t y1 = std::min(h, y0 + kStretch);
-            for (std::int32_t g = 0; g < groups; ++g) {
-                const std::int32_t gx = x + 16 * g;
-                const std::uint8_t* a = pixel(area, gx, y0);
-                const std::uint8_t* r = reference != nullptr ? pixel(*reference, gx, y0) : nullptr;
-                __m128i above = load16(y0 > 0 ? pixel(area, gx, y0 - 1) : a);
-                // Local copies, so that the scanners stay in registers.
-                ColumnScan16 fg = f[g], sg = s[g];
-                for (std::int32_t y = y0;; ++y) {
-                    const __m128i row = load16(a);
-                    if (y > 0)
-                        fg.bits(_mm_cmpeq_epi8(above, row));
-                    if (r != nullptr)
-                        sg.bits(_mm_cmpeq_epi8(row, load16(r)));
-                    if (y + 1 == y1)
-                        break;
-                    above = row;
-                    a += down(area.plane);
-                    if (r != nullptr)
-                        r += down(reference->plane);
-                }
-                f[g] = fg;
-                s[g] = sg;
-            }
-        }
+        if (reference != nullptr)
+            scan_column_groups<true>(area, reference, x, groups, h, f, s);
+        else
+            scan_column_groups<false>(area, reference, x, groups, h, f, s);
         for (std::int32_t g = 0; g < groups; ++g) {
             ColumnBits fc[16], sc[16];
-            f[g].lanes(fc);
-            s[g].lanes(sc);
+            f[g].lanes(static_cast<std::size_t>(h - 1), fc);
+            s[g].lanes(reference != nullptr ? static_cast<std::size_t>(h) : 0, sc);
             fill.add(f[g].inside());
             skip.add(s[g].inside());
             for (std::int32_t c = 0; c < 16; ++c)
@@ -768,9 +769,9 @@ Counts count_columns(const AreaView& area, const AreaView* reference, std::int32
         ColumnScan f, s;
         for (std::int32_t y = 0; y < h; ++y) {
             if (y > 0)
-                f.bit(*pixel(area, x, y - 1) == *pixel(area, x, y));
+                f.bit(*pixel_of(area, x, y - 1) == *pixel_of(area, x, y));
             if (reference != nullptr)
-                s.bit(*pixel(area, x, y) == *pixel(*reference, x, y));
+                s.bit(*pixel_of(area, x, y) == *pixel_of(*reference, x, y));
         }
         fill.add(f.inside());
         skip.add(s.inside());
