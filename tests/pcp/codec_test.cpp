@@ -412,6 +412,8 @@ std::vector<SoundCase> sound_cases()
         {"anything_behind_the_last_item_is_ignored", pcp_stream("QV00", 4, 1, 0, from_hex("01 02 03 04 FF FF")),
          "1 2 3 4 / 9 9 9 9"},
         {"chain_beyond_the_needed_items", pcp_stream("QV00", 4, 1, 200, from_hex("01 02 03 04")), "1 2 3 4 / 9 9 9 9"},
+        {"chain_to_just_behind_the_needed_literals", pcp_stream("QV00", 4, 1, 23, from_hex("01 02 03 04")),
+         "1 2 3 4 / 9 9 9 9"},
         {"bad_chain_behind_the_last_needed_record",
          pcp_stream("QV00", 4, 1, 19, from_hex("05 04 00 00 05 00 00")), "5 5 5 5 / 9 9 9 9"},
         {"zero_length_records", pcp_stream("QV00", 2, 1, 19, from_hex("07 00 00 00 1A 00 00 08 00 00 00 00 00 00 03 04")),
@@ -589,10 +591,10 @@ TEST(PcpDecode, DrawsIntoAPackedSlotBuffer)
 
 // ---- column bands, counted lengths and the savers' choice ------------------------------
 
-// A stream of random items, sound but unlike the encoder's: runs of any length from 0 up
-// (fill runs in skip layouts' place too), crossing column ends and band ends, literal
-// stretches of any length, and sometimes bytes behind the last item.
-Bytes random_stream(std::mt19937& rng, const char* tag, std::int32_t w, std::int32_t h)
+// A stream of random items, sound but unlike the encoder's: runs of any length from 0 up,
+// crossing column ends and band ends, literal stretches of any length (one item in
+// `literal_odds` is a record), and sometimes bytes behind the last item.
+Bytes random_stream(std::mt19937& rng, const char* tag, std::int32_t w, std::int32_t h, std::size_t literal_odds = 3)
 {
     const bool fill = tag[2] == '0';
     auto pick = [&rng](std::size_t lo, std::size_t hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(rng); };
@@ -604,7 +606,7 @@ Bytes random_stream(std::mt19937& rng, const char* tag, std::int32_t w, std::int
     std::vector<std::pair<std::size_t, std::size_t>> links;  // (field offset, value)
     while (n < total) {
         const std::size_t len = std::min(total - n, pick(0, scale[pick(0, 4)]));
-        if (pick(0, 2) == 0) {
+        if (pick(1, literal_odds) != 1) {
             for (std::size_t k = 0; k < len; ++k)
                 body.push_back(static_cast<std::uint8_t>(pick(0, 3) == 0 ? pick(0, 255) : 7));
             n += len;
@@ -642,7 +644,8 @@ TEST(PcpDecode, ColumnBandsDrawLikeThePerPixelModel)
         const bool big = round % 10 == 9;
         const auto [w, h] = big ? large[(round / 10) % 5] : std::pair{pick(1, 70), pick(1, 70)};
         const char* tag = round % 2 == 0 ? "QV01" : "QV11";
-        const Bytes stream = random_stream(rng, tag, w, h);
+        // Every fourth stream mostly literals, so that whole tiles of a difference image are written.
+        const Bytes stream = random_stream(rng, tag, w, h, round % 4 == 3 ? 40 : 2);
         const std::int32_t sw = big ? w + 9 : pick(1, 80), sh = big ? h + 5 : pick(1, 80);
         screen::Point at{pick(-5, 5), pick(-5, 5)};
         switch (round % 5) {
