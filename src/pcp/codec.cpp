@@ -27,6 +27,11 @@
 // literals run up to the next record of the chain (or to the end of the picture when the
 // chain has ended), a chain offset must lie at or beyond the end of the item that holds it,
 // a run must end within the picture, and every item must lie within the delivered bytes.
+// Column layouts are drawn through bands of whole columns that a transpose moves onto the
+// plane (ColumnBands below), so that the items are copied and filled as for rows.
+//
+// The savers' lengths of all four layouts are counted without encoding (stream_lengths):
+// a length follows from how many scan positions end seven equal bits in a row.
 #include "pcp/codec.h"
 
 #include <algorithm>
@@ -84,21 +89,20 @@ std::uint32_t equal_bits16(const std::uint8_t* a, const std::uint8_t* b) noexcep
 // a[0 .. count - 1] and b[0 .. count - 1].
 std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
 {
-    std::uint64_t m = 0;
-    std::size_t k = 0;
     if (count >= 64)
         return equal_mask64(a, b);
+    std::uint64_t m = 0;
+    std::size_t k = 0;
 #if defined(__SSE2__)
-    const std::size_t n = count;
-    for (; k + 16 <= n; k += 16)
+    for (; k + 16 <= count; k += 16)
         m |= static_cast<std::uint64_t>(equal_bits16(a + k, b + k)) << k;
-    if (k < n && n >= 16) {
-        // The last 16 bytes before the end, shifted so that only positions k .. n - 1 count.
-        const std::uint32_t tail = equal_bits16(a + n - 16, b + n - 16) >> (k - (n - 16));
+    if (k < count && count >= 16) {
+        // The last 16 bytes before the end, shifted so that only positions k .. count - 1 count.
+        const std::uint32_t tail = equal_bits16(a + count - 16, b + count - 16) >> (k - (count - 16));
         return m | (static_cast<std::uint64_t>(tail) << k);
     }
 #endif
-    for (; k < count && k < 64; ++k)
+    for (; k < count; ++k)
         m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
     return m;
 }
