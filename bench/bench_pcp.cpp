@@ -108,6 +108,21 @@ void BM_pcp_decode(benchmark::State& state)
     report_size(state, stream.size());
 }
 
+// The check that precedes every decode, alone: the part of the decode figures that
+// follows the chain of records without drawing.
+void BM_pcp_check(benchmark::State& state)
+{
+    Frames f(scene_of(state));
+    const auto mode = static_cast<std::int32_t>(state.range(1));
+    std::vector<std::uint8_t> stream(pcp::max_stream_bytes(kW, kH));
+    stream.resize(pcp::pcp_encode(f.area(), f.reference(), kW, kH, mode, stream));
+    const MemcpyRatio ratio(kBytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pcp::check_stream(stream));
+    ratio.report(state);
+    report_size(state, stream.size());
+}
+
 // ---- peers ------------------------------------------------------------------------------
 
 struct PngSink {
@@ -325,6 +340,7 @@ void scenes_and_modes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_pcp_encode)->Apply(scenes_and_modes);
 BENCHMARK(BM_pcp_saveD_choice)->Apply(scenes);
 BENCHMARK(BM_pcp_decode)->Apply(scenes_and_modes);
+BENCHMARK(BM_pcp_check)->Apply(scenes_and_modes);
 BENCHMARK(BM_png_encode)->Apply(scenes);
 BENCHMARK(BM_png_decode)->Apply(scenes);
 BENCHMARK(BM_lz4_compress)->Apply(scenes);

@@ -27,6 +27,11 @@
 // literals run up to the next record of the chain (or to the end of the picture when the
 // chain has ended), a chain offset must lie at or beyond the end of the item that holds it,
 // a run must end within the picture, and every item must lie within the delivered bytes.
+// Column layouts are drawn through bands of whole columns that a transpose moves onto the
+// plane (ColumnBands below), so that the items are copied and filled as for rows.
+//
+// The savers' lengths of all four layouts are counted without encoding (stream_lengths):
+// a length follows from how many scan positions end seven equal bits in a row.
 #include "pcp/codec.h"
 
 #include <algorithm>
@@ -50,12 +55,6 @@ constexpr std::size_t kMinFillRun = 8;  // shorter fill runs are stored as liter
 constexpr std::size_t kMinSkipRun = 7;  // shorter skip runs are stored as literals
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-std::uint32_t load_u24le(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
 bool is_fill(Layout l) noexcept { return l == Layout::rows_fill || l == Layout::columns_fill; }
 bool is_columns(Layout l) noexcept { return l == Layout::columns_fill || l == Layout::columns_skip; }
 
@@ -71,23 +70,39 @@ std::uint32_t equal_bits16(const std::uint8_t* a, const std::uint8_t* b) noexcep
 }
 #endif
 
+// Bit i (i < 64) is set when a[i] == b[i].
+[[gnu::always_inline]] inline std::uint64_t equal_mask64(const std::uint8_t* a, const std::uint8_t* b) noexcept
+{
+#if defined(__SSE2__)
+    return static_cast<std::uint64_t>(equal_bits16(a, b)) | (static_cast<std::uint64_t>(equal_bits16(a + 16, b + 16)) << 16) |
+           (static_cast<std::uint64_t>(equal_bits16(a + 32, b + 32)) << 32) |
+           (static_cast<std::uint64_t>(equal_bits16(a + 48, b + 48)) << 48);
+#else
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; ++k)
+        m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
+    return m;
+#endif
+}
+
 // Bit i (i < 64) is set when a[i] == b[i]; bits at i >= count are clear. Reads only
 // a[0 .. count - 1] and b[0 .. count - 1].
 std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
 {
+    if (count >= 64)
+        return equal_mask64(a, b);
     std::uint64_t m = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    const std::size_t n = std::min<std::size_t>(count, 64);
-    for (; k + 16 <= n; k += 16)
+    for (; k + 16 <= count; k += 16)
         m |= static_cast<std::uint64_t>(equal_bits16(a + k, b + k)) << k;
-    if (k < n && n >= 16) {
-        // The last 16 bytes before the end, shifted so that only positions k .. n - 1 count.
-        const std::uint32_t tail = equal_bits16(a + n - 16, b + n - 16) >> (k - (n - 16));
+    if (k < count && count >= 16) {
+        // The last 16 bytes before the end, shifted so that only positions k .. count - 1 count.
+        const std::uint32_t tail = equal_bits16(a + count - 16, b + count - 16) >> (k - (count - 16));
         return m | (static_cast<std::uint64_t>(tail) << k);
     }
 #endif
-    for (; k < count && k < 64; ++k)
+    for (; k < count; ++k)
         m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
     return m;
 }
@@ -105,10 +120,21 @@ std::size_t find_seven_equal(const std::uint8_t* a, const std::uint8_t* b, std::
         w &= w >> 3;
         if (w != 0)
             return from + static_cast<std::size_t>(std::countr_zero(w));
-        // No run starts below 64 - 6; one may start within the ones at the top of m.
-        from += 64 - std::min(6, std::countl_one(m));
+        // No run starts below 64 - 6. The next window overlaps this one by 6 bits; its
+        // start does not depend on m, so that windows need not wait for each other.
+        from += 64 - 6;
     }
     return kNone;
+}
+
+// True when the first eight of `count` bytes at s are equal.
+bool starts_fill_run(const std::uint8_t* s, std::size_t count) noexcept
+{
+    if (count < kMinFillRun)
+        return false;
+    std::uint64_t word;
+    std::memcpy(&word, s, 8);
+    return word == 0x0101010101010101ull * s[0];
 }
 
 // The number of leading positions with a[i] == b[i], at most count.
@@ -147,67 +173,133 @@ std::size_t value_prefix(const std::uint8_t* a, std::size_t count, std::uint8_t 
     return i;
 }
 
-// Scatters row[from .. cols - 1] down a column: to[c * stride] = row[c].
-void transpose_row(const std::uint8_t* row, std::uint8_t* to, std::ptrdiff_t stride, std::size_t from,
-                   std::size_t cols) noexcept
+// Scatters row[from .. cols - 1] down a column: to[c * stride] = row[c]; with a mask row,
+// only where mask_row[c] is not 0. Only pointers into the column are formed.
+void transpose_row(const std::uint8_t* row, const std::uint8_t* mask_row, std::uint8_t* to, std::ptrdiff_t stride,
+                   std::size_t from, std::size_t cols) noexcept
 {
     std::uint8_t* d = to + static_cast<std::ptrdiff_t>(from) * stride;
     for (std::size_t c = from; c < cols; ++c, d += c < cols ? stride : 0)
-        *d = row[c];
+        if (mask_row == nullptr || mask_row[c] != 0)
+            *d = row[c];
 }
 
 #if defined(__SSE2__)
-// Transposes 8 rows of 16 bytes into 16 columns of 8: dst[c * dst_stride + k] = src[k * src_stride + c].
-// Interleaving bytes, then 16- and 32-bit elements leaves each 64-bit half holding one column.
-void transpose_8x16(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
+__m128i load16(const std::uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store16(std::uint8_t* p, __m128i v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Eight rows of 16 bytes, interleaved: c<k> holds column 2k in its low half and column
+// 2k + 1 in its high half, eight bytes each, row 0 first.
+struct ColumnPairs {
+    __m128i c0, c1, c2, c3, c4, c5, c6, c7;
+};
+
+// Interleaving bytes of row pairs, then 16- and 32-bit elements, gathers each column's
+// eight bytes in one 64-bit half.
+[[gnu::always_inline]] inline ColumnPairs interleave_8_rows(const std::uint8_t* src, std::ptrdiff_t stride) noexcept
+{
+    const __m128i r0 = load16(src), r1 = load16(src + stride), r2 = load16(src + 2 * stride);
+    const __m128i r3 = load16(src + 3 * stride), r4 = load16(src + 4 * stride), r5 = load16(src + 5 * stride);
+    const __m128i r6 = load16(src + 6 * stride), r7 = load16(src + 7 * stride);
+    // Columns 0-7 (a0-a3) and 8-15 (a4-a7) of the row pairs (0,1), (2,3), (4,5), (6,7).
+    const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a1 = _mm_unpacklo_epi8(r2, r3);
+    const __m128i a2 = _mm_unpacklo_epi8(r4, r5), a3 = _mm_unpacklo_epi8(r6, r7);
+    const __m128i a4 = _mm_unpackhi_epi8(r0, r1), a5 = _mm_unpackhi_epi8(r2, r3);
+    const __m128i a6 = _mm_unpackhi_epi8(r4, r5), a7 = _mm_unpackhi_epi8(r6, r7);
+    // Column quads 0-3, 4-7, 8-11, 12-15: rows 0-3 in b0-b3, rows 4-7 in b4-b7.
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a4, a5), b3 = _mm_unpackhi_epi16(a4, a5);
+    const __m128i b4 = _mm_unpacklo_epi16(a2, a3), b5 = _mm_unpackhi_epi16(a2, a3);
+    const __m128i b6 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
+    return {_mm_unpacklo_epi32(b0, b4), _mm_unpackhi_epi32(b0, b4), _mm_unpacklo_epi32(b1, b5),
+            _mm_unpackhi_epi32(b1, b5), _mm_unpacklo_epi32(b2, b6), _mm_unpackhi_epi32(b2, b6),
+            _mm_unpacklo_epi32(b3, b7), _mm_unpackhi_epi32(b3, b7)};
+}
+
+// Transposes 16 rows of 16 bytes: calls put(c, column) for c = 0 .. 15, where byte k of
+// the column is src[k * stride + c].
+template <typename Put>
+[[gnu::always_inline]] inline void transpose_16x16(const std::uint8_t* src, std::ptrdiff_t stride, Put&& put) noexcept
+{
+    const ColumnPairs t = interleave_8_rows(src, stride);
+    const ColumnPairs b = interleave_8_rows(src + 8 * stride, stride);
+    put(0, _mm_unpacklo_epi64(t.c0, b.c0));
+    put(1, _mm_unpackhi_epi64(t.c0, b.c0));
+    put(2, _mm_unpacklo_epi64(t.c1, b.c1));
+    put(3, _mm_unpackhi_epi64(t.c1, b.c1));
+    put(4, _mm_unpacklo_epi64(t.c2, b.c2));
+    put(5, _mm_unpackhi_epi64(t.c2, b.c2));
+    put(6, _mm_unpacklo_epi64(t.c3, b.c3));
+    put(7, _mm_unpackhi_epi64(t.c3, b.c3));
+    put(8, _mm_unpacklo_epi64(t.c4, b.c4));
+    put(9, _mm_unpackhi_epi64(t.c4, b.c4));
+    put(10, _mm_unpacklo_epi64(t.c5, b.c5));
+    put(11, _mm_unpackhi_epi64(t.c5, b.c5));
+    put(12, _mm_unpacklo_epi64(t.c6, b.c6));
+    put(13, _mm_unpackhi_epi64(t.c6, b.c6));
+    put(14, _mm_unpacklo_epi64(t.c7, b.c7));
+    put(15, _mm_unpackhi_epi64(t.c7, b.c7));
+}
+
+// dst[c * dst_stride + k] = src[k * src_stride + c] for a 16 × 16 tile.
+void transpose_tile(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
                     std::ptrdiff_t dst_stride) noexcept
 {
-    const auto load = [&](int k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k * src_stride));
-    };
-    const __m128i r0 = load(0), r1 = load(1), r2 = load(2), r3 = load(3);
-    const __m128i r4 = load(4), r5 = load(5), r6 = load(6), r7 = load(7);
-    // Columns 0-7 (lo) and 8-15 (hi) of row pairs (0,1), (2,3), (4,5), (6,7).
-    const __m128i a0 = _mm_unpacklo_epi8(r0, r1), a4 = _mm_unpackhi_epi8(r0, r1);
-    const __m128i a1 = _mm_unpacklo_epi8(r2, r3), a5 = _mm_unpackhi_epi8(r2, r3);
-    const __m128i a2 = _mm_unpacklo_epi8(r4, r5), a6 = _mm_unpackhi_epi8(r4, r5);
-    const __m128i a3 = _mm_unpacklo_epi8(r6, r7), a7 = _mm_unpackhi_epi8(r6, r7);
-    // Column quads 0-3, 4-7, 8-11, 12-15; rows 0-3 and 4-7.
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b2 = _mm_unpackhi_epi16(a0, a1);
-    const __m128i b1 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-    const __m128i b4 = _mm_unpacklo_epi16(a4, a5), b6 = _mm_unpackhi_epi16(a4, a5);
-    const __m128i b5 = _mm_unpacklo_epi16(a6, a7), b7 = _mm_unpackhi_epi16(a6, a7);
-    // Column pairs, all eight rows.
-    const __m128i c[8] = {_mm_unpacklo_epi32(b0, b1), _mm_unpackhi_epi32(b0, b1), _mm_unpacklo_epi32(b2, b3),
-                          _mm_unpackhi_epi32(b2, b3), _mm_unpacklo_epi32(b4, b5), _mm_unpackhi_epi32(b4, b5),
-                          _mm_unpacklo_epi32(b6, b7), _mm_unpackhi_epi32(b6, b7)};
-    for (int k = 0; k < 8; ++k) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k) * dst_stride), c[k]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + (2 * k + 1) * dst_stride), _mm_unpackhi_epi64(c[k], c[k]));
+    transpose_16x16(src, src_stride, [&](int c, __m128i column) { store16(dst + c * dst_stride, column); });
+}
+
+// The same where mask (laid out as src) is 0xFF or 0 for each byte: only bytes whose mask
+// is 0xFF are written (`dst` is read and written back whole where the tile is mixed).
+void transpose_tile_masked(const std::uint8_t* src, const std::uint8_t* mask, std::ptrdiff_t src_stride,
+                           std::uint8_t* dst, std::ptrdiff_t dst_stride) noexcept
+{
+    __m128i all = _mm_set1_epi8(-1), any = _mm_setzero_si128();
+    for (int k = 0; k < 16; ++k) {
+        const __m128i m = load16(mask + k * src_stride);
+        all = _mm_and_si128(all, m);
+        any = _mm_or_si128(any, m);
     }
+    if (_mm_movemask_epi8(any) == 0)
+        return;
+    if (_mm_movemask_epi8(all) == 0xFFFF) {
+        transpose_tile(src, src_stride, dst, dst_stride);
+        return;
+    }
+    __m128i m[16];
+    transpose_16x16(mask, src_stride, [&](int c, __m128i column) { m[c] = column; });
+    transpose_16x16(src, src_stride, [&](int c, __m128i column) {
+        std::uint8_t* d = dst + c * dst_stride;
+        store16(d, _mm_or_si128(_mm_and_si128(m[c], column), _mm_andnot_si128(m[c], load16(d))));
+    });
 }
 #endif
 
-// Transposes a rows × cols block: dst[j * dst_stride + i] = src[i * src_stride + j].
+// Transposes a rows × cols block: dst[j * dst_stride + i] = src[i * src_stride + j]; with a
+// mask (laid out as src, 0xFF or 0 for each byte), only bytes whose mask is 0xFF.
 // Strides may be negative (host screens run bottom-up); only pointers into the block are formed.
-void transpose_block(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst, std::ptrdiff_t dst_stride,
-                     std::size_t rows, std::size_t cols) noexcept
+void transpose_block(const std::uint8_t* src, const std::uint8_t* mask, std::ptrdiff_t src_stride, std::uint8_t* dst,
+                     std::ptrdiff_t dst_stride, std::size_t rows, std::size_t cols) noexcept
 {
-    std::size_t i = 0;
+    const auto at = [](auto* p, std::size_t i, std::ptrdiff_t stride) { return p + static_cast<std::ptrdiff_t>(i) * stride; };
+    std::size_t tiled_rows = 0, tiled_cols = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= rows; i += 8) {
-        const std::uint8_t* s = src + static_cast<std::ptrdiff_t>(i) * src_stride;
-        std::uint8_t* d = dst + static_cast<std::ptrdiff_t>(i);
-        std::size_t j = 0;
-        for (; j + 16 <= cols; j += 16)
-            transpose_8x16(s + j, src_stride, d + static_cast<std::ptrdiff_t>(j) * dst_stride, dst_stride);
-        for (std::size_t k = 0; k < 8; ++k)
-            transpose_row(s + static_cast<std::ptrdiff_t>(k) * src_stride, d + k, dst_stride, j, cols);
-    }
+    // 16 × 16 tiles, a row of tiles of dst after another, so that each dst row is written
+    // in one stretch.
+    tiled_rows = rows - rows % 16;
+    tiled_cols = cols - cols % 16;
+    for (std::size_t j = 0; j < tiled_cols; j += 16)
+        for (std::size_t i = 0; i < tiled_rows; i += 16) {
+            if (mask != nullptr)
+                transpose_tile_masked(at(src, i, src_stride) + j, at(mask, i, src_stride) + j, src_stride,
+                                      at(dst, j, dst_stride) + i, dst_stride);
+            else
+                transpose_tile(at(src, i, src_stride) + j, src_stride, at(dst, j, dst_stride) + i, dst_stride);
+        }
 #endif
-    for (; i < rows; ++i)
-        transpose_row(src + static_cast<std::ptrdiff_t>(i) * src_stride, dst + static_cast<std::ptrdiff_t>(i),
-                      dst_stride, 0, cols);
+    // The bytes right of the tiles and below them, one by one.
+    for (std::size_t i = tiled_cols < cols ? 0 : tiled_rows; i < rows; ++i)
+        transpose_row(at(src, i, src_stride), mask != nullptr ? at(mask, i, src_stride) : nullptr, dst + i,
+                      dst_stride, i < tiled_rows ? tiled_cols : 0, cols);
 }
 
 // One row down on a plane, in bytes: rows are stored bottom-up.
@@ -286,7 +378,8 @@ public:
         }
         // Here a new run begins at pos.
         while (pos < len) {
-            const std::size_t t = find_seven_equal(s, s + 1, pos, len - 1);
+            // Runs often follow one another directly: eight equal bytes at pos need no search.
+            const std::size_t t = starts_fill_run(s + pos, len - pos) ? pos : find_seven_equal(s, s + 1, pos, len - 1);
             if (t == kNone) {
                 // No run of 8 inside the segment: the last run (shorter than 8) stays open.
                 std::size_t u = len - 1;
@@ -393,7 +486,7 @@ constexpr std::size_t kGatherBytes = 8192;
 void gather_columns(const AreaView& v, std::int32_t x, std::int32_t count, std::int32_t y0, std::int32_t rows,
                     std::uint8_t* buf) noexcept
 {
-    transpose_block(v.plane.at(v.at.x + x, v.at.y + y0), down(v.plane), buf, rows, static_cast<std::size_t>(rows),
+    transpose_block(v.plane.at(v.at.x + x, v.at.y + y0), nullptr, down(v.plane), buf, rows, static_cast<std::size_t>(rows),
                     static_cast<std::size_t>(count));
 }
 
@@ -419,6 +512,278 @@ void scan_columns(const AreaView& area, const AreaView* reference, std::int32_t 
     }
 }
 
+// ---- stream lengths without a stream ----------------------------------------------------
+//
+// A stream is 19 bytes, plus one byte for each pixel, less what its runs save: a fill
+// record stands for a run of L >= 8 equal pixels in 7 bytes, a skip record for a run of
+// L >= 7 pixels equal to the reference in 6. Take the bit sequence of the scan: for fill
+// layouts bit n says that pixel n equals pixel n + 1 (a run of L pixels is L - 1 ones),
+// for skip layouts that pixel n equals its reference pixel (a run of L is L ones). In both,
+// a run saves exactly as many bytes as it holds positions whose bit and the six bits
+// before it are all set: L - 7 and L - 6. So the length is 19 + W*H less the number of
+// such positions, which the scans below count without looking at runs one by one.
+
+// The number of set bits.
+unsigned count_ones(std::uint64_t x) noexcept
+{
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Counts the positions of a bit sequence, handed over in pieces, whose bit and the six
+// before it are all set.
+class SevenOnes {
+public:
+    // The next `len` bits (1 .. 64), in bits 0 .. len - 1 of `bits`, the bits above clear.
+    void push(std::uint64_t bits, unsigned len) noexcept
+    {
+        // d1, d2, d3: the positions ending 2, 4 and 7 set bits in a row; the bits before
+        // the piece come from the last ones kept, newest at bit 63.
+        const std::uint64_t d1 = bits & ((bits << 1) | (m_ >> 63));
+        const std::uint64_t d2 = d1 & ((d1 << 2) | (d1_ >> 62));
+        const std::uint64_t d3 = d2 & ((d2 << 3) | (d2_ >> 61));
+        if (d3 != 0)  // noise has none, flat areas all
+            count_ += d3 == ~std::uint64_t{0} ? 64 : count_ones(d3);
+        m_ = keep(bits, m_, len);
+        d1_ = keep(d1, d1_, len);
+        d2_ = keep(d2, d2_, len);
+    }
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    // The latest 64 bits of a sequence, newest at bit 63, after `len` more bits.
+    static std::uint64_t keep(std::uint64_t bits, std::uint64_t older, unsigned len) noexcept
+    {
+        return len == 64 ? bits : (bits << (64 - len)) | (older >> len);
+    }
+
+    std::uint64_t m_ = 0, d1_ = 0, d2_ = 0;
+    std::size_t count_ = 0;
+};
+
+// Row order: for fill layouts the pairs along each row and the pair from a row's last
+// pixel to the next row's first; for skip layouts the area against the reference.
+struct Counts {
+    std::size_t fill = 0, skip = 0;
+};
+
+Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
+{
+    const auto width = static_cast<std::size_t>(w);
+    SevenOnes fill, skip;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
+        std::size_t x = 0;
+        for (; x + 64 < width; x += 64)
+            fill.push(equal_mask64(a + x, a + x + 1), 64);
+        if (x + 1 < width)
+            fill.push(equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
+        if (y + 1 < h)
+            fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
+        if (reference != nullptr) {
+            const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
+            for (x = 0; x + 64 <= width; x += 64)
+                skip.push(equal_mask64(a + x, r + x), 64);
+            if (x < width)
+                skip.push(equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+        }
+    }
+    return {fill.count(), skip.count()};
+}
+
+// Column order. A scan down each column sums up its own bits; joining the columns in
+// order then adds the positions whose seven bits reach back into earlier columns.
+struct ColumnBits {
+    std::size_t length = 0;  // bits in the column's part of the sequence
+    unsigned lead = 0;       // the set bits it starts with, at most 6
+    unsigned trail = 0;      // the set bits it ends with, at most 6
+    bool all = false;        // every bit set
+};
+
+class ColumnJoin {
+public:
+    void append(const ColumnBits& c) noexcept
+    {
+        if (c.length == 0)
+            return;
+        // A position j < 6 of the column whose bits 0 .. j are set counts when the
+        // sequence before it ends with the other 6 - j set bits.
+        const unsigned need = 6 - carry_;
+        if (c.lead > need)
+            count_ += c.lead - need;
+        carry_ = c.all ? static_cast<unsigned>(std::min<std::size_t>(6, carry_ + c.length)) : c.trail;
+    }
+    // Positions counted within the columns' own bits, in any order.
+    void add(std::size_t inside) noexcept { count_ += inside; }
+    std::size_t count() const noexcept { return count_; }
+
+private:
+    std::size_t count_ = 0;
+    unsigned carry_ = 0;  // the set bits the sequence so far ends with, at most 6
+};
+
+// The plain form: one column's bits, one after another.
+class ColumnScan {
+public:
+    void bit(bool set) noexcept
+    {
+        run_ = set ? std::min(run_ + 1, 7u) : 0;
+        if (run_ == 7)
+            ++inside_;
+        if (bits_.length < 6 && run_ == bits_.length + 1)
+            ++bits_.lead;
+        all_ = all_ && set;
+        ++bits_.length;
+    }
+    ColumnBits bits() const noexcept { return {bits_.length, bits_.lead, std::min(run_, 6u), all_}; }
+    std::size_t inside() const noexcept { return inside_; }
+
+private:
+    ColumnBits bits_;
+    unsigned run_ = 0;  // the set bits in a row so far, at most 7
+    bool all_ = true;
+    std::size_t inside_ = 0;
+};
+
+// The pair from the last pixel of column x to the first of column x + 1.
+ColumnBits column_step(const AreaView& area, std::int32_t x, std::int32_t h) noexcept
+{
+    const bool same = *area.plane.at(area.at.x + x, area.at.y + h - 1) == *area.plane.at(area.at.x + x + 1, area.at.y);
+    return {1, same ? 1u : 0u, same ? 1u : 0u, same};
+}
+
+#if defined(__SSE2__)
+std::size_t sum_bytes(__m128i v) noexcept
+{
+    const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(s)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
+}
+
+// ColumnScan for 16 columns side by side, one byte lane each, a row at a time. The hit
+// counters are bytes: flush() empties them, and must come at least every 255 bits.
+class ColumnScan16 {
+public:
+    // The next bit of every lane (0xFF or 0 in each byte); `early` for the first six,
+    // which may still count as leading bits.
+    void bits(__m128i set, bool early) noexcept
+    {
+        const __m128i one = _mm_set1_epi8(1);
+        // The set bits in a row so far, held at 127 at most; 7 or more is a hit.
+        run_ = _mm_and_si128(_mm_adds_epi8(run_, one), set);
+        hits_ = _mm_sub_epi8(hits_, _mm_cmpgt_epi8(run_, _mm_set1_epi8(6)));
+        all_ = _mm_and_si128(all_, set);
+        if (early)
+            lead_ = _mm_add_epi8(lead_, _mm_and_si128(all_, one));
+    }
+    void flush() noexcept
+    {
+        inside_ += sum_bytes(hits_);
+        hits_ = _mm_setzero_si128();
+    }
+    std::size_t inside() const noexcept { return inside_; }
+    // The summaries of the lanes after `length` bits.
+    void lanes(std::size_t length, ColumnBits out[16]) const noexcept
+    {
+        const __m128i six = _mm_set1_epi8(6);
+        alignas(16) std::uint8_t lead[16], trail[16], all[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lead), lead_);
+        _mm_store_si128(reinterpret_cast<__m128i*>(trail), _mm_min_epu8(run_, six));
+        _mm_store_si128(reinterpret_cast<__m128i*>(all), all_);
+        for (int c = 0; c < 16; ++c)
+            out[c] = {length, lead[c], trail[c], length > 0 && all[c] != 0};
+    }
+
+private:
+    __m128i run_ = _mm_setzero_si128(), hits_ = _mm_setzero_si128(), lead_ = _mm_setzero_si128();
+    __m128i all_ = _mm_set1_epi8(-1);
+    std::size_t inside_ = 0;
+};
+
+const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int32_t y) noexcept
+{
+    return v.plane.at(v.at.x + x, v.at.y + y);
+}
+
+// Up to four groups of 16 columns from column x: f[g] and s[g] scan the pairs down group
+// g's columns and the area against the reference there. The groups take a stretch of
+// rows one after another, so that each row's bytes come into the cache once for all.
+template <bool kSkip>
+void scan_column_groups(const AreaView& area, const AreaView* reference, std::int32_t x, std::int32_t groups,
+                        std::int32_t h, ColumnScan16 f[4], ColumnScan16 s[4]) noexcept
+{
+    constexpr std::int32_t kStretch = 32;  // rows, fewer than a hit counter holds
+    for (std::int32_t y0 = 0; y0 < h; y0 += kStretch) {
+        const std::int32_t y1 = std::min(h, y0 + kStretch);
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t gx = x + 16 * g;
+            ColumnScan16 fg = f[g], sg = s[g];  // local copies stay in registers
+            __m128i above = load16(pixel_of(area, gx, y0 > 0 ? y0 - 1 : 0));
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const __m128i row = load16(pixel_of(area, gx, y));
+                if (y > 0)
+                    fg.bits(_mm_cmpeq_epi8(above, row), y <= 6);
+                if constexpr (kSkip)
+                    sg.bits(_mm_cmpeq_epi8(row, load16(pixel_of(*reference, gx, y))), y < 6);
+                above = row;
+            }
+            fg.flush();
+            sg.flush();
+            f[g] = fg;
+            s[g] = sg;
+        }
+    }
+}
+#endif
+
+// Column order: for fill layouts the pairs down each column and the pair from a column's
+// last pixel to the next column's first; for skip layouts the area against the reference.
+Counts count_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
+{
+    ColumnJoin fill, skip;
+    const auto join = [&](std::int32_t x, const ColumnBits& f, const ColumnBits& s) {
+        fill.append(f);
+        if (x + 1 < w)
+            fill.append(column_step(area, x, h));
+        skip.append(s);
+    };
+    std::int32_t x = 0;
+#if defined(__SSE2__)
+    while (x + 16 <= w) {
+        const std::int32_t groups = std::min(4, (w - x) / 16);
+        ColumnScan16 f[4], s[4];
+        if (reference != nullptr)
+            scan_column_groups<true>(area, reference, x, groups, h, f, s);
+        else
+            scan_column_groups<false>(area, reference, x, groups, h, f, s);
+        for (std::int32_t g = 0; g < groups; ++g) {
+            ColumnBits fc[16], sc[16];
+            f[g].lanes(static_cast<std::size_t>(h - 1), fc);
+            s[g].lanes(reference != nullptr ? static_cast<std::size_t>(h) : 0, sc);
+            fill.add(f[g].inside());
+            skip.add(s[g].inside());
+            for (std::int32_t c = 0; c < 16; ++c)
+                join(x + 16 * g + c, fc[c], sc[c]);
+        }
+        x += 16 * groups;
+    }
+#endif
+    for (; x < w; ++x) {
+        ColumnScan f, s;
+        for (std::int32_t y = 0; y < h; ++y) {
+            if (y > 0)
+                f.bit(*pixel_of(area, x, y - 1) == *pixel_of(area, x, y));
+            if (reference != nullptr)
+                s.bit(*pixel_of(area, x, y) == *pixel_of(*reference, x, y));
+        }
+        fill.add(f.inside());
+        skip.add(s.inside());
+        join(x, f.bits(), s.bits());
+    }
+    return {fill.count(), skip.count()};
+}
+
 // ---- the decoder ------------------------------------------------------------------------
 
 // Draws nothing; counts the items, for check_stream's facts.
@@ -439,68 +804,97 @@ private:
     }
 };
 
+// The two record kinds. Each 24-bit field is read as the 32-bit word that ends with it
+// (or, for a field at the start, begins with it), so that no read leaves the record.
+struct FillRecord {
+    static constexpr std::size_t kBytes = kFillRecordBytes;
+    static std::size_t length(const std::uint8_t* r) noexcept { return load_u32le(r) >> 8; }
+    static std::size_t next(const std::uint8_t* r) noexcept { return load_u32le(r + 3) >> 8; }
+    template <typename Sink>
+    static void hand(Sink& sink, const std::uint8_t* r, std::size_t length) noexcept
+    {
+        sink.fill(length, r[0]);
+    }
+};
+
+struct SkipRecord {
+    static constexpr std::size_t kBytes = kSkipRecordBytes;
+    static std::size_t length(const std::uint8_t* r) noexcept { return load_u32le(r) & 0xFFFFFFu; }
+    static std::size_t next(const std::uint8_t* r) noexcept { return load_u32le(r + 2) >> 8; }
+    template <typename Sink>
+    static void hand(Sink& sink, const std::uint8_t*, std::size_t length) noexcept
+    {
+        sink.skip(length);
+    }
+};
+
 // Follows the items of a stream whose header has been read, up to pixel W*H - 1, and
 // hands each literal stretch and each run to the sink, in scan order. `at` receives the
 // offset just behind the last item the picture needs, or for a refused stream the offset
 // of what is at fault: the link field holding a bad chain offset, the record whose run
 // overruns, or the item that the stream ends inside.
-template <typename Sink>
-Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink, std::size_t& at) noexcept
+template <typename Record, typename Sink>
+Status walk_items(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink, std::size_t& at) noexcept
 {
-    const bool fill = is_fill(hd.layout);
-    const std::size_t record_bytes = fill ? kFillRecordBytes : kSkipRecordBytes;
     const std::size_t total = static_cast<std::size_t>(hd.width) * static_cast<std::size_t>(hd.height);
     std::size_t n = 0;                   // pixels placed so far
     std::size_t pos = kHeaderBytes;      // the next item's offset (never beyond s.size())
     std::size_t holder = 0;              // the item whose link `next` came from (0: the header)
     std::size_t next = hd.first_record;  // the next record's offset; 0 once the chain ends
-    const std::size_t link_field = fill ? 4 : 3;  // where a record keeps the next offset
+    constexpr std::size_t link_field = Record::kBytes - 3;  // where a record keeps the next offset
     at = pos;
     // Each round: the literals up to the next record (or to the end of the picture once
-    // the chain has ended), then that record.
+    // the chain has ended or the record lies beyond it), then that record.
     while (n < total) {
         const std::size_t left = total - n;
         if (next != 0 && next < pos) {
             at = holder == 0 ? 16 : holder + link_field;
             return next > holder ? Status::chain_inside_item : Status::chain_backwards;
         }
-        if (next == 0 || next - pos >= left) {
-            // The picture ends in literals, before any further record.
-            if (left > s.size() - pos)
-                return Status::truncated;
-            sink.literals(s.data() + pos, left);
-            at = pos + left;
-            break;
-        }
-        const std::size_t literals = next - pos;
-        if (literals + record_bytes > s.size() - pos) {
+        const bool last = next == 0 || next - pos >= left;
+        const std::size_t literals = last ? left : next - pos;
+        if ((last ? literals : literals + Record::kBytes) > s.size() - pos) {
             // The stream ends inside the literals, or inside the record behind them.
-            at = literals > s.size() - pos ? pos : next;
+            at = last || literals > s.size() - pos ? pos : next;
             return Status::truncated;
         }
         if (literals > 0)
             sink.literals(s.data() + pos, literals);
+        if (last) {
+            at = pos + literals;
+            break;
+        }
         n += literals;
         pos = next;
         at = pos;
         const std::uint8_t* r = s.data() + pos;
-        const std::size_t length = load_u24le(fill ? r + 1 : r);
+        const std::size_t length = Record::length(r);
         if (length > total - n)
             return Status::run_overrun;
-        if (fill)
-            sink.fill(length, r[0]);
-        else
-            sink.skip(length);
-        next = load_u24le(r + link_field);
+        Record::hand(sink, r, length);
+        next = Record::next(r);
         n += length;
         holder = pos;
-        pos += record_bytes;
+        pos += Record::kBytes;
         at = pos;
     }
     return Status::ok;
 }
 
-// Pixel sources for the drawing sink.
+template <typename Sink>
+Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink, std::size_t& at) noexcept
+{
+    return is_fill(hd.layout) ? walk_items<FillRecord>(s, hd, sink, at) : walk_items<SkipRecord>(s, hd, sink, at);
+}
+
+template <typename Sink>
+Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink) noexcept
+{
+    std::size_t at = 0;
+    return walk(s, hd, sink, at);
+}
+
+// Pixel sources for the drawing sinks.
 // Items are mostly short, so copies and fills of up to 32 bytes are done inline, as two
 // overlapping moves of a fixed size, rather than through a call.
 void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
@@ -554,6 +948,29 @@ void fill_bytes(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
     }
 }
 
+// Copies and fills in whole 16-byte blocks, at least two of them, for buffers that have
+// room behind the bytes that count: they write max(32, n rounded up to 16) bytes at `to`
+// (and read as many at `from`), so that up to 32 bytes beyond n change.
+constexpr std::size_t kBlockSlack = 32;
+
+void copy_blocks(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+{
+    std::memcpy(to, from, 16);
+    std::memcpy(to + 16, from + 16, 16);
+    for (std::size_t k = 32; k < n; k += 16)
+        std::memcpy(to + k, from + k, 16);
+}
+
+void fill_blocks(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
+{
+    std::uint8_t block[16];
+    std::memset(block, v, 16);
+    std::memcpy(to, block, 16);
+    std::memcpy(to + 16, block, 16);
+    for (std::size_t k = 32; k < n; k += 16)
+        std::memcpy(to + k, block, 16);
+}
+
 struct RepeatSource {
     std::uint8_t v;
     void copy(std::uint8_t* to, std::size_t, std::size_t n) const noexcept { fill_bytes(to, v, n); }
@@ -566,60 +983,37 @@ struct LiteralSource {
     std::uint8_t at(std::size_t i) const noexcept { return p[i]; }
 };
 
-// Column layouts over an image that lies wholly on the plane go through a scratch band of
-// whole columns in scan order: the items fill it with block copies, and a transpose moves
-// each band to the plane (skip layouts first fetch the band, so that skipped pixels keep
-// their values). Taller images take the pixel-by-pixel path.
-constexpr std::size_t kBandBytes = 16384;
-
-// Draws the items onto the plane, clipped to it; the sink keeps the position of the next
-// pixel, so that no item needs a division.
+// Draws the items of a row layout, or of a column layout too tall for ColumnBands, onto
+// the plane, clipped to it; the sink keeps the position of the next pixel, so that no
+// item needs a division.
 class Draw {
 public:
     Draw(const screen::Plane& dst, screen::Point at, const StreamHeader& hd) noexcept
         : dst_(dst), ax_(at.x), ay_(at.y), w_(static_cast<std::size_t>(hd.width)),
-          h_(static_cast<std::size_t>(hd.height)), columns_(is_columns(hd.layout)), fill_(is_fill(hd.layout))
+          h_(static_cast<std::size_t>(hd.height)), columns_(is_columns(hd.layout))
     {
         const bool inside = ax_ >= 0 && ay_ >= 0 && ax_ + static_cast<std::int64_t>(w_) <= dst.width &&
                             ay_ + static_cast<std::int64_t>(h_) <= dst.height;
         if (!columns_ && inside)
             row_ = dst.at(static_cast<std::int32_t>(ax_), static_cast<std::int32_t>(ay_));
-        if (columns_ && inside && h_ <= kBandBytes) {
-            std::size_t cols = kBandBytes / h_;
-            if (cols >= 16)
-                cols -= cols % 16;  // whole transpose tiles
-            band_cols_ = std::min(cols, w_);
-            band_pixels_ = band_cols_ * h_;
-        }
     }
 
     void literals(const std::uint8_t* p, std::size_t count) noexcept { put(count, LiteralSource{p}); }
     void fill(std::size_t count, std::uint8_t v) noexcept { put(count, RepeatSource{v}); }
     void skip(std::size_t count) noexcept
     {
-        if (band_pixels_ != 0) {
-            off_ += count;
-            band_ += off_ / band_pixels_;
-            off_ %= band_pixels_;
-        } else {
-            const std::size_t before = a_;
-            advance(count);
-            // The row pointer moves down the rows passed, and stays put past the last row.
-            if (row_ != nullptr && a_ != before && a_ < h_)
-                row_ += static_cast<std::ptrdiff_t>(a_ - before) * down(dst_);
-        }
+        const std::size_t before = a_;
+        advance(count);
+        // The row pointer moves down the rows passed, and stays put past the last row.
+        if (row_ != nullptr && a_ != before && a_ < h_)
+            row_ += static_cast<std::ptrdiff_t>(a_ - before) * down(dst_);
     }
-
-    // Moves the last band to the plane.
-    void finish() noexcept { close_band(); }
 
 private:
     template <typename Source>
     void put(std::size_t count, const Source& src) noexcept
     {
-        if (band_pixels_ != 0)
-            put_band(count, src);
-        else if (row_ != nullptr)
+        if (row_ != nullptr)
             put_rows_inside(count, src);
         else if (columns_)
             put_columns(count, src);
@@ -682,6 +1076,7 @@ private:
         }
     }
 
+    // Column layouts pixel by pixel: the plain form of what ColumnBands does.
     template <typename Source>
     void put_columns(std::size_t count, const Source& src) noexcept
     {
@@ -705,61 +1100,156 @@ private:
         }
     }
 
-    template <typename Source>
-    void put_band(std::size_t count, const Source& src) noexcept
-    {
-        for (std::size_t done = 0; done < count;) {
-            if (off_ == band_pixels_) {
-                ++band_;
-                off_ = 0;
-            }
-            open_band();
-            const std::size_t piece = std::min(count - done, band_pixels_ - off_);
-            src.copy(scratch_ + off_, done, piece);
-            done += piece;
-            off_ += piece;
-        }
-    }
-
-    std::size_t band_columns(std::size_t band) const noexcept { return std::min(band_cols_, w_ - band * band_cols_); }
-
-    std::uint8_t* band_origin(std::size_t band) const noexcept
-    {
-        return dst_.at(static_cast<std::int32_t>(ax_ + static_cast<std::int64_t>(band * band_cols_)),
-                       static_cast<std::int32_t>(ay_));
-    }
-
-    void open_band() noexcept
-    {
-        if (open_ == band_)
-            return;
-        close_band();
-        open_ = band_;
-        // Fill layouts cover every pixel of a band; skip layouts start from the plane's.
-        if (!fill_)
-            transpose_block(band_origin(open_), down(dst_), scratch_, static_cast<std::ptrdiff_t>(h_), h_,
-                            band_columns(open_));
-    }
-
-    void close_band() noexcept
-    {
-        if (open_ == kNone)
-            return;
-        transpose_block(scratch_, static_cast<std::ptrdiff_t>(h_), band_origin(open_), down(dst_),
-                        band_columns(open_), h_);
-        open_ = kNone;
-    }
-
     const screen::Plane& dst_;
     std::int64_t ax_, ay_;
     std::size_t w_, h_;
-    bool columns_, fill_;
+    bool columns_;
     std::size_t a_ = 0, b_ = 0;
     std::uint8_t* row_ = nullptr;  // row layouts wholly on the plane: the current row
-    std::size_t band_cols_ = 0, band_pixels_ = 0;  // 0: no bands
-    std::size_t band_ = 0, off_ = 0;               // the next pixel's band and its offset there
-    std::size_t open_ = kNone;                     // the band the scratch holds
-    std::uint8_t scratch_[kBandBytes];
+};
+
+// Column layouts of images up to kBandBytes pixels tall. The items fill a band of whole
+// columns in scan order, so with block copies and fills as for rows; each full band is
+// then transposed onto the plane in 16 × 16 tiles, clipped to the plane. Skip layouts
+// also keep a mask band, 0xFF where an item wrote a pixel and 0 where a run skipped it,
+// and only the written pixels reach the plane; a band that nothing wrote is not visited.
+constexpr std::size_t kBandBytes = 16384;
+
+struct BandBuffers {
+    std::uint8_t pixels[kBandBytes + kBlockSlack];
+    std::uint8_t mask[kBandBytes + kBlockSlack];  // skip layouts only
+};
+
+// Where the bands go: the plane, the image's position and size, the columns of a band
+// and the image rows that lie on the plane (the same for every band).
+struct BandTarget {
+    const screen::Plane* dst;
+    std::int64_t ax, ay;
+    std::size_t w, h;
+    std::size_t band_cols;
+    std::size_t row_lo, row_hi;
+
+    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd) noexcept
+        : dst(&plane), ax(at.x), ay(at.y), w(static_cast<std::size_t>(hd.width)),
+          h(static_cast<std::size_t>(hd.height))
+    {
+        std::size_t cols = kBandBytes / h;
+        if (cols >= 16)
+            cols -= cols % 16;  // whole tiles
+        band_cols = std::min(cols, w);
+        row_lo = static_cast<std::size_t>(std::clamp<std::int64_t>(-ay, 0, static_cast<std::int64_t>(h)));
+        row_hi = static_cast<std::size_t>(std::clamp<std::int64_t>(plane.height - ay, static_cast<std::int64_t>(row_lo),
+                                                                   static_cast<std::int64_t>(h)));
+    }
+
+    // The number of pixels of band `band` (0 past the last one).
+    std::size_t band_pixels(std::size_t band) const noexcept
+    {
+        const std::size_t first = band * band_cols;
+        return first < w ? std::min(band_cols, w - first) * h : 0;
+    }
+
+    // Transposes the pixels of band `band` that lie on the plane onto it (with a mask,
+    // only the written ones).
+    void move(std::size_t band, const std::uint8_t* pixels, const std::uint8_t* mask) const noexcept
+    {
+        const std::int64_t first = ax + static_cast<std::int64_t>(band * band_cols);
+        const std::int64_t lo = std::max<std::int64_t>(first, 0);
+        const std::int64_t hi =
+            std::min<std::int64_t>(first + static_cast<std::int64_t>(band_pixels(band) / h), dst->width);
+        if (lo >= hi || row_lo >= row_hi)
+            return;
+        const std::size_t from = static_cast<std::size_t>(lo - first) * h + row_lo;
+        transpose_block(pixels + from, mask != nullptr ? mask + from : nullptr, static_cast<std::ptrdiff_t>(h),
+                        dst->at(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(ay + static_cast<std::int64_t>(row_lo))),
+                        down(*dst), static_cast<std::size_t>(hi - lo), row_hi - row_lo);
+    }
+};
+
+// The drawing sink of ColumnBands. Its own state is a few numbers that stay in registers
+// while the walk runs; the buffers and the target lie elsewhere.
+template <bool kSkip>
+class ColumnBands {
+public:
+    ColumnBands(const BandTarget& target, BandBuffers& buffers, std::span<const std::uint8_t> stream) noexcept
+        : target_(target), pixels_(buffers.pixels), mask_(buffers.mask), stream_end_(stream.data() + stream.size()),
+          band_end_(target.band_pixels(0))
+    {
+    }
+
+    void literals(const std::uint8_t* p, std::size_t count) noexcept
+    {
+        // The walk hands over exactly W × H pixels; the test on band_end_ only guards the loop.
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            // Block copies read up to kBlockSlack bytes beyond the piece: only within the stream.
+            if (static_cast<std::size_t>(stream_end_ - p) >= piece + kBlockSlack)
+                copy_blocks(pixels_ + off_, p, piece);
+            else
+                copy_bytes(pixels_ + off_, p, piece);
+            mark(piece, 0xFF);
+            p += piece;
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+    void fill(std::size_t count, std::uint8_t v) noexcept
+    {
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            fill_blocks(pixels_ + off_, v, piece);
+            mark(piece, 0xFF);
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+    void skip(std::size_t count) noexcept
+    {
+        while (count > 0 && off_ < band_end_) {
+            const std::size_t piece = std::min(count, band_end_ - off_);
+            if (written_)
+                mark(piece, 0);
+            count -= piece;
+            advance(piece);
+        }
+    }
+
+private:
+    // Skip layouts: notes the piece at off_ as written (0xFF) or skipped (0). The mask of
+    // the pixels a band skips before its first write is cleared when that write comes.
+    void mark(std::size_t piece, std::uint8_t value) noexcept
+    {
+        if constexpr (kSkip) {
+            if (!written_) {
+                std::memset(mask_, 0, off_);
+                written_ = true;
+            }
+            fill_blocks(mask_ + off_, value, piece);
+        }
+    }
+
+    void advance(std::size_t piece) noexcept
+    {
+        off_ += piece;
+        if (off_ == band_end_) {
+            if (!kSkip || written_)
+                target_.move(band_, pixels_, kSkip ? mask_ : nullptr);
+            written_ = false;
+            band_end_ = target_.band_pixels(++band_);
+            off_ = 0;
+        }
+    }
+
+    const BandTarget& target_;
+    std::uint8_t* pixels_;
+    std::uint8_t* mask_;
+    const std::uint8_t* stream_end_;
+    std::size_t band_ = 0;      // the band being filled
+    std::size_t band_end_ = 0;  // its pixels: its columns × H
+    std::size_t off_ = 0;       // the next pixel's offset in the band
+    bool written_ = false;      // skip layouts: an item wrote into this band
 };
 
 }  // namespace
@@ -851,10 +1341,18 @@ Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const st
     s = walk(stream, hd, check, end);
     if (s != Status::ok || dst.empty() || dst.bytes_per_pixel != 1)
         return s;
+    if (is_columns(hd.layout) && static_cast<std::size_t>(hd.height) <= kBandBytes) {
+        const BandTarget target(dst, at, hd);
+        BandBuffers buffers;
+        if (is_fill(hd.layout)) {
+            ColumnBands<false> bands(target, buffers, stream);
+            return walk(stream, hd, bands);
+        }
+        ColumnBands<true> bands(target, buffers, stream);
+        return walk(stream, hd, bands);
+    }
     Draw draw(dst, at, hd);
-    s = walk(stream, hd, draw, end);
-    draw.finish();
-    return s;
+    return walk(stream, hd, draw);
 }
 
 bool area_on_plane(const AreaView& v, std::int32_t w, std::int32_t h) noexcept
@@ -922,6 +1420,25 @@ std::size_t pcp_encode(const AreaView& area, const AreaView& reference, std::int
         scan.finish();
     }
     return writer.finish();
+}
+
+StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
+                             bool with_skip) noexcept
+{
+    StreamLengths n;
+    if (max_stream_bytes(w, h) == 0 || !area_on_plane(area, w, h))
+        return n;
+    const AreaView* ref = with_skip && area_on_plane(reference, w, h) ? &reference : nullptr;
+    const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kHeaderBytes;
+    const Counts rows = count_rows(area, ref, w, h);
+    const Counts columns = count_columns(area, ref, w, h);
+    n.of_mode[0] = pixels - rows.fill;
+    n.of_mode[1] = pixels - columns.fill;
+    if (ref != nullptr) {
+        n.of_mode[2] = pixels - rows.skip;
+        n.of_mode[3] = pixels - columns.skip;
+    }
+    return n;
 }
 
 PcpState& state() noexcept { return g_state; }

@@ -108,6 +108,16 @@ std::size_t max_stream_bytes(std::int32_t w, std::int32_t h) noexcept;
 std::size_t pcp_encode(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
                        std::int32_t mode, std::span<std::uint8_t> out) noexcept;
 
+// The lengths pcp_encode gives the w × h area in modes 0 to 3, found by counting, without
+// writing a stream. The skip layouts' lengths are 0 unless `with_skip` is set and the
+// reference area lies wholly on its plane; all four are 0 when pcp_encode refuses the area.
+struct StreamLengths {
+    std::size_t of_mode[4] = {};
+};
+
+StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
+                             bool with_skip) noexcept;
+
 // The difference reference position: the top-left pixel of the reference area that the
 // savers' skip layouts compare against, on the screen being saved.
 struct PcpState {

@@ -156,39 +156,23 @@ std::int32_t container_member_format(const char* name, std::int32_t index, const
 std::int32_t encode_shortest(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
                              Candidates candidates, std::span<std::uint8_t> buffer, std::size_t& length) noexcept
 {
-    const auto encode = [&](std::int32_t mode) { return pcp_encode(area, reference, w, h, mode, buffer); };
-    const std::size_t fill_rows = encode(0);
-    if (fill_rows == 0)
+    // The lengths are counted first; only the chosen layout is encoded.
+    const std::size_t most = max_stream_bytes(w, h);
+    if (most == 0 || buffer.size() < most || !area_on_plane(area, w, h))
         return -1;
-    const std::size_t fill_columns = encode(1);
-    if (candidates == Candidates::fill_layouts) {
-        // Equal lengths choose the column layout, whose stream the buffer already holds.
-        if (fill_rows < fill_columns) {
-            length = encode(0);
-            return 0;
-        }
-        length = fill_columns;
-        return 1;
-    }
-
-    std::int32_t best = 0, last = 1;
-    std::size_t best_length = fill_rows;
-    if (fill_columns < best_length) {
-        best = 1;
-        best_length = fill_columns;
-    }
-    // A difference image is meaningful only against a reference area that is all there.
-    if (area_on_plane(reference, w, h)) {
-        for (std::int32_t mode = 2; mode <= 3; ++mode) {
-            const std::size_t n = encode(mode);
-            last = mode;
-            if (n < best_length) {
+    const bool all = candidates == Candidates::all_layouts;
+    // A difference image is meaningful only against a reference area that is all there;
+    // otherwise its lengths are 0 and it is no candidate.
+    const StreamLengths n = stream_lengths(area, reference, w, h, all);
+    std::int32_t best = 0;
+    if (!all) {
+        best = n.of_mode[0] < n.of_mode[1] ? 0 : 1;  // equal lengths choose the column layout
+    } else {
+        for (std::int32_t mode = 1; mode <= 3; ++mode)  // equal lengths keep the lower mode
+            if (n.of_mode[mode] != 0 && n.of_mode[mode] < n.of_mode[best])
                 best = mode;
-                best_length = n;
-            }
-        }
     }
-    length = best == last ? best_length : encode(best);
+    length = pcp_encode(area, reference, w, h, best, buffer);
     return best;
 }
 
