@@ -1,16 +1,20 @@
 // bench_bank.cpp -- the image bank on 640 x 480 areas, as ratios to memcpy, with LZ4 on the
-// same bytes as the peer of the bank's compression.
+// same bytes as the peer of the bank's compression and zuvo_PCP2Load of the same files as
+// the peer of the slot loaders.
 #include <benchmark/benchmark.h>
 
 #include <lz4.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bank/bank.h"
+#include "pcp/codec.h"
 #include "quorvel.h"
 #include "support/bench_support.h"
 #include "support/guarded_screen.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::bench {
 namespace {
@@ -142,6 +146,61 @@ void BM_LZ4Decompress(benchmark::State& state)
     ratio.report(state);
 }
 
+// A 640 x 480 PCP file of the scene in a scratch folder: the complete image ("QV00"), or
+// the difference ("QV10") from the previous frame (the same scene with its sprites
+// elsewhere), which `previous` then holds.
+struct PcpFile {
+    test::TempDir dir;
+    test::GuardedScreen previous{kW, kH};
+    std::string path;
+    PcpFile(Scene scene, bool difference)
+    {
+        test::GuardedScreen current(kW, kH);
+        fill_scene(previous, scene, 1);
+        fill_scene(current, scene, 2);
+        const pcp::AreaView area{screen::host_plane(current.record(), 1), {0, 0}};
+        const pcp::AreaView reference{screen::host_plane(previous.record(), 1), {0, 0}};
+        std::vector<std::uint8_t> stream(pcp::max_stream_bytes(kW, kH));
+        stream.resize(pcp::pcp_encode(area, reference, kW, kH, difference ? 2 : 0, stream));
+        path = dir.write("f.pcp", stream);
+    }
+};
+
+// Arguments: the scene, and the load: 0 a complete image without a base, 1 a difference
+// image over a plain base slot holding the previous frame, 2 over a compressed one.
+void BM_LoadQV(benchmark::State& state)
+{
+    const std::int64_t load = state.range(1);
+    PcpFile f(static_cast<Scene>(state.range(0)), load != 0);
+    const std::int32_t base = load != 0 ? kPlainCopy : -1;
+    if (load != 0)
+        chibi_Get(f.previous.slot(), kPlainCopy, kW, kH);
+    if (load == 2)
+        chibi_Compress(kPlainCopy, 0, 0, 0);
+    const auto name = reinterpret_cast<QvSlot>(f.path.c_str()), spec = reinterpret_cast<QvSlot>("");
+    const MemcpyRatio ratio(bytes_of(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(chibi_LoadQV(kSlot, name, base, spec));
+        benchmark::ClobberMemory();
+    }
+    ratio.report(state);
+    chibi_AllFree(0, 0, 0, 0);
+}
+
+// The same files drawn onto a screen: complete images onto any screen, difference images
+// onto the previous frame.
+void BM_PCP2Load(benchmark::State& state)
+{
+    PcpFile f(static_cast<Scene>(state.range(0)), state.range(1) != 0);
+    const auto name = reinterpret_cast<QvSlot>(f.path.c_str()), spec = reinterpret_cast<QvSlot>("");
+    const MemcpyRatio ratio(bytes_of(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(zuvo_PCP2Load(f.previous.slot(), name, 0, spec));
+        benchmark::ClobberMemory();
+    }
+    ratio.report(state);
+}
+
 void depths(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"depth", "offset"});
@@ -171,6 +230,8 @@ BENCHMARK(BM_Compress)->Apply(scenes);
 BENCHMARK(BM_PutCompressed)->Apply(scenes_and_offsets);
 BENCHMARK(BM_LZ4Compress)->Apply(scenes);
 BENCHMARK(BM_LZ4Decompress)->Apply(scenes);
+BENCHMARK(BM_LoadQV)->ArgNames({"scene", "load"})->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+BENCHMARK(BM_PCP2Load)->ArgNames({"scene", "difference"})->ArgsProduct({{0, 1, 2}, {0, 1}});
 
 }  // namespace
 }  // namespace quorvel::bench

@@ -17,4 +17,7 @@ void release(void* block) noexcept;                        // nullptr is fine
 // one); 0 turns it off. Counts every allocate() and resize() call.
 void fail_allocation_after(int countdown) noexcept;
 
+// Test hook: every allocation (or resize) of more than `max_bytes` fails; 0 turns it off.
+void limit_allocations(std::size_t max_bytes) noexcept;
+
 }  // namespace quorvel::mem

@@ -1,11 +1,5 @@
-// pack.cpp -- the pack reader and the one file reader of the plug-in.
-//
-// Pack layout (little-endian), from the base offset:
-//   +0  "DPMX"                       +4  int32 offset of the data area, from the base
-//   +8  int32 number of entries      +12 (not read)
-//   +16 entries of 32 bytes: a NUL-terminated name in 24 bytes, int32 data offset (from
-//       the data area), int32 length (not used: reads may run past a member's end).
-// Byte k of a member lies at base + data-area offset + entry offset + k.
+// pack.cpp -- the pack reader and the one file reader of the plug-in (pack.h lays out
+// the pack).
 //
 // No file stays open between calls: each step opens its file, reads and closes it.
 #include "pack/pack.h"
@@ -20,10 +14,6 @@ namespace quorvel::pack {
 namespace {
 
 PackState g_state;
-
-constexpr std::size_t kHeaderBytes = 16;
-constexpr std::size_t kEntryBytes = 32;
-constexpr std::size_t kEntryNameBytes = 24;
 
 class File {
 public:
@@ -75,12 +65,30 @@ std::int64_t parse_offset(const char* text) noexcept
     return negative ? -v : v;
 }
 
-char ascii_lower(char c) noexcept
+}  // namespace
+
+bool read_pack_header(std::span<const std::uint8_t, kHeaderBytes> bytes, PackHeader& out) noexcept
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    ByteCursor in(bytes);
+    const std::uint32_t magic = in.u32le();
+    out.data_offset = in.i32le();
+    out.entry_count = in.i32le();
+    return magic == kPackMagic;
 }
 
-}  // namespace
+DirectoryEntry read_directory_entry(std::span<const std::uint8_t, kEntryBytes> bytes) noexcept
+{
+    DirectoryEntry e;
+    const auto field = std::span<const std::uint8_t>(bytes).first(kEntryNameBytes);
+    const void* nul = std::memchr(field.data(), 0, field.size());
+    e.name_ends = nul != nullptr;
+    e.name = e.name_ends ? field.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - field.data()))
+                         : field;
+    ByteCursor in(std::span<const std::uint8_t>(bytes).subspan(kEntryNameBytes));
+    e.offset = in.i32le();
+    e.length = in.i32le();
+    return e;
+}
 
 PackState& state() noexcept { return g_state; }
 
@@ -119,11 +127,10 @@ std::int32_t pack_open(const char* spec) noexcept
     if (s.base_offset <= 0 || f.seek(s.base_offset))
         got = f.read(header, sizeof header);
 
-    ByteCursor in({header, sizeof header});
-    const bool magic = std::memcmp(header, "DPMX", 4) == 0;
-    in.skip(4);
-    s.data_start = wrap_add(s.base_offset, in.i32le());
-    s.entry_count = in.i32le();
+    PackHeader fields;
+    const bool magic = read_pack_header(header, fields);
+    s.data_start = wrap_add(s.base_offset, fields.data_offset);
+    s.entry_count = fields.entry_count;
     if (got < kHeaderBytes || !magic)
         return -1;
     s.is_open = 1;
@@ -147,16 +154,13 @@ std::int32_t pack_find(const char* name) noexcept
     if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
         return -1;
     for (std::int32_t i = 0; i < s.entry_count; ++i) {
-        std::uint8_t entry[kEntryBytes];
-        if (f.read(entry, sizeof entry) != sizeof entry)
+        std::uint8_t bytes[kEntryBytes];
+        if (f.read(bytes, sizeof bytes) != sizeof bytes)
             return -1;  // the directory ends with the file
         // A stored name must end within its field; one that fills the field never matches.
-        const void* nul = std::memchr(entry, 0, kEntryNameBytes);
-        if (nul == nullptr)
-            continue;
-        const auto stored_length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - entry);
-        if (stored_length == length && std::memcmp(entry, wanted, length) == 0) {
-            s.found_offset = static_cast<std::int32_t>(load_u32le(entry + kEntryNameBytes));
+        const DirectoryEntry entry = read_directory_entry(bytes);
+        if (entry.name_ends && entry.name.size() == length && std::memcmp(entry.name.data(), wanted, length) == 0) {
+            s.found_offset = entry.offset;
             return 0;
         }
     }

@@ -1,6 +1,7 @@
 // exports_bank.cpp -- the image bank operations as the host calls them.
 #include "bank/bank.h"
 #include "bank/compress.h"
+#include "bank/load.h"
 #include "plugin/boundary.h"
 
 using namespace quorvel::plugin;
@@ -52,4 +53,14 @@ int32_t QV_CALL chibi_GetInfo(QvSlot slot, QvSlot code, QvSlot, QvSlot)
 int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot, QvSlot, QvSlot)
 {
     return status(bank::compress_slot(as_int(slot)));
+}
+
+int32_t QV_CALL chibi_LoadQV(QvSlot slot, QvSlot name, QvSlot base, QvSlot pack_spec)
+{
+    return status(bank::load_pcp_slot(as_int(slot), as_text(name), as_int(base), as_text(pack_spec)));
+}
+
+int32_t QV_CALL chibi_LoadQVX(QvSlot slot, QvSlot name, QvSlot member, QvSlot base)
+{
+    return status(bank::load_container_slot(as_int(slot), as_text(name), as_int(member), as_int(base)));
 }

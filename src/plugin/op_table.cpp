@@ -1,20 +1,20 @@
 // op_table.cpp -- the operation list as data, built from operations.h.
 #include "plugin/op_table.h"
 
+#include <iterator>
+
 namespace quorvel::plugin {
 namespace {
 
-[[maybe_unused]] constexpr SlotKind INT = SlotKind::Int;
-[[maybe_unused]] constexpr SlotKind SCREEN = SlotKind::Screen;
-[[maybe_unused]] constexpr SlotKind TEXT = SlotKind::Text;
-[[maybe_unused]] constexpr SlotKind VAR = SlotKind::Var;
-[[maybe_unused]] constexpr SlotKind UNUSED = SlotKind::Unused;
+using namespace slot_kinds;
 
 #define QV_OPERATION(name, k1, k2, k3, k4) {#name, &::name, {k1, k2, k3, k4}},
 const OperationInfo kOperations[] = {
 #include "plugin/operations.h"
 };
 #undef QV_OPERATION
+
+static_assert(std::size(kOperations) == std::size(kOperationSpecs));
 
 }  // namespace
 

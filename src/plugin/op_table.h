@@ -14,6 +14,38 @@ enum class SlotKind : std::uint8_t { Int, Screen, Text, Var, Unused };
 
 using OperationFn = std::int32_t(QV_CALL*)(QvSlot, QvSlot, QvSlot, QvSlot);
 
+// An operation's name and the kind of each slot, as data that needs none of the plug-in's
+// code: hosts and the DLL test use it beside a loaded plug-in.
+struct OperationSpec {
+    const char* name;
+    SlotKind slots[4];
+};
+
+namespace slot_kinds {
+inline constexpr SlotKind INT = SlotKind::Int;
+inline constexpr SlotKind SCREEN = SlotKind::Screen;
+inline constexpr SlotKind TEXT = SlotKind::Text;
+inline constexpr SlotKind VAR = SlotKind::Var;
+inline constexpr SlotKind UNUSED = SlotKind::Unused;
+}  // namespace slot_kinds
+
+#define QV_OPERATION(name, k1, k2, k3, k4) \
+    {#name, {slot_kinds::k1, slot_kinds::k2, slot_kinds::k3, slot_kinds::k4}},
+inline constexpr OperationSpec kOperationSpecs[] = {
+#include "plugin/operations.h"
+};
+#undef QV_OPERATION
+
+// The spec of the operation of that exact (case-sensitive) name, or nullptr.
+constexpr const OperationSpec* find_operation_spec(std::string_view name) noexcept
+{
+    for (const OperationSpec& op : kOperationSpecs)
+        if (name == op.name)
+            return &op;
+    return nullptr;
+}
+
+// An operation of the linked library: its spec's fields and its entry point.
 struct OperationInfo {
     const char* name;
     OperationFn entry;

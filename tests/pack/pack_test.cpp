@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_cursor.h"
 #include "pack/pack.h"
+#include "pack/pack_writer.h"
 #include "support/native_ops.h"
 #include "support/pack_writer.h"
 #include "support/temp_dir.h"
@@ -248,6 +250,90 @@ TEST_F(Pack, AMemberOffsetBeforeTheFileStartDeliversNothing)
     dir_.write("game.dpm", pack);
     ASSERT_EQ(pack::pack_open("game.dpm"), 0);
     EXPECT_EQ(read("a.txt", 4), "");
+}
+
+// ---- the pack writer ---------------------------------------------------------------
+
+TEST_F(Pack, AWrittenPackServesEveryMemberAtAnyBaseOffset)
+{
+    const Bytes title = bytes_of("TITLE"), jump = bytes_of("JUMP"), none;
+    const pack::PackInput members[] = {{"title.pcp", title}, {"se/jump.wav", jump}, {"empty.bin", none}};
+    for (const std::size_t base : {std::size_t{0}, std::size_t{1000}}) {
+        reset_all_state();
+        Bytes file(base, 0x5A);
+        const std::size_t size = pack::pack_bytes(members, static_cast<std::int64_t>(base));
+        ASSERT_EQ(size, 16u + 3 * 32 + 9);
+        file.resize(base + size, 0xEE);
+        ASSERT_EQ(pack::write_pack(members, std::span(file).subspan(base)), pack::WriteStatus::ok);
+        dir_.write("game.bin", file);
+        ASSERT_EQ(pack::pack_open(("game.bin," + std::to_string(base)).c_str()), 0);
+        EXPECT_EQ(read("TITLE.PCP", 5), "TITLE");
+        EXPECT_EQ(read("se/jump.wav", 4), "JUMP");
+        // Lengths are written, though the reader never limits a read by them.
+        const std::uint8_t* entry = file.data() + base + 16 + 32;
+        EXPECT_EQ(load_u32le(entry + 24), 5u);
+        EXPECT_EQ(load_u32le(entry + 28), 4u);
+    }
+}
+
+TEST_F(Pack, TheWriterFillsOnlyTheFieldsTheReaderKnows)
+{
+    const Bytes data = bytes_of("xyz");
+    const pack::PackInput members[] = {{"a", data}};
+    Bytes file(pack::pack_bytes(members), 0xEE);
+    ASSERT_EQ(pack::write_pack(members, file), pack::WriteStatus::ok);
+    const Bytes want = {'D', 'P', 'M', 'X', 48, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // header
+                        'a', 0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // name field
+                        0,   0,   0,   0,   0,  0, 0, 0,                          //
+                        0,   0,   0,   0,   3,  0, 0, 0,                          // offset, length
+                        'x', 'y', 'z'};
+    EXPECT_EQ(file, want);
+}
+
+TEST_F(Pack, TheWriterRefusesWhatTheReaderCouldNeverServe)
+{
+    const Bytes data = bytes_of("A");
+    struct Case {
+        std::vector<std::string> names;
+        pack::WriteStatus want;
+        std::size_t member;
+    };
+    const Case cases[] = {
+        {{"ok.bin", "Capital.bin"}, pack::WriteStatus::bad_name, 1},
+        {{std::string(23, 'x'), std::string(24, 'x')}, pack::WriteStatus::bad_name, 1},
+        {{""}, pack::WriteStatus::bad_name, 0},
+        {{std::string("a\0b", 3)}, pack::WriteStatus::bad_name, 0},
+        {{"one", "two", "one"}, pack::WriteStatus::duplicate_name, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<pack::PackInput> members;
+        for (const std::string& n : c.names)
+            members.push_back({n, data});
+        Bytes out(pack::pack_bytes(members) + 10, 0xEE);
+        const Bytes before = out;
+        std::size_t member = 99;
+        EXPECT_EQ(pack::write_pack(members, out, &member), c.want) << c.names.back();
+        EXPECT_EQ(member, c.member) << c.names.back();
+        EXPECT_EQ(out, before) << "nothing is written";
+    }
+    const pack::PackInput one[] = {{"a", data}};
+    Bytes small(pack::pack_bytes(one) - 1);
+    EXPECT_EQ(pack::write_pack(one, small), pack::WriteStatus::short_buffer);
+    // Every byte must lie at an int32 position of the file the pack stands in.
+    EXPECT_EQ(pack::pack_bytes(one, INT32_MAX - 49), 49u);
+    EXPECT_EQ(pack::pack_bytes(one, INT32_MAX - 48), 0u);
+    EXPECT_EQ(pack::pack_bytes(one, -1), 0u);
+}
+
+TEST(PackNames, AStoredNameIsFindableOnlyAsTheLookupComparesIt)
+{
+    EXPECT_EQ(pack::check_stored_name("se/jump.wav"), pack::StoredName::findable);
+    EXPECT_EQ(pack::check_stored_name("\x83\x61.bin"), pack::StoredName::findable) << "bytes of 128 and above";
+    EXPECT_EQ(pack::check_stored_name("\x83\x41.bin"), pack::StoredName::capital_letter)
+        << "the second byte of a double-byte character is lower-cased too";
+    EXPECT_EQ(pack::check_stored_name(std::string(23, 'a')), pack::StoredName::findable);
+    EXPECT_EQ(pack::check_stored_name(std::string(24, 'a')), pack::StoredName::too_long);
+    EXPECT_EQ(pack::check_stored_name(""), pack::StoredName::empty);
 }
 
 }  // namespace

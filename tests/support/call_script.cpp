@@ -8,6 +8,13 @@
 namespace quorvel::test {
 namespace {
 
+[[noreturn]] void bad(const std::string& what)
+{
+    throw std::invalid_argument(what);
+}
+
+}  // namespace
+
 bool parse_int(const std::string& word, std::int64_t& out)
 {
     const char* first = word.data();
@@ -40,13 +47,6 @@ std::vector<std::string> words_of(const std::string& text)
         words.push_back(w);
     return words;
 }
-
-[[noreturn]] void bad(const std::string& what)
-{
-    throw std::invalid_argument(what);
-}
-
-}  // namespace
 
 std::string results_text(const std::vector<std::int32_t>& results)
 {

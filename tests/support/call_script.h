@@ -66,4 +66,10 @@ std::string case_picture(CallRunner& run, const CallCase& c);
 // Splits text at `sep`, trimming blanks; empty pieces are dropped.
 std::vector<std::string> split_trimmed(std::string_view text, char sep);
 
+// The blank-separated words of a text.
+std::vector<std::string> words_of(const std::string& text);
+
+// A decimal or 0x-hexadecimal integer with an optional sign; false for anything else.
+bool parse_int(const std::string& word, std::int64_t& out);
+
 }  // namespace quorvel::test

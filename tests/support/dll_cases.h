@@ -9,6 +9,7 @@
 #include "cases/call_case.h"
 #include "cases/shape_cases.h"
 #include "cases/pattern_cases.h"
+#include "cases/pcp_cases.h"
 
 namespace quorvel::test {
 
@@ -33,6 +34,7 @@ inline std::vector<DllCase> all_dll_cases()
     add("mesh", kMeshCases);
     add("mosaic", kMosaicCases);
     add("wrap", kWrapCopyCases);
+    add("row_filter", kRowFilterCases);
     return out;
 }
 

@@ -1,7 +1,12 @@
-// pack_writer.cpp -- DPMX packs for tests.
+// pack_writer.cpp -- DPMX packs for tests: the pack writer's packs, with damage added on request.
 #include "support/pack_writer.h"
 
-#include <cstring>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "common/byte_cursor.h"
+#include "pack/pack_writer.h"
 
 namespace quorvel::test {
 
@@ -13,26 +18,33 @@ void append_u32le(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 std::vector<std::uint8_t> build_pack(const std::vector<PackMember>& members, const PackLayout& layout)
 {
-    std::vector<std::uint8_t> out(layout.prefix_bytes, layout.prefix_fill);
-    const std::uint32_t directory = 16u + 32u * static_cast<std::uint32_t>(members.size());
-    const std::uint32_t data_area = directory + layout.data_gap;
-    out.insert(out.end(), layout.magic, layout.magic + 4);
-    append_u32le(out, data_area);
-    append_u32le(out, static_cast<std::uint32_t>(layout.entry_count >= 0 ? layout.entry_count
-                                                                         : static_cast<std::int32_t>(members.size())));
-    append_u32le(out, 0);
-    std::uint32_t at = 0;
-    for (const auto& m : members) {
-        std::uint8_t name[24] = {};
-        std::memcpy(name, m.name.data(), m.name.size() < 24 ? m.name.size() : 24);
-        out.insert(out.end(), name, name + 24);
-        append_u32le(out, at);
-        append_u32le(out, static_cast<std::uint32_t>(m.data.size()));
-        at += static_cast<std::uint32_t>(m.data.size());
+    // The pack writer lays the pack out under stand-in names; each name is then stored
+    // as given, so that tests can store names the lookup never finds (or finds twice).
+    std::vector<std::string> stand_ins;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        stand_ins.push_back(std::to_string(i));
+    std::vector<pack::PackInput> inputs;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        inputs.push_back({stand_ins[i], members[i].data});
+    std::vector<std::uint8_t> packed(pack::pack_bytes(inputs));
+    if (packed.empty() || pack::write_pack(inputs, packed) != pack::WriteStatus::ok)
+        throw std::length_error("a pack too large to write");
+
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        std::uint8_t* field = &packed[pack::kHeaderBytes + pack::kEntryBytes * i];
+        std::fill_n(field, pack::kEntryNameBytes, 0);
+        std::copy_n(members[i].name.begin(), std::min(members[i].name.size(), pack::kEntryNameBytes), field);
     }
-    out.insert(out.end(), layout.data_gap, 0);
-    for (const auto& m : members)
-        out.insert(out.end(), m.data.begin(), m.data.end());
+    std::copy_n(layout.magic, 4, packed.begin());
+    if (layout.entry_count >= 0)
+        store_u32le(&packed[8], static_cast<std::uint32_t>(layout.entry_count));
+    if (layout.data_gap > 0) {
+        const std::size_t directory_end = pack::kHeaderBytes + pack::kEntryBytes * members.size();
+        packed.insert(packed.begin() + static_cast<std::ptrdiff_t>(directory_end), layout.data_gap, 0);
+        store_u32le(&packed[4], load_u32le(&packed[4]) + layout.data_gap);
+    }
+    std::vector<std::uint8_t> out(layout.prefix_bytes, layout.prefix_fill);
+    out.insert(out.end(), packed.begin(), packed.end());
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include "blit/state.h"
 #include "pack/pack.h"
 #include "input/ticks.h"
+#include "sound/sound.h"
+#include "pcp/codec.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -13,6 +15,8 @@ void reset_all_state()
     pack::reset_state();
     input::reset_state();
     bank::reset_state();
+    sound::reset_state();
+    pcp::reset_state();
 }
 
 }  // namespace quorvel::test

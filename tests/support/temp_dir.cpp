@@ -54,6 +54,17 @@ std::vector<std::uint8_t> TempDir::read(const std::string& name) const { return 
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
 
+CurrentFolder::CurrentFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(dir);
+}
+
+CurrentFolder::~CurrentFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -27,6 +27,18 @@ private:
     std::filesystem::path path_;
 };
 
+// Makes `dir` the current folder for its lifetime; the previous one comes back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& dir);
+    ~CurrentFolder();
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& file);
 void write_file_bytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 

@@ -21,15 +21,7 @@
 namespace quorvel::test {
 namespace {
 
-struct ListedOperation {
-    const char* name;
-};
-
-#define QV_OPERATION(name, k1, k2, k3, k4) {#name},
-constexpr ListedOperation kListed[] = {
-#include "plugin/operations.h"
-};
-#undef QV_OPERATION
+constexpr auto& kListed = plugin::kOperationSpecs;
 
 DWORD WINAPI thread_body(LPVOID) { return 7; }
 

@@ -12,6 +12,9 @@
 # the DLL runs twice, bound by its decorated names and by its plain names.
 set -u
 native=$1 emulator=$2 windows=$3 work=$4 want=$5
+# Wine's DirectSound plays into ALSA's null device (see null-audio.conf).
+ALSA_CONFIG_PATH="$(cd "$(dirname "$0")" && pwd)/null-audio.conf"
+export ALSA_CONFIG_PATH
 shift 5
 
 rm -rf "$work"

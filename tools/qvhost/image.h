@@ -2,6 +2,7 @@
 // palette, or RGB triples.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct Image {
 
     int bytes_per_pixel() const noexcept { return indexed ? 1 : 3; }
 };
+
+using Palette = std::array<Rgb, 256>;
+
+// The palette of a new 8-bit screen (and qvtool's palette for images that come without
+// one): 16 basic colours, a 6 x 6 x 6 colour cube (16..231) and a gray ramp (232..255).
+Palette default_palette();
 
 // The largest image the host reads or writes (also bounds every allocation a header asks for).
 inline constexpr std::int32_t kMaxImageSide = 32768;

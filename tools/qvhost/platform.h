@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image.h"
+#include "image_files.h"
 #include "plugin/op_table.h"
 
 namespace quorvel::qvhost::platform {
@@ -42,8 +43,6 @@ void destroy_window(void* window);
 // Waits, keeping the host's windows answering their messages.
 void sleep_ms(std::uint32_t ms);
 
-bool read_image(const std::string& path, Image& out, std::string& error);
-bool write_png(const std::string& path, const Image& image, std::string& error);
 // How this build reads and writes images, for --help.
 const char* image_codec_name() noexcept;
 

@@ -34,24 +34,6 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::int64_t i, std::int64_t
 
 }  // namespace
 
-Palette default_palette()
-{
-    Palette p{};
-    static constexpr Rgb kBasic[16] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                       {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                       {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                       {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    std::copy(std::begin(kBasic), std::end(kBasic), p.begin());
-    static constexpr std::uint8_t kLevel[6] = {0, 51, 102, 153, 204, 255};
-    for (int i = 0; i < 216; ++i)
-        p[static_cast<std::size_t>(16 + i)] = {kLevel[i / 36], kLevel[(i / 6) % 6], kLevel[i % 6]};
-    for (int i = 0; i < 24; ++i) {
-        const auto v = static_cast<std::uint8_t>(8 + 10 * i);
-        p[static_cast<std::size_t>(232 + i)] = {v, v, v};
-    }
-    return p;
-}
-
 HostScreenBuffer::HostScreenBuffer(std::int32_t width, std::int32_t height, int depth, void* window)
     : width_(width), height_(height), depth_(depth), window_(window), record_(std::make_unique<HostScreen>())
 {

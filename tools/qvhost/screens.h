@@ -18,11 +18,6 @@
 
 namespace quorvel::qvhost {
 
-using Palette = std::array<Rgb, 256>;
-
-// 16 basic colours, a 6 x 6 x 6 colour cube (16..231) and a gray ramp (232..255).
-Palette default_palette();
-
 // Limits of the screens a script may make: each side 1..32768, at most 256 MiB of pixels.
 inline constexpr std::int32_t kMaxScreenSide = 32768;
 inline constexpr std::uint64_t kMaxScreenBytes = 256u << 20;

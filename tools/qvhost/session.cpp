@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "files.h"
-#include "operation_list.h"
+#include "plugin/op_table.h"
 #include "platform.h"
 
 namespace quorvel::qvhost {
@@ -295,7 +295,7 @@ void Session::execute(const Line& line, std::size_t index)
     const auto it = command.quoted ? kCommands.end() : kCommands.find(command.text);
     if (it == kCommands.end()) {
         std::string message = "unknown command " + command.raw;
-        if (find_operation_spec(command.text) != nullptr)
+        if (plugin::find_operation_spec(command.text) != nullptr)
             message += " (operations are called with: call " + command.text + " ...)";
         throw ScriptError(line.number, message);
     }
@@ -700,7 +700,7 @@ void Session::cmd_set(Args& a)
 void Session::cmd_call(Args& a)
 {
     const std::string op = a.word("<operation>");
-    const OperationSpec* spec = find_operation_spec(op);
+    const plugin::OperationSpec* spec = plugin::find_operation_spec(op);
     if (spec == nullptr)
         a.fail("unknown operation " + op);
     QvSlot slots[4] = {0, 0, 0, 0};

@@ -6,10 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 
-#include "platform.h"
+#include "files.h"
+#include "image_files.h"
 
 namespace quorvel::qvhost::platform {
 namespace {
@@ -80,12 +80,25 @@ bool read_with(png_structp png, png_infop info, std::FILE* f, Image& out, std::v
     return true;
 }
 
-bool write_with(png_structp png, png_infop info, std::FILE* f, const Image& image, std::vector<png_bytep>& rows,
-                std::vector<png_color>& plte)
+// libpng hands the file's bytes over as it makes them.
+void append_bytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void flush_nothing(png_structp) {}
+
+bool write_with(png_structp png, png_infop info, std::vector<std::uint8_t>& out, const Image& image,
+                std::vector<png_bytep>& rows, std::vector<png_color>& plte)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, append_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -122,14 +135,8 @@ bool read_image(const std::string& path, Image& out, std::string& error)
     return true;
 }
 
-bool write_png(const std::string& path, const Image& image, std::string& error)
+bool png_bytes(const Image& image, std::vector<std::uint8_t>& out, std::string& error)
 {
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
     std::vector<png_bytep> rows;
     const std::size_t row_bytes = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.bytes_per_pixel());
     for (std::int32_t y = 0; y < image.height; ++y)
@@ -140,18 +147,21 @@ bool write_png(const std::string& path, const Image& image, std::string& error)
     ErrorText text;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &text, on_error, on_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool ok = info != nullptr && write_with(png, info, f, image, rows, plte);
+    std::vector<std::uint8_t> bytes;
+    const bool ok = info != nullptr && write_with(png, info, bytes, image, rows, plte);
     png_destroy_write_struct(&png, &info);
-    const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
-    if (ok && closed)
-        std::filesystem::rename(temp, path, ec);
-    if (!ok || !closed || ec) {
-        std::remove(temp.c_str());
-        error = !ok ? (text.text[0] != '\0' ? text.text : "libpng failed") : !closed ? "write error" : ec.message();
+    if (!ok) {
+        error = text.text[0] != '\0' ? text.text : "libpng failed";
         return false;
     }
+    out = std::move(bytes);
     return true;
+}
+
+bool write_png(const std::string& path, const Image& image, std::string& error)
+{
+    std::vector<std::uint8_t> bytes;
+    return png_bytes(image, bytes, error) && write_file(path, bytes, error);
 }
 
 }  // namespace quorvel::qvhost::platform

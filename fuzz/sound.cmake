@@ -1,0 +1,2 @@
+# The WAVE chunk walk of the sound loader.
+qv_add_fuzzer(fuzz_wave fuzz_wave.cpp CORPUS corpus/wave ../tests/regress/sound DICT wave.dict)

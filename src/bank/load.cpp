@@ -1,0 +1,150 @@
+// load.cpp -- image bank slots from PCP files and QVX container members.
+//
+// Order of a load: read the stream whole (pcp::read_stream checks its tag and that the
+// file backs its length before allocating it), check it whole, and only then make the
+// slot, clear what the stream leaves, copy the base in and decode. Reading before the
+// slot is made means that a stream whose memory cannot be had never leaves a slot with
+// pixels that were never set; checking before it is made means that a file that ends
+// early or a damaged stream costs the slot nothing where the slot is still intact
+// (chibi_LoadQV), and that no allocation is sized by a header field that is unchecked.
+#include "bank/load.h"
+
+#include <cstring>
+#include <span>
+
+#include "bank/bank.h"
+#include "bank/compress.h"
+#include "common/byte_cursor.h"
+#include "pack/pack.h"
+#include "pcp/codec.h"
+#include "pcp/container.h"
+#include "pcp/files.h"
+
+namespace quorvel::bank {
+namespace {
+
+// What a checked stream makes of a slot.
+struct Image {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool sets_every_pixel = false;  // a fill layout: decoding covers the whole picture
+};
+
+// Checks a stream read whole; false when it cannot be loaded. A tag in the accepted range
+// that names none of the four layouts has no body to check, only a header whose size must
+// make a slot.
+bool check_image(std::span<const std::uint8_t> stream, Image& out) noexcept
+{
+    pcp::StreamHeader hd;
+    const pcp::Status s = pcp::read_header(stream, hd);
+    if (s == pcp::Status::ok) {
+        if (pcp::check_stream(stream) != pcp::Status::ok)
+            return false;
+        out = {hd.width, hd.height, hd.layout == pcp::Layout::rows_fill || hd.layout == pcp::Layout::columns_fill};
+        return true;
+    }
+    if (s != pcp::Status::unknown_tag)
+        return false;
+    // read_header checks the tag after the header's length, so all 19 bytes are there.
+    ByteCursor in(stream);
+    in.skip(8);
+    const std::int32_t width = in.i32le();
+    const std::int32_t height = in.i32le();
+    if (!in.ok() || width < 1 || height < 1 || std::int64_t{width} * height > pcp::kMaxPixels)
+        return false;
+    out = {width, height, false};
+    return true;
+}
+
+enum class Read { loaded, refused, no_memory };
+
+// Reads the stream at `offset` of the file whole and checks it.
+Read read_image(const char* name, std::int32_t offset, pcp::StreamBuffer& stream, Image& image) noexcept
+{
+    const pcp::ReadStatus r = pcp::read_stream(name, offset, stream);
+    // A length of 0 or less counts as an allocation of that size, which fails.
+    if (r == pcp::ReadStatus::no_memory)
+        return Read::no_memory;
+    if (r != pcp::ReadStatus::ok || !check_image(stream.bytes(), image))
+        return Read::refused;
+    return Read::loaded;
+}
+
+// Makes slot n from a checked stream over base slot `base` and returns the status.
+std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffer& stream, const Image& image) noexcept
+{
+    std::uint8_t* buffer = make_slot(n, image.width, image.height, false);
+    if (buffer == nullptr)
+        return pcp::kStatusNoMemory;  // make_slot() left the slot empty
+    // A fill layout sets every pixel, so neither zeros nor the base would show; a base
+    // of the image's own size (a plain one copied whole, or a compressed one drawn whole)
+    // leaves no pixel for the zeros.
+    if (!image.sets_every_pixel) {
+        const ChibiSlot* b = slot_at(base);
+        if (b == nullptr || b == slot_at(n) || b->pixels == nullptr || b->width != image.width ||
+            b->height != image.height)
+            std::memset(buffer, 0, plain_bytes(*slot_at(n)));
+        copy_slot_pixels(base, n);
+    }
+    pcp::pcp_decode(slot_plane(*slot_at(n)), {0, 0}, stream.bytes());
+    return 0;
+}
+
+}  // namespace
+
+std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, const char* pack_spec) noexcept
+{
+    pack::pack_open(pack_spec);
+    if (slot_at(n) == nullptr)
+        return 0;
+    pcp::StreamBuffer stream;
+    Image image;
+    switch (read_image(name, 0, stream, image)) {
+    case Read::refused:
+        return 0;
+    case Read::no_memory:
+        // The stream was accepted, so the slot goes as it would before being filled.
+        release_slot(n);
+        return pcp::kStatusNoMemory;
+    case Read::loaded:
+        break;
+    }
+    return fill_slot(n, base, stream, image);
+}
+
+std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t member, std::int32_t base) noexcept
+{
+    if (slot_at(n) == nullptr)
+        return 0;
+    std::int32_t offset = 0;
+    const pcp::ContainerStatus c = pcp::find_member(name, member, offset);
+    switch (c) {
+    case pcp::ContainerStatus::cannot_open:
+    case pcp::ContainerStatus::short_header:
+    case pcp::ContainerStatus::wrong_magic:
+        return 0;
+    case pcp::ContainerStatus::bad_index:
+        return pcp::kStatusBadIndex;
+    case pcp::ContainerStatus::ok:
+    case pcp::ContainerStatus::short_table:
+    case pcp::ContainerStatus::bad_offset:
+        break;
+    }
+    // The index names an entry of the table: the slot goes, whatever the member holds.
+    release_slot(n);
+    if (c != pcp::ContainerStatus::ok)
+        return 0;
+    pcp::StreamBuffer stream;
+    Image image;
+    switch (read_image(name, offset, stream, image)) {
+    case Read::refused:
+        return 0;
+    case Read::no_memory:
+        return pcp::kStatusNoMemory;
+    case Read::loaded:
+        break;
+    }
+    return fill_slot(n, base, stream, image);
+}
+
+}  // namespace quorvel::bank

@@ -1,0 +1,199 @@
+// files.cpp -- PCP images in files: the loaders (plain files and container members) and the savers.
+//
+// Every file is read through the pack reader, so images come from the open pack or the
+// disk alike. A stream is trusted with nothing: its length field must be backed by the
+// file before memory is allocated for it, and pcp_decode checks the stream before it draws.
+// Savers write through replace_file(), so a failed save never costs the file it would replace.
+#include "pcp/files.h"
+
+#include "common/byte_cursor.h"
+#include "common/memory.h"
+#include "pack/pack.h"
+#include "pcp/container.h"
+#include "pcp/replace_file.h"
+#include "screen/plane.h"
+
+namespace quorvel::pcp {
+namespace {
+
+constexpr std::int32_t kLowestTag = 0x30305651;   // "QV00"
+constexpr std::int32_t kHighestTag = 0x39395651;  // "QV99"
+
+// Reads one little-endian int32 field at `offset`; false unless all four bytes arrive.
+ReadStatus read_field(const char* name, std::int32_t offset, std::uint32_t& out) noexcept
+{
+    std::uint8_t field[4];
+    const std::int32_t got = pack::read_file_at(name, field, sizeof field, offset);
+    if (got < 0)
+        return ReadStatus::cannot_open;
+    if (got != static_cast<std::int32_t>(sizeof field))
+        return ReadStatus::short_field;
+    out = load_u32le(field);
+    return ReadStatus::ok;
+}
+
+std::int32_t draw_stream(const HostScreen* screen, const char* name, std::int32_t offset) noexcept
+{
+    StreamBuffer stream;
+    const ReadStatus r = read_stream(name, offset, stream);
+    if (r == ReadStatus::no_memory)
+        return kStatusNoMemory;
+    if (r != ReadStatus::ok)
+        return 0;
+    const screen::Screen s = screen::host_screen(screen, 1);
+    // A refused stream draws nothing; the script is not told (the status stays 0).
+    pcp_decode(s.plane, s.cursor, stream.bytes());
+    return 0;
+}
+
+// Opens the pack, then finds the member: -1 with its offset in `member`, or else the
+// status to answer (1 for an index outside the table, 0 for everything else).
+std::int32_t open_member(const char* name, std::int32_t index, const char* pack_spec, std::int32_t& member) noexcept
+{
+    pack::pack_open(pack_spec);
+    const ContainerStatus c = find_member(name, index, member);
+    if (c == ContainerStatus::ok)
+        return -1;
+    return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
+}
+
+}  // namespace
+
+bool tag_accepted(std::uint32_t tag) noexcept
+{
+    const auto v = static_cast<std::int32_t>(tag);
+    return v >= kLowestTag && v <= kHighestTag;
+}
+
+StreamBuffer::~StreamBuffer() { mem::release(data_); }
+
+void StreamBuffer::adopt(std::uint8_t* data, std::size_t size) noexcept
+{
+    mem::release(data_);
+    data_ = data;
+    size_ = data != nullptr ? size : 0;
+}
+
+const char* read_status_name(ReadStatus s) noexcept
+{
+    switch (s) {
+    case ReadStatus::ok: return "ok";
+    case ReadStatus::cannot_open: return "cannot_open";
+    case ReadStatus::short_field: return "short_field";
+    case ReadStatus::tag_refused: return "tag_refused";
+    case ReadStatus::no_memory: return "no_memory";
+    case ReadStatus::beyond_file: return "beyond_file";
+    case ReadStatus::out_of_reach: return "out_of_reach";
+    }
+    return "?";
+}
+
+ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept
+{
+    if (offset < 0 || offset > INT32_MAX - 4)
+        return ReadStatus::out_of_reach;
+    std::uint32_t tag = 0, field = 0;
+    ReadStatus r = read_field(name, offset, tag);
+    if (r != ReadStatus::ok)
+        return r;
+    if (!tag_accepted(tag))
+        return ReadStatus::tag_refused;
+    r = read_field(name, offset + 4, field);
+    if (r != ReadStatus::ok)
+        return r;
+    const auto length = static_cast<std::int32_t>(field);
+    // Memory for 0 bytes or fewer is never handed out.
+    if (length <= 0)
+        return ReadStatus::no_memory;
+    const std::int64_t last = std::int64_t{offset} + length - 1;
+    if (last > INT32_MAX)
+        return ReadStatus::out_of_reach;
+
+    // The last byte first: it arrives only when the file holds the whole length, so no
+    // allocation is ever sized by a length that the file cannot back.
+    std::uint8_t probe = 0;
+    if (pack::read_file_at(name, &probe, 1, static_cast<std::int32_t>(last)) != 1)
+        return ReadStatus::beyond_file;
+    auto* data = static_cast<std::uint8_t*>(mem::allocate(static_cast<std::size_t>(length)));
+    if (data == nullptr)
+        return ReadStatus::no_memory;
+    out.adopt(data, static_cast<std::size_t>(length));
+    if (pack::read_file_at(name, data, length, offset) != length) {
+        out.adopt(nullptr, 0);
+        return ReadStatus::beyond_file;
+    }
+    return ReadStatus::ok;
+}
+
+std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept
+{
+    pack::pack_open(pack_spec);
+    return draw_stream(screen, name, 0);
+}
+
+std::int32_t load_container_member(const HostScreen* screen, const char* name, std::int32_t index,
+                                   const char* pack_spec) noexcept
+{
+    std::int32_t member = 0;
+    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    return refused >= 0 ? refused : draw_stream(screen, name, member);
+}
+
+std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept
+{
+    std::int32_t member = 0;
+    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    if (refused >= 0)
+        return refused;
+    // No range test on the tag: the answer is its third byte, '0' (48) for a complete
+    // image and '1' (49) for a difference image.
+    std::uint32_t tag = 0;
+    if (read_field(name, member, tag) != ReadStatus::ok)
+        return 0;
+    return static_cast<std::int32_t>((tag >> 16) & 0xFFu);
+}
+
+std::int32_t encode_shortest(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
+                             Candidates candidates, std::span<std::uint8_t> buffer, std::size_t& length) noexcept
+{
+    // The lengths are counted first; only the chosen layout is encoded.
+    const std::size_t most = max_stream_bytes(w, h);
+    if (most == 0 || buffer.size() < most || !area_on_plane(area, w, h))
+        return -1;
+    const bool all = candidates == Candidates::all_layouts;
+    // A difference image is meaningful only against a reference area that is all there;
+    // otherwise its lengths are 0 and it is no candidate.
+    const StreamLengths n = stream_lengths(area, reference, w, h, all);
+    std::int32_t best = 0;
+    if (!all) {
+        best = n.of_mode[0] < n.of_mode[1] ? 0 : 1;  // equal lengths choose the column layout
+    } else {
+        for (std::int32_t mode = 1; mode <= 3; ++mode)  // equal lengths keep the lower mode
+            if (n.of_mode[mode] != 0 && n.of_mode[mode] < n.of_mode[best])
+                best = mode;
+    }
+    length = pcp_encode(area, reference, w, h, best, buffer);
+    return best;
+}
+
+std::int32_t save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
+                      Candidates candidates) noexcept
+{
+    const screen::Screen s = screen::host_screen(screen, 1);
+    const AreaView area{s.plane, s.cursor};
+    const AreaView reference{s.plane, state().reference};
+    const std::size_t most = max_stream_bytes(w, h);
+    // An area that is not wholly on the screen is refused: a saved image holds every pixel.
+    if (most == 0 || !area_on_plane(area, w, h))
+        return kStatusAreaRefused;
+    auto* buffer = static_cast<std::uint8_t*>(mem::allocate(most));
+    if (buffer == nullptr)
+        return kStatusNoMemory;
+    std::size_t length = 0;
+    const std::int32_t mode = encode_shortest(area, reference, w, h, candidates, {buffer, most}, length);
+    const bool saved = mode >= 0 && replace_file(name, {buffer, length});
+    mem::release(buffer);
+    return saved ? mode : kStatusWriteFailed;
+}
+
+}  // namespace quorvel::pcp

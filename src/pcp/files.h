@@ -1,0 +1,82 @@
+// files.h -- PCP images in files: reading streams, the loaders, the savers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "pcp/codec.h"
+#include "quorvel.h"
+
+namespace quorvel::pcp {
+
+// Statuses the operations report (the exports return their negation).
+constexpr std::int32_t kStatusBadIndex = 1;       // container member index below 0 or not below N
+constexpr std::int32_t kStatusNoMemory = 100;     // the stream's memory cannot be allocated
+constexpr std::int32_t kStatusWriteFailed = 101;  // savers: the file could not be written; any old file stays
+constexpr std::int32_t kStatusAreaRefused = 102;  // savers: size below 1, too large, or area off the screen
+
+// A loader takes a stream whose tag, as a signed little-endian int32, lies between the
+// values of "QV00" and "QV99" (so every fourth byte from '1' to '8' passes, whatever the
+// first three bytes).
+bool tag_accepted(std::uint32_t tag) noexcept;
+
+// A stream read whole into memory from the plug-in's allocator, freed with the object.
+class StreamBuffer {
+public:
+    StreamBuffer() noexcept = default;
+    ~StreamBuffer();
+    StreamBuffer(const StreamBuffer&) = delete;
+    StreamBuffer& operator=(const StreamBuffer&) = delete;
+
+    std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
+    // Takes ownership of `data` (from mem::allocate), freeing what was held before.
+    void adopt(std::uint8_t* data, std::size_t size) noexcept;
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+enum class ReadStatus : std::int32_t {
+    ok = 0,
+    cannot_open,    // the file cannot be opened
+    short_field,    // the tag or the length field is not in the file whole
+    tag_refused,    // the tag lies outside the accepted range
+    no_memory,      // the length's memory cannot be allocated (also a length of 0 or less)
+    beyond_file,    // the file holds fewer bytes than the length field claims
+    out_of_reach,   // offset + length lies beyond what the reader's int32 offsets reach
+};
+
+const char* read_status_name(ReadStatus s) noexcept;
+
+// Reads the stream that begins at `offset` of the named file through the pack reader:
+// the tag (which must be accepted), the length field L, then L bytes from `offset`. The
+// file must hold all L bytes before any memory is allocated for them.
+ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept;
+
+// The operations, as status values (0 or more); the exports negate them.
+std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept;
+std::int32_t load_container_member(const HostScreen* screen, const char* name, std::int32_t index,
+                                   const char* pack_spec) noexcept;
+std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept;
+
+enum class Candidates {
+    fill_layouts,  // modes 0 and 1; a tie goes to mode 1
+    all_layouts,   // modes 0 to 3; a tie keeps the lower mode
+};
+
+// Encodes the w × h area in every candidate layout into `buffer` (max_stream_bytes(w, h)
+// bytes at least) and leaves the shortest stream there; returns its mode and stores its
+// length. The skip layouts are candidates only when the reference area lies wholly on its
+// plane. Returns -1 when the area cannot be encoded (pcp_encode refuses it).
+std::int32_t encode_shortest(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
+                             Candidates candidates, std::span<std::uint8_t> buffer, std::size_t& length) noexcept;
+
+// Saves the w × h area at the screen's current position to the named file in the
+// shortest candidate layout; returns the mode written, or one of the failure statuses
+// above. A failure leaves any existing file of that name as it was.
+std::int32_t save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
+                      Candidates candidates) noexcept;
+
+}  // namespace quorvel::pcp

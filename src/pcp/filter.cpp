@@ -1,0 +1,51 @@
+// filter.cpp -- the row XOR filter.
+//
+// Row i of the area is the w bytes at (x, y + i); its partner is row i + 1, and the last
+// row's partner is row 0. Filtering runs i = 0 .. h - 1 and unfiltering i = h - 1 .. 0,
+// each step XOR-ing row i with its partner's current contents:
+//   filtered:   r'[i] = r[i] ^ r[i + 1] (i < h - 1),   r'[h - 1] = r[h - 1] ^ r'[0]
+// An area reaching off the screen is refused rather than clipped: clipping would pair
+// other rows than the ones the script named, and the pair would no longer undo each other
+// as the script expects.
+#include "pcp/filter.h"
+
+#include <cstddef>
+
+#include "pcp/codec.h"
+
+namespace quorvel::pcp {
+namespace {
+
+void xor_row(std::uint8_t* row, const std::uint8_t* partner, std::size_t w) noexcept
+{
+    for (std::size_t x = 0; x < w; ++x)
+        row[x] ^= partner[x];
+}
+
+}  // namespace
+
+bool filter_rows(const screen::Plane& plane, screen::Point at, std::int32_t w, std::int32_t h) noexcept
+{
+    if (!area_on_plane({plane, at}, w, h))
+        return false;
+    const auto n = static_cast<std::size_t>(w);
+    for (std::int32_t i = 0; i < h; ++i) {
+        const std::int32_t partner = i + 1 < h ? i + 1 : 0;
+        xor_row(plane.at(at.x, at.y + i), plane.at(at.x, at.y + partner), n);
+    }
+    return true;
+}
+
+bool unfilter_rows(const screen::Plane& plane, screen::Point at, std::int32_t w, std::int32_t h) noexcept
+{
+    if (!area_on_plane({plane, at}, w, h))
+        return false;
+    const auto n = static_cast<std::size_t>(w);
+    for (std::int32_t i = h - 1; i >= 0; --i) {
+        const std::int32_t partner = i + 1 < h ? i + 1 : 0;
+        xor_row(plane.at(at.x, at.y + i), plane.at(at.x, at.y + partner), n);
+    }
+    return true;
+}
+
+}  // namespace quorvel::pcp

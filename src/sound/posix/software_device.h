@@ -1,0 +1,24 @@
+// software_device.h -- a sound device in memory, for platforms without DirectSound.
+//
+// It keeps each buffer's samples, format, volume, pan and frequency, and moves a play
+// cursor on in real time at the buffer's frequency (read from the sound state's clock),
+// looping or stopping at the end. It makes no sound: it answers the calls a script's
+// sounds make as DirectSound would, statuses and positions included.
+#pragma once
+
+#include "sound/device.h"
+
+namespace quorvel::sound {
+
+DeviceFactory& software_factory() noexcept;
+
+// Frequencies a buffer may play at; 0 asks for the format's own rate.
+constexpr std::uint32_t kMinFrequency = 100;
+constexpr std::uint32_t kMaxFrequency = 200000;
+// Sizes a secondary buffer may have.
+constexpr std::uint32_t kMinBufferBytes = 4;
+constexpr std::uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+// How far the write cursor runs ahead of the play cursor while a buffer plays.
+constexpr std::uint32_t kWriteLeadMs = 10;
+
+}  // namespace quorvel::sound

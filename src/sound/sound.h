@@ -1,0 +1,87 @@
+// sound.h -- the sound subsystem: one device, 256 sound slots loaded whole from WAVE files,
+// and playback control over them.
+//
+// Every operation first makes the device test: with no device open, the operations that
+// act report status 1 and the three queries report 0, touching nothing. Slot numbers
+// outside 0..255 are turned away as empty slots are. Each function returns the status its
+// operation reports (0 for plain success); none returns a negative value.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/device.h"
+
+namespace quorvel::sound {
+
+constexpr int kSlotCount = 256;
+
+struct SoundDevice {
+    Device* device = nullptr;    // the device is open exactly while this is set
+    Buffer* primary = nullptr;   // the primary buffer, when a primary format was asked for
+};
+
+struct SoundSlot {
+    Buffer* buffer = nullptr;    // owned: emptying the slot releases it
+};
+
+// Milliseconds of a clock that runs on by itself; its 32 bits wrap around.
+using ClockFn = std::uint32_t (*)() noexcept;
+
+struct SoundState {
+    SoundDevice device;
+    SoundSlot slots[kSlotCount];
+    DeviceFactory* factory = nullptr;  // the device zuvo_dsinit opens; null: the platform's
+    ClockFn clock = nullptr;           // the software device's clock; null: the tick count
+};
+
+SoundState& state() noexcept;
+
+// Closes whatever is open (every slot emptied, the device released) and puts the state
+// back as it is at load, backend and clock included.
+void reset_state() noexcept;
+
+// The clock the software device reads.
+std::uint32_t now_ms() noexcept;
+
+// zuvo_dsinit: opens the device for `window` (null: no window, which fails as the
+// cooperative level fails). A negative rate asks for the normal level and no primary
+// format; otherwise the priority level and a PCM primary format of rate, channels, bits.
+std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels, std::int32_t bits) noexcept;
+
+// zuvo_dsexit: empties every slot and closes the device.
+std::int32_t close_device() noexcept;
+
+// zuvo_dsload: loads `size` bytes of the named WAVE file (plain or scrambled), read from
+// the pack that `pack_spec` opens or from disk, into a slot.
+std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const char* pack_spec) noexcept;
+
+// zuvo_dsdup: empties `destination`, then makes it hold a duplicate of `source`'s buffer.
+std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept;
+
+// zuvo_dsfree: stops and releases a slot's buffer.
+std::int32_t free_slot(std::int32_t slot) noexcept;
+
+// Playback control (zuvo_dsplay, zuvo_dsstop, zuvo_dsstopall, zuvo_dssetvol,
+// zuvo_dssetpan, zuvo_dssetfreq).
+std::int32_t play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept;
+std::int32_t stop(std::int32_t slot) noexcept;
+std::int32_t stop_all() noexcept;
+std::int32_t set_volume(std::int32_t slot, std::int32_t volume) noexcept;
+std::int32_t set_pan(std::int32_t slot, std::int32_t pan) noexcept;
+std::int32_t set_frequency(std::int32_t slot, std::int32_t frequency) noexcept;
+
+// Queries (zuvo_dsstat, zuvo_dsgetfreq): the value the buffer reports, or 0 when there is
+// no device, no buffer, the call fails, or the value does not fit a status (2^31 or more).
+std::int32_t status_flags(std::int32_t slot) noexcept;
+std::int32_t frequency(std::int32_t slot) noexcept;
+
+// zuvo_dsgetpos: the play position as the query above; the write position too when asked
+// for and the call succeeded.
+struct Position {
+    std::int32_t play = 0;
+    bool has_write = false;
+    std::uint32_t write = 0;
+};
+Position current_position(std::int32_t slot, bool want_write) noexcept;
+
+}  // namespace quorvel::sound

@@ -1,0 +1,70 @@
+// pcp_dll_test.cpp -- the PCP file cases through quorvel.dll: files on disk and in packs,
+// containers, savers and image bank slots loaded from them, each case with a plug-in
+// whose state is as it is at load.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cases/bank_load_cases.h"
+#include "cases/pcp_cases.h"
+#include "support/pcp_case_check.h"
+#include "support/pcp_case_runner.h"
+#include "support/temp_dir.h"
+#include "win32/dll_support.h"
+
+namespace quorvel::test {
+namespace {
+
+// A copy of quorvel.dll under a name of its own, loaded as a module of its own: every
+// process-wide setting (the open pack above all) starts as it does at load.
+class FreshPlugin {
+public:
+    explicit FreshPlugin(const std::filesystem::path& dir)
+    {
+        wchar_t path[MAX_PATH] = {};
+        if (plugin_module() == nullptr || GetModuleFileNameW(plugin_module(), path, MAX_PATH) == 0)
+            return;
+        const std::filesystem::path copy = dir / "quorvel-fresh.dll";
+        std::filesystem::copy_file(path, copy);
+        module_ = LoadLibraryW(copy.wstring().c_str());
+    }
+    ~FreshPlugin()
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    FreshPlugin(const FreshPlugin&) = delete;
+    FreshPlugin& operator=(const FreshPlugin&) = delete;
+
+    HMODULE module() const noexcept { return module_; }
+
+private:
+    HMODULE module_ = nullptr;
+};
+
+class PcpDll : public testing::TestWithParam<PcpFileCase> {};
+
+TEST_P(PcpDll, GivesTheStatusesPicturesAndFilesOfTheCase)
+{
+    const PcpFileCase& c = GetParam();
+    const TempDir modules;
+    const TempDir files;
+    const FreshPlugin plugin(modules.path());
+    ASSERT_NE(plugin.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+    ASSERT_NE(plugin.module(), plugin_module());
+    const PcpCaseOutcome out = run_pcp_file_case(
+        c, [&plugin](const std::string& name) { return operation(plugin.module(), decorated(name.c_str())); },
+        files.path());
+    expect_pcp_outcome(c, out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dll, PcpDll, testing::ValuesIn(kPcpFileCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankLoad, PcpDll, testing::ValuesIn(kBankLoadCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace quorvel::test
