@@ -56,36 +56,6 @@ void store_word(std::uint8_t* at, std::uint32_t v) noexcept
     std::memcpy(at, b, 4);
 }
 
-// Copies n bytes between buffers that do not overlap. Items are mostly a few words long,
-// where a library call costs more than the copy: those move as two overlapping blocks
-// that cover them.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
-{
-    if (n > 32) {
-        std::memcpy(to, from, n);
-        return;
-    }
-    if (n >= 16) {
-        std::uint8_t head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-        return;
-    }
-    if (n >= 4) {
-        std::uint8_t head[8], tail[8];
-        const std::size_t half = n >= 8 ? 8 : 4;
-        std::memcpy(head, from, half);
-        std::memcpy(tail, from + n - half, half);
-        std::memcpy(to, head, half);
-        std::memcpy(to + n - half, tail, half);
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i)
-        to[i] = from[i];
-}
-
 void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
 {
 #if defined(__SSE2__)
@@ -97,16 +67,14 @@ void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
 #endif
 }
 
-// Writes `bytes` bytes (a multiple of 16) of the repeating word v (byte k of it is v >> 8k).
-void fill16(std::uint8_t* to, std::size_t bytes, std::uint32_t v) noexcept
+// Stores 16 bytes of the repeating word v (byte k of it is v >> 8k).
+void fill16(std::uint8_t* to, std::uint32_t v) noexcept
 {
 #if defined(__SSE2__)
     // x86 is little-endian: lane bytes land in the order of v's bytes.
-    const __m128i wide = _mm_set1_epi32(static_cast<int>(v));
-    for (std::size_t i = 0; i < bytes; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), wide);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
 #else
-    for (std::size_t i = 0; i < bytes; i += 4)
+    for (int i = 0; i < 16; i += 4)
         store_word(to + i, v);
 #endif
 }
@@ -114,177 +82,220 @@ void fill16(std::uint8_t* to, std::size_t bytes, std::uint32_t v) noexcept
 // True when the four bytes of the word are equal: one colour, which memset fills fastest.
 bool is_one_byte(std::uint32_t value) noexcept { return value == (value & 0xFFu) * 0x01010101u; }
 
-constexpr std::size_t round16(std::size_t n) noexcept { return (n + 15) & ~std::size_t{15}; }
-
-// Items are written in image order and together cover every byte of it, so an item may
-// be written in whole 16-byte blocks that run past its end as long as they stay where
-// later items write anyway: `room` bytes from `to` (the rest of the image, or of the
-// row's visible part). Literal words may be read as far as `readable` bytes (the rest of
-// the form that certainly exists). Both are inlined into the walk: they run once per item.
-
-[[gnu::always_inline]] inline void copy_item(std::uint8_t* to, const std::uint8_t* from, std::size_t n,
-                                             std::size_t room, std::size_t readable) noexcept
+// The repeating word as it reads from byte `phase` (0..3) of it on.
+std::uint32_t turn_word(std::uint32_t v, std::size_t phase) noexcept
 {
-    const std::size_t blocks = round16(n);
-    if (n <= 256 && blocks <= room && blocks <= readable) {
-        for (std::size_t i = 0; i < blocks; i += 16)
+    const unsigned shift = 8u * static_cast<unsigned>(phase & 3u);
+    return shift == 0 ? v : (v >> shift) | (v << (32u - shift));
+}
+
+// Pieces of up to this many bytes go in 16-byte blocks; longer ones through memcpy and
+// memset, which move long spans faster.
+constexpr std::size_t kBlockedPiece = 256;
+
+// Copies exactly n bytes between buffers that do not overlap. Short pieces move as
+// overlapping blocks that cover them, where a library call would cost more than the copy.
+[[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+{
+    if (n > kBlockedPiece) {
+        std::memcpy(to, from, n);
+    } else if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
             copy16(to + i, from + i);
-        return;
+        copy16(to + n - 16, from + n - 16);
+    } else if (n >= 4) {
+        const std::size_t half = n >= 8 ? 8 : 4;
+        std::uint8_t head[8], tail[8];
+        std::memcpy(head, from, half);
+        std::memcpy(tail, from + n - half, half);
+        std::memcpy(to, head, half);
+        std::memcpy(to + n - half, tail, half);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
     }
-    copy_bytes(to, from, n);
 }
 
-// Writes n bytes of the repeating word `value`, the first of them byte `phase` of it.
-[[gnu::always_inline]] inline void fill_item(std::uint8_t* to, std::size_t n, std::uint32_t value,
-                                             std::size_t phase, std::size_t room) noexcept
+// Writes exactly n bytes of the repeating word v, the first of them byte `phase` of it.
+[[gnu::always_inline]] inline void fill_exact(std::uint8_t* to, std::uint32_t v, std::size_t phase,
+                                              std::size_t n) noexcept
 {
-    if (n >= 64 && is_one_byte(value)) {
-        std::memset(to, static_cast<int>(value & 0xFFu), n);
+    if (n > 64 && is_one_byte(v)) {
+        std::memset(to, static_cast<int>(v & 0xFFu), n);
         return;
     }
-    const unsigned shift = 8u * static_cast<unsigned>(phase);
-    const std::uint32_t v = shift == 0 ? value : (value >> shift) | (value << (32u - shift));
-    if (round16(n) <= room) {
-        fill16(to, round16(n), v);
-        return;
+    const std::uint32_t head = turn_word(v, phase);
+    // The last block ends at phase + n: it begins a multiple of 4 bytes before that, so
+    // it reads as the word from byte (phase + n) mod 4 on.
+    const std::uint32_t tail = turn_word(v, phase + n);
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            fill16(to + i, head);
+        fill16(to + n - 16, tail);
+    } else if (n >= 4) {
+        for (std::size_t i = 0; i + 4 < n; i += 4)
+            store_word(to + i, head);
+        store_word(to + n - 4, tail);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = static_cast<std::uint8_t>(head >> (8 * i));
     }
-    const std::size_t whole = n & ~std::size_t{15};
-    fill16(to, whole, v);
-    std::size_t i = whole;
-    for (; i + 4 <= n; i += 4)
-        store_word(to + i, v);
-    for (unsigned k = 0; i < n; ++i, k += 8)
-        to[i] = static_cast<std::uint8_t>(v >> k);
 }
 
-// Destination of an image whose bytes land one after another: the slot covers whole rows
-// of a plane whose stride is the slot's width, so byte b goes to base + b.
-class BlockWriter {
+// Where the image's bytes land. Byte b of the image is slot pixel (b mod w) of buffer row
+// b / w, drawn at (x + b mod w, y + h - 1 - b / w): buffer rows run up the plane, one
+// stride apart in memory. The cursor holds the current buffer row: its bytes [lo, hi)
+// (image offsets) land on the plane from address `to` on, lo = hi when none of them does,
+// and `end` is the offset just past the row. When the slot covers whole rows of a plane
+// as wide as itself, the image lands as one block and is taken as one long row.
+class RowCursor {
 public:
-    BlockWriter(std::uint8_t* base, std::size_t total) noexcept : base_(base), total_(total) {}
-    void copy(const std::uint8_t* from, std::size_t n, std::size_t readable) noexcept
+    std::size_t end = 0, lo = 0, hi = 0;
+    std::uint8_t* to = nullptr;
+
+    RowCursor(const Plane& dst, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) noexcept
+        : stride_(dst.stride)
     {
-        copy_item(base_ + at_, from, n, total_ - at_, readable);
-        at_ += n;
+        const auto width = static_cast<std::size_t>(w);
+        first_ = static_cast<std::size_t>(std::max<std::int64_t>(0, -std::int64_t{x}));
+        last_ = static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{dst.width} - x, 0, w));
+        // Buffer row k lies on the plane when 0 <= y + h - 1 - k < plane height.
+        const std::int64_t bottom = std::int64_t{y} + h - 1;
+        visible_from_ = std::clamp<std::int64_t>(bottom - (dst.height - 1), 0, h);
+        visible_to_ = std::clamp<std::int64_t>(bottom + 1, 0, h);
+        if (first_ >= last_)
+            visible_to_ = visible_from_;
+        if (visible_from_ < visible_to_)
+            first_to_ = dst.at(static_cast<std::int32_t>(x + static_cast<std::int64_t>(first_)),
+                               static_cast<std::int32_t>(bottom - visible_from_));
+        const bool block = x == 0 && w == dst.width && dst.stride == width && visible_from_ == 0 && visible_to_ == h;
+        rows_ = block ? 1 : h;
+        row_bytes_ = block ? width * static_cast<std::size_t>(h) : width;
+        if (block)
+            last_ = row_bytes_;
+        enter(0);
     }
-    void fill(std::uint32_t value, std::size_t n) noexcept
+
+    // Moves on to the next buffer row, if there is one.
+    void next() noexcept
     {
-        fill_item(base_ + at_, n, value, at_ & 3u, total_ - at_);
-        at_ += n;
+        if (k_ + 1 < rows_)
+            enter(k_ + 1);
     }
 
 private:
-    std::uint8_t* base_;
-    std::size_t total_;
-    std::size_t at_ = 0;
-};
-
-// Destination in general: byte b of the image is slot pixel (b mod w) of buffer row b / w,
-// which is drawn at (x + b mod w, y + h - 1 - b / w); bytes whose pixel is off the plane
-// are dropped. The visible columns [lo, hi) are the same on every row.
-class RowWriter {
-public:
-    RowWriter(const Plane& dst, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) noexcept
-        : dst_(dst), w_(static_cast<std::size_t>(w)), h_(h), x_(x), y_(y)
+    void enter(std::int64_t k) noexcept
     {
-        lo_ = static_cast<std::size_t>(std::max<std::int64_t>(0, -std::int64_t{x}));
-        hi_ = static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{dst.width} - x, 0, w));
-        whole_rows_ = lo_ == 0 && hi_ == w_;
-        enter_row();
-    }
-    void copy(const std::uint8_t* from, std::size_t n, std::size_t readable) noexcept
-    {
-        advance(n, [from, readable](std::uint8_t* to, std::size_t offset, std::size_t count, std::size_t,
-                                    std::size_t room) {
-            copy_item(to, from + offset, count, room, readable - offset);
-        });
-    }
-    void fill(std::uint32_t value, std::size_t n) noexcept
-    {
-        advance(n, [value](std::uint8_t* to, std::size_t, std::size_t count, std::size_t phase, std::size_t room) {
-            fill_item(to, count, value, phase, room);
-        });
-    }
-
-private:
-    // Hands each visible stretch of the next n image bytes to emit(to, offset within the
-    // n, count, phase of its first byte within the image's words, room to the end of the
-    // row's visible part).
-    template <typename Emit>
-    void advance(std::size_t n, Emit emit) noexcept
-    {
-        if (whole_rows_ && row_ != nullptr && col_ + n < w_) {
-            // Most items lie inside one row that is drawn whole.
-            emit(row_ + col_, 0, n, at_ & 3u, w_ - col_);
-            col_ += n;
-            at_ += n;
-            return;
-        }
-        std::size_t done = 0;
-        while (done < n) {
-            const std::size_t k = std::min(n - done, w_ - col_);
-            if (row_ != nullptr) {
-                const std::size_t a = std::max(col_, lo_), b = std::min(col_ + k, hi_);
-                if (a < b)
-                    emit(row_ + (a - lo_), done + (a - col_), b - a, (at_ + (a - col_)) & 3u, hi_ - a);
-            }
-            done += k;
-            col_ += k;
-            at_ += k;
-            if (col_ == w_) {
-                col_ = 0;
-                ++buffer_row_;
-                enter_row();
-            }
+        k_ = k;
+        const std::size_t start = static_cast<std::size_t>(k) * row_bytes_;
+        end = start + row_bytes_;
+        lo = hi = end;
+        if (k >= visible_from_ && k < visible_to_) {
+            lo = start + first_;
+            hi = start + last_;
+            to = first_to_ + static_cast<std::size_t>(k - visible_from_) * stride_;
         }
     }
 
-    void enter_row() noexcept
-    {
-        const std::int64_t screen_row = std::int64_t{y_} + h_ - 1 - buffer_row_;
-        row_ = nullptr;
-        if (lo_ < hi_ && screen_row >= 0 && screen_row < dst_.height && buffer_row_ < h_)
-            row_ = dst_.at(static_cast<std::int32_t>(x_ + static_cast<std::int64_t>(lo_)),
-                           static_cast<std::int32_t>(screen_row));
-    }
-
-    const Plane& dst_;
-    std::size_t w_;
-    std::int32_t h_, x_, y_;
-    std::size_t lo_ = 0, hi_ = 0;
-    bool whole_rows_ = false;  // every column of the slot lies on the plane
-    std::int32_t buffer_row_ = 0;
-    std::size_t col_ = 0;          // column of the next byte in its buffer row
-    std::size_t at_ = 0;           // offset of the next byte in the image
-    std::uint8_t* row_ = nullptr;  // where column lo_ of the current row goes; null when off
+    std::size_t stride_;
+    std::size_t first_ = 0, last_ = 0;  // the columns of a row that land on the plane
+    std::int64_t visible_from_ = 0, visible_to_ = 0;
+    std::uint8_t* first_to_ = nullptr;  // where column first_ of row visible_from_ lands
+    std::int64_t rows_ = 0, k_ = 0;
+    std::size_t row_bytes_ = 0;
 };
 
-// Walks the form and hands the image to the writer as copies of literal words and fills
-// of run records, total bytes in all. The form is the encoder's own, so the chain is
-// trusted; the byte counts are still held to the image's size.
-template <typename Writer>
-void walk_form(const std::uint8_t* form, std::size_t total, Writer& out) noexcept
+// Writes n image bytes from offset b, which lies in the cursor's row, exactly: the literal
+// bytes at `from`, or (from null) the repeating word v, whose byte 0 falls on image
+// offsets that are multiples of 4. The piece may run over row ends and off the plane;
+// the cursor ends on the row that holds the byte after it. Kept out of line: it runs a
+// few times a row, the walk once an item.
+[[gnu::noinline]] void place_piece(RowCursor& cursor, std::size_t b, const std::uint8_t* from, std::uint32_t v,
+                                   std::size_t n) noexcept
 {
+    // Worked on in a copy of its own, which the pixel stores cannot be taken to alter.
+    RowCursor row = cursor;
+    while (n > 0) {
+        const std::size_t here = std::min(n, row.end - b);
+        const std::size_t lo = std::max(b, row.lo), hi = std::min(b + here, row.hi);
+        if (lo < hi) {
+            std::uint8_t* to = row.to + (lo - row.lo);
+            if (from != nullptr)
+                copy_exact(to, from + (lo - b), hi - lo);
+            else
+                fill_exact(to, v, lo & 3u, hi - lo);
+        }
+        b += here;
+        n -= here;
+        if (from != nullptr)
+            from += here;
+        if (b == row.end)
+            row.next();
+    }
+    cursor = row;
+}
+
+// Draws the form's image through the cursor. Each step takes the literal words up to the
+// next record (none when two records meet) and then the record. A piece that lies in the
+// visible part of its row is written there at once: when it is short and 16 bytes of the
+// row follow it, in whole 16-byte blocks that may run past its end onto bytes that later
+// pieces of the row write anyway (a literal piece so written reads at most 12 bytes past
+// its words, which lie in the record after them), and otherwise exactly. Pieces that
+// reach a row end or lie off the plane go through place_piece(). The form is the
+// encoder's own, so the chain is trusted; byte counts are still held to the image's size,
+// and a chain that does not lead forward ends the records.
+void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noexcept
+{
+    // The current row's visible part, held here where no pixel store can touch it.
+    std::size_t lo = row.lo, hi = row.hi;
+    std::uint8_t* to_lo = row.to;
+    const auto place = [&](std::size_t at, const std::uint8_t* from, std::uint32_t v, std::size_t n) {
+        place_piece(row, at, from, v, n);
+        lo = row.lo;
+        hi = row.hi;
+        to_lo = row.to;
+    };
     std::size_t b = 0, p = 4;
     std::size_t r = load_word(form);
     while (b < total) {
-        if (p == r) {
-            const std::size_t count = load_word(form + p + 4);
-            const std::size_t n = std::min(count * 4, total - b);
-            out.fill(load_word(form + p), n);
-            b += n;
-            r = load_word(form + p + 8);
-            p += 12;
-            continue;
+        const bool record_ahead = r >= p;
+        const std::size_t lit = std::min(record_ahead ? r - p : (total - b + 3) & ~std::size_t{3}, total - b);
+        if (lit != 0) {
+            if (record_ahead && lit <= kBlockedPiece && b >= lo && b + lit + 16 <= hi) {
+                std::uint8_t* to = to_lo + (b - lo);
+                std::size_t i = 0;
+                do {
+                    copy16(to + i, form + p + i);
+                    i += 16;
+                } while (i < lit);
+            } else if (b >= lo && b + lit < hi) {
+                copy_exact(to_lo + (b - lo), form + p, lit);
+            } else {
+                place(b, form + p, 0, lit);
+            }
+            b += lit;
+            p += lit;
         }
-        // Literal words up to the next record, or to the end of the image.
-        const std::size_t left = (total - b + 3) / 4;
-        const std::size_t words = r > p && r - p >= 4 ? std::min((r - p) / 4, left) : left;
-        const std::size_t n = std::min(words * 4, total - b);
-        // The form holds at least these literal words and the record after them.
-        out.copy(form + p, n, r > p ? r + 12 - p : words * 4);
+        if (b >= total)
+            break;
+        const std::uint32_t value = load_word(form + p);
+        const std::size_t n = std::min(std::size_t{load_word(form + p + 4)} * 4, total - b);
+        r = load_word(form + p + 8);
+        p += 12;
+        // Items are whole words: byte b is byte 0 of one.
+        if (n != 0 && n <= kBlockedPiece && b >= lo && b + n + 16 <= hi) {
+            std::uint8_t* to = to_lo + (b - lo);
+            std::size_t i = 0;
+            do {
+                fill16(to + i, value);
+                i += 16;
+            } while (i < n);
+        } else if (b >= lo && b + n < hi) {
+            fill_exact(to_lo + (b - lo), value, 0, n);
+        } else {
+            place(b, nullptr, value, n);
+        }
         b += n;
-        p += words * 4;
     }
 }
 
@@ -420,14 +431,8 @@ void draw_compressed_slot(const ChibiSlot& slot, const Plane& dst, std::int32_t 
     if (!screen::clip_area(dst, cx, cy, cw, ch))
         return;
     const std::size_t total = static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height);
-    if (x == 0 && slot.width == dst.width && dst.stride == static_cast<std::size_t>(slot.width) && cy == y &&
-        ch == slot.height) {
-        BlockWriter out(dst.row(y + slot.height - 1), total);
-        walk_form(slot.pixels, total, out);
-        return;
-    }
-    RowWriter out(dst, slot.width, slot.height, x, y);
-    walk_form(slot.pixels, total, out);
+    RowCursor rows(dst, slot.width, slot.height, x, y);
+    draw_form(slot.pixels, total, rows);
 }
 
 void copy_slot_pixels(std::int32_t s, std::int32_t t) noexcept

@@ -2,9 +2,11 @@
 //
 // Like the rectangle copies, every routine clips once and then runs loops without bounds
 // tests. Where the bytes read and the bytes written cannot overlap, the order does not
-// matter and rows go 16 bytes at a time (checkerboards) or as spans copied from one
-// finished row (mosaic); where they may overlap, the result is what the defined order
-// gives: rows from the top, left to right, each pixel read and then written at once.
+// matter and rows go 16 bytes at a time (checkerboards), or a block row's middle goes in
+// 16- or 32-byte chunks of block colours made by byte shuffles, with the rest block by
+// block, onto one row that is then copied down (mosaic); where they may overlap, the
+// result is what the defined order gives: rows from the top, left to right, each pixel
+// read and then written at once.
 #include "blit/pattern.h"
 
 #include <algorithm>
@@ -13,11 +15,13 @@
 #include <cstring>
 
 #include "blit/copy.h"
+#include "blit/simd.h"
 #include "blit/state.h"
 #include "common/wrap.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>  // SSSE3 and AVX2, used only under their target attributes
 #endif
 
 namespace quorvel::blit {
@@ -212,6 +216,8 @@ void fill_interior(BlockRow& row, std::int64_t at, const std::uint8_t* sample, s
                    std::size_t size, bool keyed, std::uint8_t k) noexcept
 {
     const auto step = static_cast<std::int64_t>(size);
+    // Held apart from `row`, which pixel stores could otherwise alter.
+    std::uint8_t* const fill_row = row.fill_row;
     std::int64_t run = at;
     for (std::int32_t n = 0; n < count; ++n, at += step, sample += size) {
         const std::uint8_t c = *sample;
@@ -223,11 +229,11 @@ void fill_interior(BlockRow& row, std::int64_t at, const std::uint8_t* sample, s
         }
         if constexpr (W > 0) {
             if (n + 1 < count && !(keyed && sample[size] == k)) {
-                store_copies<W>(row.fill_row + at, c);
+                store_copies<W>(fill_row + at, c);
                 continue;
             }
         }
-        fill_span(row.fill_row + at, c, size);
+        fill_span(fill_row + at, c, size);
     }
     row.add(run, at);
 }
@@ -249,98 +255,329 @@ void fill_interior_any(BlockRow& row, std::int64_t at, const std::uint8_t* sampl
         fill_interior<16>(row, at, sample, count, size, keyed, k);
 }
 
+// ---- Chunks: the middle of a block row, 16 or 32 target bytes at a time.
+//
+// A chunk starts at a block's first pixel and covers per = (chunk bytes) / b whole
+// blocks of size b; byte j of it takes the colour of block j / b, whose centre is source
+// byte b × (j / b) + b / 2 from the chunk's start. A chunk's bytes past its own blocks
+// (the start of the next block) are either given the colour that the next block gives
+// them, or kept as they are; either way chunks may overlap, and they stop where the
+// interior blocks do. Pickers make a chunk's colours from 16-byte reads of the source
+// row, done before anything of the chunk is written.
 #if defined(__SSE2__)
-// Spreads byte B / 2 of each group of B bytes over its group (B = 2, 4 or 8): the colours
-// of 16 / B blocks of size B from the 16 source bytes they cover.
-template <int B>
-__m128i spread_centres(__m128i x) noexcept
-{
-    if constexpr (B == 2) {
-        const __m128i v = _mm_srli_epi16(x, 8);
-        return _mm_or_si128(v, _mm_slli_epi16(v, 8));
-    } else if constexpr (B == 4) {
-        __m128i v = _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF));
-        v = _mm_or_si128(v, _mm_slli_epi32(v, 8));
-        return _mm_or_si128(v, _mm_slli_epi32(v, 16));
-    } else {
-        static_assert(B == 8);
-        __m128i v = _mm_and_si128(_mm_srli_epi64(x, 32), _mm_set1_epi64x(0xFF));
-        v = _mm_or_si128(v, _mm_slli_epi64(v, 8));
-        v = _mm_or_si128(v, _mm_slli_epi64(v, 16));
-        return _mm_or_si128(v, _mm_slli_epi64(v, 32));
-    }
-}
 
-// Draws `groups` × 16 pixels of full blocks on every row r0..r1 - 1, from `at` on, with
-// the colours spread from the 16-byte groups of source bytes at `from`; with kKeyed,
-// blocks whose colour is k keep their pixels. Each group's colours are worked out once,
-// before any of its blocks is drawn, and stored down the rows.
-template <int B, bool kKeyed>
-void spread_blocks(const Plane& dst, std::int64_t at, std::int32_t r0, std::int32_t r1, const std::uint8_t* from,
-                   std::int32_t groups, std::uint8_t k) noexcept
-{
-    const __m128i key = _mm_set1_epi8(static_cast<char>(k));
-    std::uint8_t* top = dst.row(r0) + at;
-    const auto rows = static_cast<std::size_t>(r1 - r0);
-    for (std::int32_t g = 0; g < groups; ++g) {
-        const __m128i v = spread_centres<B>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * g)));
-        const __m128i is_key = _mm_cmpeq_epi8(v, key);
-        for (std::size_t t = 0; t < rows; ++t) {
-            // Row r0 + t lies t strides lower in memory.
-            auto* out = reinterpret_cast<__m128i*>(top - t * dst.stride + 16 * g);
-            if constexpr (kKeyed)
-                _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(is_key, _mm_loadu_si128(out)),
-                                                   _mm_andnot_si128(is_key, v)));
-            else
-                _mm_storeu_si128(out, v);
+// What the 16-byte pickers share: loads, stores and the keyed blend of whole chunks.
+struct Chunk16 {
+    static __m128i load(const std::uint8_t* at) noexcept
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(std::uint8_t* at, __m128i v) noexcept { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+    // The old pixels where v holds the key, v elsewhere.
+    static __m128i blend(__m128i old, __m128i v, __m128i key) noexcept
+    {
+        const __m128i keep = _mm_cmpeq_epi8(v, key);
+        return _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
+    }
+    static __m128i splat(std::uint8_t k) noexcept { return _mm_set1_epi8(static_cast<char>(k)); }
+};
+
+// SSE2, for blocks of 2, 4 and 8: byte B / 2 of each group of B bytes spread over it.
+template <int B>
+struct SpreadCentres : Chunk16 {
+    __m128i operator()(const std::uint8_t* at) const noexcept
+    {
+        const __m128i x = load(at);
+        if constexpr (B == 2) {
+            const __m128i v = _mm_srli_epi16(x, 8);
+            return _mm_or_si128(v, _mm_slli_epi16(v, 8));
+        } else if constexpr (B == 4) {
+            __m128i v = _mm_and_si128(_mm_srli_epi32(x, 16), _mm_set1_epi32(0xFF));
+            v = _mm_or_si128(v, _mm_slli_epi32(v, 8));
+            return _mm_or_si128(v, _mm_slli_epi32(v, 16));
+        } else {
+            static_assert(B == 8);
+            __m128i v = _mm_and_si128(_mm_srli_epi64(x, 32), _mm_set1_epi64x(0xFF));
+            v = _mm_or_si128(v, _mm_slli_epi64(v, 8));
+            v = _mm_or_si128(v, _mm_slli_epi64(v, 16));
+            return _mm_or_si128(v, _mm_slli_epi64(v, 32));
         }
     }
+};
+
+// What a chunk layout needs of its masks: the shuffle order of the chunk's bytes (16 for
+// SSSE3, 32 for AVX2) and, for AVX2, the bytes to keep.
+struct ChunkMasks {
+    alignas(32) std::uint8_t order[32] = {};
+    alignas(32) std::uint8_t keep[32] = {};
+    std::size_t lane = 0;  // AVX2: where the second 16-byte read starts, past the first
+};
+
+// SSSE3, for any block of 2 to 16: one byte shuffle of the 16 bytes from the first centre.
+struct ShuffleCentres : Chunk16 {
+    __m128i order;
+    explicit ShuffleCentres(const ChunkMasks& m) noexcept
+        : order(_mm_load_si128(reinterpret_cast<const __m128i*>(m.order)))
+    {
+    }
+    [[gnu::target("ssse3")]] __m128i operator()(const std::uint8_t* at) const noexcept
+    {
+        return _mm_shuffle_epi8(load(at), order);
+    }
+};
+
+// Where one block row's chunks lie: chunk n reads from + n × step and writes to + n ×
+// step on each row it draws.
+struct ChunkRun {
+    const std::uint8_t* from;
+    std::uint8_t* to;
+    std::size_t step;
+    std::int32_t count;  // at least 1
+};
+
+// The chunks on one row. Each chunk is read before the one before it is written: in place
+// on one screen, its first source bytes may be that chunk's last pixels, which the write
+// leaves as they were, but only once it has finished.
+template <typename Pick>
+void draw_chunks(ChunkRun run, const Pick& pick) noexcept
+{
+    // Held apart from `run` and the picker, which pixel stores could otherwise alter.
+    const std::uint8_t* const from = run.from;
+    std::uint8_t* const to = run.to;
+    const std::size_t step = run.step;
+    const std::int32_t count = run.count;
+    const Pick colours = pick;
+    auto v = colours(from);
+    for (std::int32_t n = 1; n < count; ++n) {
+        const auto next = colours(from + n * step);
+        Pick::store(to + (n - 1) * step, v);
+        v = next;
+    }
+    Pick::store(to + (count - 1) * step, v);
 }
 
-template <int B>
-void spread_blocks(const Plane& dst, std::int64_t at, std::int32_t r0, std::int32_t r1, const std::uint8_t* from,
-                   std::int32_t groups, bool keyed, std::uint8_t k) noexcept
+// The chunks on `rows` rows from run.to on, each row `stride` bytes further in memory,
+// keeping the pixels whose colour is k. A chunk's pixels are read before the chunk before
+// it is written, so that no read of bytes that a write overlaps has to wait for it; the
+// bytes they share end up the same either way.
+template <typename Pick>
+void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t rows, std::uint8_t k, const Pick& pick) noexcept
 {
-    if (keyed)
-        spread_blocks<B, true>(dst, at, r0, r1, from, groups, k);
-    else
-        spread_blocks<B, false>(dst, at, r0, r1, from, groups, k);
+    const std::uint8_t* const from = run.from;
+    const std::size_t step = run.step;
+    const std::int32_t count = run.count;
+    const Pick colours = pick;
+    const auto key = Pick::splat(k);
+    for (std::int32_t t = 0; t < rows; ++t) {
+        std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
+        auto v = colours(from);
+        auto old = Pick::load(to);
+        for (std::int32_t n = 1; n < count; ++n) {
+            const auto next = colours(from + n * step);
+            const auto next_old = Pick::load(to + n * step);
+            Pick::store(to + (n - 1) * step, Pick::blend(old, v, key));
+            v = next;
+            old = next_old;
+        }
+        Pick::store(to + (count - 1) * step, Pick::blend(old, v, key));
+    }
 }
 
-// Draws a middle part of the interior blocks [first, end) of one block row straight onto
-// its rows r0..r1 - 1, 16 pixels at a time, for block sizes 2, 4 and 8; the source must be
-// one that the drawing cannot change, or the target itself at the same columns. Returns
-// the blocks drawn.
-InteriorBlocks spread_interior(const Plane& src, std::int32_t from_x, const std::uint8_t* samples, const Plane& dst,
-                               std::int32_t to_x, std::int32_t r0, std::int32_t r1, std::int32_t block,
-                               std::int32_t first, std::int32_t end, bool keyed, std::uint8_t k) noexcept
+// Flattened, so that the shuffles are inlined under their targets.
+[[gnu::target("ssse3"), gnu::flatten]] void draw_shuffled(const ChunkRun& run, const ChunkMasks& masks) noexcept
 {
-    if (block != 2 && block != 4 && block != 8)
-        return {};
-    // Groups of 16 / block blocks whose 16 source bytes lie within the source row.
-    const std::int64_t per_group = 16 / block;
-    const std::int64_t g0 = std::max<std::int64_t>(first, -floor_div(from_x, block));
-    const std::int64_t groups =
-        std::min((end - g0) / per_group, floor_div(std::int64_t{src.width} - from_x - g0 * block, 16));
-    if (groups <= 0)
-        return {};
-    const std::int64_t at = std::int64_t{to_x} + g0 * block;
-    const std::uint8_t* from = samples + (std::int64_t{from_x} + g0 * block);
-    const auto n = static_cast<std::int32_t>(groups);
-    if (block == 2)
-        spread_blocks<2>(dst, at, r0, r1, from, n, keyed, k);
-    else if (block == 4)
-        spread_blocks<4>(dst, at, r0, r1, from, n, keyed, k);
+    draw_chunks(run, ShuffleCentres(masks));
+}
+
+[[gnu::target("ssse3"), gnu::flatten]] void draw_shuffled_keyed(const ChunkRun& run, std::size_t stride,
+                                                                std::int32_t rows, std::uint8_t k,
+                                                                const ChunkMasks& masks) noexcept
+{
+    draw_chunks_keyed(run, stride, rows, k, ShuffleCentres(masks));
+}
+
+// AVX2 helpers for draw_wide_keyed(), inlined into it under its target.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wide_colours(const std::uint8_t* at, std::size_t lane,
+                                                                       __m256i order) noexcept
+{
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + lane));
+    return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), order);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i wide_load(const std::uint8_t* at) noexcept
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Writes v where it is not the key and the tail does not keep the old pixels.
+[[gnu::target("avx2"), gnu::always_inline]] inline void wide_put(std::uint8_t* at, __m256i old, __m256i v,
+                                                                __m256i key, __m256i tail) noexcept
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                        _mm256_blendv_epi8(v, old, _mm256_or_si256(_mm256_cmpeq_epi8(v, key), tail)));
+}
+
+// As draw_chunks_keyed() with AVX2, 32 bytes a chunk: each 128-bit half is shuffled from
+// its own 16-byte read (the first from the chunk's first centre, the second from the
+// centre of the block that byte 16 lies in), and the bytes past the chunk's blocks are
+// kept.
+[[gnu::target("avx2")]] void draw_wide_keyed(ChunkRun run, std::size_t stride, std::int32_t rows, std::uint8_t k,
+                                             const ChunkMasks& masks) noexcept
+{
+    const std::uint8_t* const from = run.from;
+    const std::size_t step = run.step, lane = masks.lane;
+    const std::int32_t count = run.count;
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.order));
+    const __m256i tail = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.keep));
+    const __m256i key = _mm256_set1_epi8(static_cast<char>(k));
+    for (std::int32_t t = 0; t < rows; ++t) {
+        std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
+        __m256i v = wide_colours(from, lane, order);
+        __m256i old = wide_load(to);
+        for (std::int32_t n = 1; n < count; ++n) {
+            const __m256i next = wide_colours(from + n * step, lane, order);
+            const __m256i next_old = wide_load(to + n * step);
+            wide_put(to + (n - 1) * step, old, v, key, tail);
+            v = next;
+            old = next_old;
+        }
+        wide_put(to + (count - 1) * step, old, v, key, tail);
+    }
+}
+
+enum class ChunkKind : std::uint8_t { None, Spread2, Spread4, Spread8, Shuffle, WideShuffle };
+
+// The chunks of a mosaic call: the middle part of every block row's interior blocks,
+// the same columns on each. Chunk reads may run past the end of their source row into
+// the row after it in memory, which every row but the source's top one has; on the top
+// row they stop at its end, so fewer chunks may fit there.
+struct ChunkLayout {
+    ChunkKind kind = ChunkKind::None;
+    std::int32_t first = 0;     // the block where chunk 0 starts
+    std::int32_t per = 0;       // blocks a chunk draws
+    std::int32_t count = 0;     // chunks on any source row but the top one
+    std::int32_t top_count = 0; // chunks on the source's top row
+    std::int64_t read_at = 0;   // the source column that chunk 0 reads from
+    std::int64_t write_at = 0;  // the target column where chunk 0 starts
+    std::size_t step = 0;
+    ChunkMasks masks;
+
+    std::int32_t chunks(bool top_row) const noexcept { return top_row ? top_count : count; }
+    // The blocks that the chunks draw on a block row sampling the top row or another one.
+    InteriorBlocks blocks(bool top_row) const noexcept
+    {
+        const std::int32_t n = chunks(top_row);
+        return n > 0 ? InteriorBlocks{first, first + n * per} : InteriorBlocks{};
+    }
+};
+
+// Lays out chunks over the interior blocks [first, end): unkeyed 16 bytes wide (the
+// block row's other rows are copies), keyed 32 bytes wide where AVX2 is there to draw
+// every row at that width. Blocks above 16 pixels are filled whole instead.
+ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
+                        std::int32_t first, std::int32_t end, bool keyed) noexcept
+{
+    ChunkLayout c;
+    const Simd simd = simd_level();
+    if (block > 16)
+        return c;
+    if (keyed && simd >= Simd::Avx2)
+        c.kind = ChunkKind::WideShuffle;
+    else if (simd >= Simd::Ssse3)
+        c.kind = ChunkKind::Shuffle;
+    else if (block == 2 || block == 4 || block == 8)
+        c.kind = block == 2 ? ChunkKind::Spread2 : block == 4 ? ChunkKind::Spread4 : ChunkKind::Spread8;
     else
-        spread_blocks<8>(dst, at, r0, r1, from, n, keyed, k);
-    return {static_cast<std::int32_t>(g0), static_cast<std::int32_t>(g0 + groups * per_group)};
+        return c;
+    const bool shuffled = c.kind == ChunkKind::Shuffle || c.kind == ChunkKind::WideShuffle;
+    const std::int64_t b = block, bytes = c.kind == ChunkKind::WideShuffle ? 32 : 16;
+    const std::int64_t per = bytes / b, step = per * b;
+    // A shuffle reads from its chunk's first centre, a spread from the chunk's start.
+    const std::int64_t offset = shuffled ? b / 2 : 0;
+    c.masks.lane = c.kind == ChunkKind::WideShuffle ? static_cast<std::size_t>(16 / b * b) : 0;
+    for (std::int64_t j = 0; j < bytes; ++j) {
+        // The second half of a wide chunk reads from the centre of block 16 / b.
+        const std::int64_t from_centre = b * (j / b) - (j < 16 ? 0 : static_cast<std::int64_t>(c.masks.lane));
+        // The bytes past a wide chunk's blocks are kept, so any order serves for them.
+        c.masks.order[j] = static_cast<std::uint8_t>(bytes == 16 || j < step ? from_centre : 0);
+        c.masks.keep[j] = static_cast<std::uint8_t>(j >= step && bytes == 32 ? 0xFF : 0);
+    }
+    // Chunk n starts at block g0 + n × per, reads lane + 16 source bytes from that block's
+    // first column plus the offset, and writes `bytes` target bytes from its start, which
+    // must end by the end of block `end`.
+    const std::int64_t g0 = std::max<std::int64_t>(first, -floor_div(std::int64_t{from_x} + offset, b));
+    c.read_at = std::int64_t{from_x} + g0 * b + offset;
+    const std::int64_t reads = static_cast<std::int64_t>(c.masks.lane) + 16;
+    const std::int64_t fit = floor_div((end - g0) * b - bytes, step) + 1;
+    const auto fitting = [&](std::int64_t readable) {
+        const std::int64_t n = std::min(fit, floor_div(readable - reads - c.read_at, step) + 1);
+        return static_cast<std::int32_t>(std::max<std::int64_t>(0, n));
+    };
+    c.count = fitting(static_cast<std::int64_t>(src.stride) + src.width);
+    c.top_count = fitting(src.width);
+    if (c.count == 0)
+        return ChunkLayout{};
+    c.first = static_cast<std::int32_t>(g0);
+    c.per = static_cast<std::int32_t>(per);
+    c.write_at = std::int64_t{to_x} + g0 * b;
+    c.step = static_cast<std::size_t>(step);
+    return c;
+}
+
+// Draws the chunks of one block row, whose samples are on source row `samples`, for a
+// source that the drawing cannot change or the target itself at the same columns (where
+// each chunk is read before it is drawn and no block covers the centre of another).
+// Unkeyed, the chunks join the block row's run on the fill row; keyed, the run so far is
+// copied down first and the chunks go onto every row, from the lowest in memory up.
+void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uint8_t* samples, BlockRow& row,
+                       std::int32_t block, bool keyed, std::uint8_t k) noexcept
+{
+    const std::uint8_t* from = samples + c.read_at;
+    const auto at = static_cast<std::size_t>(c.write_at);
+    const std::int32_t count = c.chunks(top_row);
+    if (!keyed) {
+        const ChunkRun run{from, row.fill_row + at, c.step, count};
+        if (c.kind == ChunkKind::Shuffle)
+            draw_shuffled(run, c.masks);
+        else if (c.kind == ChunkKind::Spread2)
+            draw_chunks(run, SpreadCentres<2>{});
+        else if (c.kind == ChunkKind::Spread4)
+            draw_chunks(run, SpreadCentres<4>{});
+        else
+            draw_chunks(run, SpreadCentres<8>{});
+        row.add(c.write_at, c.write_at + std::int64_t{count} * c.per * block);
+        return;
+    }
+    row.flush();
+    const ChunkRun run{from, row.dst.row(row.r1 - 1) + at, c.step, count};
+    const std::size_t stride = row.dst.stride;
+    const std::int32_t rows = row.r1 - row.r0;
+    if (c.kind == ChunkKind::WideShuffle)
+        draw_wide_keyed(run, stride, rows, k, c.masks);
+    else if (c.kind == ChunkKind::Shuffle)
+        draw_shuffled_keyed(run, stride, rows, k, c.masks);
+    else if (c.kind == ChunkKind::Spread2)
+        draw_chunks_keyed(run, stride, rows, k, SpreadCentres<2>{});
+    else if (c.kind == ChunkKind::Spread4)
+        draw_chunks_keyed(run, stride, rows, k, SpreadCentres<4>{});
+    else
+        draw_chunks_keyed(run, stride, rows, k, SpreadCentres<8>{});
 }
 #else
-InteriorBlocks spread_interior(const Plane&, std::int32_t, const std::uint8_t*, const Plane&, std::int32_t,
-                               std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
-                               std::uint8_t) noexcept
+struct ChunkLayout {
+    InteriorBlocks blocks(bool) const noexcept { return {}; }
+};
+
+ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        bool) noexcept
 {
     return {};
+}
+
+void draw_chunk_layout(const ChunkLayout&, bool, const std::uint8_t*, BlockRow&, std::int32_t, bool,
+                       std::uint8_t) noexcept
+{
 }
 #endif
 
@@ -414,6 +651,14 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const bool same = same_plane(src, dst);
     const bool exact_order = !same && share_bytes(src, dst);
     const InteriorBlocks inner = interior_blocks(src, from.x, dst, to.x, block, nx);
+    // The interior blocks of every block row that the visible part holds, and the middle
+    // part of them that may go in chunks: where the drawing cannot change the source, and
+    // in place on one screen at the same columns.
+    const std::int32_t inner_first = std::max(first_col, std::min(inner.first, last_col + 1));
+    const std::int32_t inner_end = std::min(inner.end, last_col + 1);
+    const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
+                                   ? ChunkLayout{}
+                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed);
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;
@@ -451,27 +696,20 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
         };
 
         std::int32_t i = first_col;
-        for (; i <= last_col && i < inner.first; ++i)
+        for (; i < inner_first; ++i)
             any_block(i);
-        const std::int32_t inner_end = std::min(inner.end, last_col + 1);
         if (!exact_order && i < inner_end) {
             const auto interior = [&](std::int32_t first, std::int32_t end) {
                 fill_interior_any(row, std::int64_t{to.x} + std::int64_t{first} * block,
                                   samples + (std::int64_t{from.x} + std::int64_t{first} * block + block / 2),
                                   end - first, block, !same, keyed, k);
             };
-            // A middle part may go 16 pixels at a time straight onto every row of the
-            // block row where the drawing cannot change the source, and in place on one
-            // screen (same columns), where each group of blocks is read before it is
-            // drawn and no block covers the sample of a later one.
-            const InteriorBlocks wide =
-                same && from.x != to.x
-                    ? InteriorBlocks{}
-                    : spread_interior(src, from.x, samples, dst, to.x, r0, r1, block, i, inner_end, keyed, k);
-            if (wide.first < wide.end) {
-                interior(i, wide.first);
-                row.flush();
-                i = wide.end;
+            const bool top_row = sy == 0;
+            const InteriorBlocks chunked = chunks.blocks(top_row);
+            if (chunked.first < chunked.end) {
+                interior(i, chunked.first);
+                draw_chunk_layout(chunks, top_row, samples, row, block, keyed, k);
+                i = chunked.end;
             }
             interior(i, inner_end);
             i = inner_end;

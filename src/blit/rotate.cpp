@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "blit/sample_copy.h"
+#include "blit/simd.h"
 #include "blit/span.h"
 #include "blit/state.h"
 #include "common/wrap.h"
@@ -110,6 +111,7 @@ struct Turn {
     bool keyed;
     std::uint8_t key;
     bool separate;
+    bool wide;  // the AVX2 variants of the sample loops may run
 
     Turn(const Plane& source, const Window& window, std::int32_t step_x, std::int32_t step_y, std::int32_t fill_colour,
          std::int32_t key_value, bool no_shared_memory) noexcept
@@ -118,10 +120,31 @@ struct Turn {
                static_cast<std::uint32_t>(source.stride)),
           small_plane(source.stride < 32768 && source.height <= 32768), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory)
+          separate(no_shared_memory), wide(simd_level() >= Simd::Avx2)
     {
     }
 };
+
+// Copies the samples of pixels [in.lo, in.hi) of a row, all inside the window, by the
+// fastest loop that gives the plain order's pixels.
+void copy_window_samples(const Turn& turn, std::uint8_t* to, Span in) noexcept
+{
+#if defined(__SSE2__)
+    if (turn.wide) {
+        if (turn.separate)
+            copy_plane_samples_apart_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.keyed, turn.key);
+        else if (!turn.keyed)
+            copy_plane_samples_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi);
+        else
+            copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, false);
+        return;
+    }
+#endif
+    if (turn.keyed)
+        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate);
+    else
+        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi);
+}
 
 // Draws `count` target pixels from `to` on; pixel n samples the source at
 // (x8 + n × x step, y8 + n × y step) >> 8, the sums wrapping as 32-bit values do.
@@ -161,10 +184,7 @@ void rotated_row(Turn& turn, std::int32_t x8, std::int32_t y8, std::uint8_t* to,
     // Rows counted from the bottom: row (up8 >> 8) from the bottom is row (y8 >> 8) from the top.
     turn.walk.x8 = static_cast<std::uint32_t>(x8);
     turn.walk.up8 = static_cast<std::uint32_t>(turn.src.height) * 256u - 1u - static_cast<std::uint32_t>(y8);
-    if (turn.keyed)
-        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate);
-    else
-        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi);
+    copy_window_samples(turn, to, in);
     if (turn.fill >= 0)
         fill_columns(to, in.hi, count, turn.fill);
 }

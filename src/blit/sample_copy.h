@@ -7,7 +7,9 @@
 // (each sample read, then its pixel written), so that a run that reads pixels it has
 // already written sees them, as on one screen it must. The keyed form reads eight
 // samples before it writes any of them and so serves only where source and target share
-// no memory; elsewhere the keyed copy goes pixel by pixel.
+// no memory; elsewhere the keyed copy goes pixel by pixel. For the rotated copy, AVX2
+// variants (sample_copy.cpp, chosen at run time) work out eight offsets in one register
+// and, where source and target share no memory, write eight pixels with one store.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +102,12 @@ public:
         return ((x8 + k * x_step_) >> 8) + static_cast<std::size_t>((up8 + k * up_step_) >> 8) * stride_;
     }
 
+    std::uint32_t x_step() const noexcept { return x_step_; }
+    std::uint32_t up_step() const noexcept { return up_step_; }
+    std::uint32_t stride() const noexcept { return stride_; }
+
+
+
 #if defined(__SSE2__)
     struct Lanes {
         __m128i x, up;
@@ -173,9 +181,11 @@ inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 
 // Writes pixels [first, end) of `to` from the walk's samples, in the plain order.
 template <typename Walk>
-void copy_samples(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, std::int64_t first,
+void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
                   std::int64_t end) noexcept
 {
+    // A copy of its own, which the pixel stores cannot be taken to alter.
+    const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
     if (end - n >= 8) {
@@ -194,9 +204,10 @@ void copy_samples(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, 
 // eight samples are read before any of their pixels is written: only for a source that
 // shares no memory with the target.
 template <typename Walk>
-void copy_samples_keyed(const std::uint8_t* base, const Walk& walk, std::uint8_t* to, std::int64_t first,
+void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
                         std::int64_t end, std::uint8_t key, bool batch) noexcept
 {
+    const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
     if (batch && end - n >= 8) {
@@ -218,5 +229,18 @@ void copy_samples_keyed(const std::uint8_t* base, const Walk& walk, std::uint8_t
             to[n] = v;
     }
 }
+
+#if defined(__SSE2__)
+// The sample loops for a PlaneWalk with AVX2, which works out the offsets of eight samples
+// in one register. copy_plane_samples_avx2 is copy_samples: each sample read and its
+// pixel written in the plain order. copy_plane_samples_apart_avx2 reads eight samples and
+// then writes their pixels with one store, leaving those whose sample equals `key` as they
+// were when `keyed`: only for a source that shares no memory with the target.
+[[gnu::target("avx2")]] void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& walk,
+                                                     std::uint8_t* to, std::int64_t first, std::int64_t end) noexcept;
+[[gnu::target("avx2")]] void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& walk,
+                                                           std::uint8_t* to, std::int64_t first, std::int64_t end,
+                                                           bool keyed, std::uint8_t key) noexcept;
+#endif
 
 }  // namespace quorvel::blit

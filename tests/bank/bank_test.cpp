@@ -255,6 +255,62 @@ TEST_F(BankTest, CompressedSlotsOfAnyWidthDrawAsTheirPlainImage)
     }
 }
 
+// Images of long stretches: runs of one colour and of one four-pixel word, and noise,
+// from a few bytes to several rows long, so that items cross row ends at every phase and
+// run past the 16-byte blocks into memcpy and memset. Each is drawn as one block (the
+// screen's own width and stride, at any height on it), as whole rows on a wider screen,
+// and cut at every edge.
+TEST_F(BankTest, LongRunsAndStretchesDrawAsTheirPlainImage)
+{
+    std::mt19937 rng(640);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 400; ++round) {
+        const std::int32_t w = round % 3 == 0 ? 4 * pick(1, 170) : pick(1, 700), h = pick(1, 6);
+        Bytes image(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (std::size_t k = 0; k < image.size();) {
+            const int kind = pick(0, 2);
+            const std::size_t end = std::min(image.size(), k + static_cast<std::size_t>(pick(0, 1) == 0 ? pick(1, 40) : pick(1, 900)));
+            const std::uint32_t word = static_cast<std::uint32_t>(rng());
+            for (; k < end; ++k)
+                image[k] = static_cast<std::uint8_t>(kind == 0   ? word
+                                                     : kind == 1 ? word >> (8 * (k & 3))  // the word of image word k / 4
+                                                                 : rng());
+        }
+        make_plain(1, w, h, image);
+        make_plain(2, w, h, image);
+        ASSERT_LT(chibi_Compress(2, 0, 0, 0), 0);
+
+        const int placement = round % 4;
+        std::int32_t sw = w, sh = h, x = 0, y = 0;
+        if (placement == 1) {  // the screen's own width, taller: one block at any height
+            sh = h + pick(1, 4);
+            y = pick(0, sh - h);
+        } else if (placement == 2) {  // whole rows on a wider screen
+            sw = w + pick(1, 9);
+            sh = h + pick(0, 3);
+            x = pick(0, sw - w);
+            y = pick(0, sh - h);
+        } else if (placement == 3) {  // cut at some edges
+            sw = pick(1, w + 20);
+            sh = pick(1, h + 3);
+            x = pick(-w, sw);
+            y = pick(-h, sh);
+        }
+        GuardedScreen plain(sw, sh), packed(sw, sh);
+        plain.fill(0xEE);
+        packed.fill(0xEE);
+        plain.set_cursor(x, y);
+        packed.set_cursor(x, y);
+        chibi_Put(plain.slot(), 1, 0, 0);
+        chibi_Put(packed.slot(), 2, 0, 0);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << w << "x" << h << " at " << x << "," << y
+                                        << " on " << sw << "x" << sh);
+        ASSERT_EQ(packed.packed(), plain.packed());
+        ASSERT_TRUE(packed.guards_intact());
+        ASSERT_TRUE(plain.guards_intact());
+    }
+}
+
 // --- Base copies for the loaders ---------------------------------------------------------
 
 enum class Kind { Empty, Plain, Compressed, FullColour };

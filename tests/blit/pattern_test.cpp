@@ -10,6 +10,9 @@
 
 #include "blit/copy.h"
 #include "blit/pattern.h"
+#include "blit/simd.h"
+#include "blit/simd_cases.h"
+#include "blit/state.h"
 #include "cases/pattern_cases.h"
 #include "common/wrap.h"
 #include "screen/plane.h"
@@ -263,6 +266,44 @@ TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
     }
 }
 
+// Every block size from 1 to 40 under each vector instruction set that the mosaic may
+// choose (AVX2, SSSE3, SSE2 alone), keyed and not, on separate screens, on one screen and
+// on views that share bytes, mostly with the area on the screens and sometimes cut at
+// their edges: the chunked middles of the block rows against the plain block order.
+using MosaicBySimd = SimdCapped;
+
+TEST_P(MosaicBySimd, EveryBlockSizeMatchesPlainBlockOrder)
+{
+    std::mt19937 rng(4000u + static_cast<unsigned>(GetParam()));
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (std::int32_t block = 1; block <= 40; ++block)
+        for (int round = 0; round < 24; ++round) {
+            const Layout layout = kLayouts[round % 3];
+            const bool keyed = round / 3 % 2 == 1, cut = round % 4 == 3;
+            Scene s = make_scene(rng, layout, 240, 3 * block + 3, keyed, 2 * block);
+            const std::int32_t w = pick(1, s.dst.width() + (cut ? block : 0));
+            const std::int32_t h = pick(1, s.dst.height() + (cut ? block : 0));
+            const Point from{pick(cut ? -block : 0, std::max(0, s.src.width() - w)),
+                             pick(cut ? -block : 0, std::max(0, s.src.height() - h))};
+            // On one screen, half the time at the sampled columns, where the chunks may go.
+            const Point to = layout == Layout::Separate
+                                 ? Point{pick(cut ? -block : 0, std::max(0, s.dst.width() - w)),
+                                         pick(cut ? -block : 0, std::max(0, s.dst.height() - h))}
+                                 : Point{from.x + pick(-6, 6) * pick(0, 1), from.y + pick(-6, 6)};
+            const std::int32_t key = keyed ? (pick(0, 3) == 0 ? 256 + pick(0, 3) : pick(0, 3)) : -1;
+            SCOPED_TRACE(testing::Message() << "block " << block << " round " << round << " layout "
+                                            << static_cast<int>(layout) << " from " << from.x << "," << from.y
+                                            << " to " << to.x << "," << to.y << " w " << w << " h " << h << " key "
+                                            << key << " on " << s.dst.width() << "x" << s.dst.height());
+            blit::mosaic(s.fast_src(), from, s.fast_dst(), to, w, h, block, key);
+            plain_mosaic(s.plain_src(), from, s.plain_dst(), to, w, h, block, key);
+            ASSERT_TRUE(s.same_results());
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, MosaicBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2),
+                         simd_name);
+
 TEST(PatternRandom, WrapCopyMatchesFourPlainUnitCopies)
 {
     std::mt19937 rng(640480);
@@ -284,25 +325,40 @@ TEST(PatternRandom, WrapCopyMatchesFourPlainUnitCopies)
     }
 }
 
-// The 16-byte groups of the small block sizes read whole source rows: on a source held in
-// an allocation of exactly its size (a one-row plane, so that its row is the first and the
-// last in memory), samples at both ends of the row must not make them read past it. The
-// sanitizer build sees any byte read outside.
-TEST(Mosaic, GroupsReadNothingOutsideTheSourceRow)
+// The chunks of the small block sizes read 16 or more source bytes at a time, past the
+// end of their source row into the next one in memory, but never past the pixels: on a
+// source held in an allocation of exactly its size, with one row (the first and the last
+// in memory) or two (sampling the first in memory and the last), samples at both ends of
+// the row must not make them read outside it, under any instruction set, keyed or not.
+// The sanitizer build sees any byte read outside.
+TEST(Mosaic, ChunksReadNothingOutsideTheSourcePixels)
 {
-    for (const std::int32_t block : {2, 4, 8})
-        for (const std::int32_t width : {15, 16, 17, 31, 32, 33})
-            for (const std::int32_t from_x : {-block / 2, -1, 0, 1}) {
-                std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width));
-                for (std::int32_t x = 0; x < width; ++x)
-                    pixels[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x * 7 + 1);
-                const Plane src = screen::packed_plane(pixels.data(), width, 1, 1);
-                GuardedScreen dst(48, block), want(48, block);
-                const Point from{from_x, -(block / 2)};
-                blit::mosaic(src, from, plane_of(dst), {0, 0}, 48, block, block, -1);
-                plain_mosaic(src, from, plane_of(want), {0, 0}, 48, block, block, -1);
-                EXPECT_EQ(dst.picture(), want.picture()) << "block " << block << " width " << width << " x " << from_x;
-            }
+    reset_all_state();
+    for (const blit::Simd simd : {blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2}) {
+        blit::state().simd_cap = simd;
+        for (std::int32_t block = 2; block <= 16; ++block)
+            for (const std::int32_t width : {15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 65})
+                for (const std::int32_t rows : {1, 2})
+                    for (std::int32_t sample_row = 0; sample_row < rows; ++sample_row)
+                        for (const std::int32_t from_x : {-block / 2, -1, 0, 1})
+                            for (const std::int32_t key : {-1, 0}) {
+                                std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * rows));
+                                for (std::size_t i = 0; i < pixels.size(); ++i)
+                                    pixels[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 0 : i * 7 + 1);
+                                const Plane src = screen::packed_plane(pixels.data(), width, rows, 1);
+                                GuardedScreen dst(80, block), want(80, block);
+                                dst.fill(9);
+                                want.fill(9);
+                                const Point from{from_x, sample_row - block / 2};
+                                blit::mosaic(src, from, plane_of(dst), {0, 0}, 80, block, block, key);
+                                plain_mosaic(src, from, plane_of(want), {0, 0}, 80, block, block, key);
+                                EXPECT_EQ(dst.picture(), want.picture())
+                                    << "simd " << static_cast<int>(simd) << " block " << block << " width " << width
+                                    << " rows " << rows << " sampling row " << sample_row << " x " << from_x
+                                    << " key " << key;
+                            }
+    }
+    blit::state().simd_cap = blit::Simd::Avx2;
 }
 
 // Within its limits the wrap-around copy shows the source area shifted with wrap-around,

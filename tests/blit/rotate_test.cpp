@@ -9,6 +9,8 @@
 
 #include "blit/copy.h"
 #include "blit/rotate.h"
+#include "blit/simd.h"
+#include "blit/simd_cases.h"
 #include "blit/shape_support.h"
 #include "blit/state.h"
 #include "cases/shape_cases.h"
@@ -174,6 +176,28 @@ void plain_rotcopy(GuardedScreen& src, GuardedScreen& dst, RotationState& rs, st
     }
 }
 
+// Runs the rotated copy with `start` from src onto dst (onto src itself when `same`) and
+// checks it against the plain loop: the pixels, the new centre and every guard.
+void expect_plain_rotation(GuardedScreen& src, GuardedScreen& dst, bool same, const RotationState& start,
+                           std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key)
+{
+    GuardedScreen& target = same ? src : dst;
+    GuardedScreen want = copy_of(target);
+    GuardedScreen want_src = copy_of(src);
+    blit::select_source(src.record());
+    blit::select_target(target.record());
+    blit::state().rotation = start;
+    blit::rotcopy(dw, dh, fill, key);
+
+    RotationState plain = start;
+    plain_rotcopy(same ? want : want_src, want, plain, dw, dh, fill, key);
+    ASSERT_EQ(target.packed(), want.packed());
+    ASSERT_EQ(blit::state().rotation.centre_x, plain.centre_x);
+    ASSERT_EQ(blit::state().rotation.centre_y, plain.centre_y);
+    ASSERT_TRUE(src.guards_intact());
+    ASSERT_TRUE(dst.guards_intact());
+}
+
 RotationState random_rotation(Dice& d, int angle)
 {
     RotationState rs;
@@ -213,26 +237,50 @@ TEST(RotateRandom, MatchesThePlainLoop)
         GuardedScreen src = sparse_screen(small ? d.pick(1, 8) : d.pick(20, 80), small ? d.pick(1, 8) : d.pick(20, 60),
                                           static_cast<std::uint32_t>(round));
         GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(1, 70), d.pick(1, 50), round + 5u);
-        GuardedScreen& target = same ? src : dst;
-        target.set_cursor(d.pick(-60, 60), d.pick(-50, 50));
-        GuardedScreen want = copy_of(target);
-        GuardedScreen want_src = copy_of(src);
+        (same ? src : dst).set_cursor(d.pick(-60, 60), d.pick(-50, 50));
 
         reset_all_state();
-        blit::select_source(src.record());
-        blit::select_target(target.record());
-        blit::state().rotation = start;
-        blit::rotcopy(dw, dh, fill, key);
-
-        RotationState plain = start;
-        plain_rotcopy(same ? want : want_src, want, plain, dw, dh, fill, key);
-        ASSERT_EQ(target.packed(), want.packed());
-        ASSERT_EQ(blit::state().rotation.centre_x, plain.centre_x);
-        ASSERT_EQ(blit::state().rotation.centre_y, plain.centre_y);
-        ASSERT_TRUE(src.guards_intact());
-        ASSERT_TRUE(dst.guards_intact());
+        ASSERT_NO_FATAL_FAILURE(expect_plain_rotation(src, dst, same, start, dw, dh, fill, key));
     }
 }
+
+// The sample loops under each vector instruction set they may choose (AVX2, SSE2 alone):
+// output rows long enough for many groups of eight, of every length modulo 8, on
+// separate screens and on one screen, keyed and not, with outputs cut at the target's
+// edges and windows that cut the rows short.
+using RotateBySimd = SimdCapped;
+
+TEST_P(RotateBySimd, MatchesThePlainLoop)
+{
+    Dice d(900u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 600; ++round) {
+        const bool same = round % 3 == 2;
+        const std::int32_t sw = d.pick(60, 220), sh = d.pick(40, 160);
+        RotationState start;
+        start.angle = d.pick(0, 255);
+        start.rect_x = d.pick(-10, sw / 2);
+        start.rect_y = d.pick(-10, sh / 2);
+        start.rect_width = d.pick(1, sw);
+        start.rect_height = d.pick(1, sh);
+        start.centre_x = d.chance(50) ? -1 : d.pick(0, sw);
+        start.centre_y = d.chance(50) ? -1 : d.pick(0, sh);
+        start.clip_x = d.chance(50) ? -1 : d.pick(0, sw / 3);
+        start.clip_y = d.pick(0, sh / 3);
+        start.clip_width = d.pick(1, sw);
+        start.clip_height = d.pick(1, sh);
+        const std::int32_t dw = d.pick(1, 240), dh = d.pick(1, 60);
+        const std::int32_t fill = d.fill(), key = d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << (same ? " same screen" : "") << " angle "
+                                        << start.angle << " dw " << dw << " dh " << dh << " fill " << fill
+                                        << " key " << key);
+        GuardedScreen src = sparse_screen(sw, sh, static_cast<std::uint32_t>(round) + 77u);
+        GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(8, 240), d.pick(8, 70), round + 5u);
+        (same ? src : dst).set_cursor(d.chance(70) ? d.pick(0, 8) : d.pick(-40, 40), d.pick(-10, 10));
+        ASSERT_NO_FATAL_FAILURE(expect_plain_rotation(src, dst, same, start, dw, dh, fill, key));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Sse2), simd_name);
 
 TEST(RotateLimits, ExtremeArgumentsStayOnTheScreens)
 {

@@ -1,0 +1,125 @@
+// sample_copy.cpp -- the AVX2 variants of the rotated copy's inner loops.
+#include "blit/sample_copy.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>  // AVX2 and SSE4.1, used only under the AVX2 target attribute
+
+namespace quorvel::blit {
+namespace {
+
+// The walk's lanes for eight samples: lane i holds sample n + i, its column position and
+// (times 256, so that the row lands in the upper 16 bits) its row position.
+struct WideLanes {
+    __m256i x, up;
+    __m256i x_advance, up_advance, row_mask, weights;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideLanes wide_lanes(const PlaneWalk& walk, std::int64_t n) noexcept
+{
+    const std::uint32_t xs = walk.x_step(), us = walk.up_step();
+    const auto k = static_cast<std::uint32_t>(n);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    WideLanes l;
+    l.x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.x8 + k * xs)),
+                           _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(xs))));
+    l.up = _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.up8 + k * us)),
+                                              _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(us)))),
+                             8);
+    l.x_advance = _mm256_set1_epi32(static_cast<int>(8 * xs));
+    l.up_advance = _mm256_set1_epi32(static_cast<int>((8 * us) << 8));
+    l.row_mask = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    l.weights = _mm256_set1_epi32(static_cast<int>((walk.stride() << 16) | 1u));  // column + row × stride
+    return l;
+}
+
+#if !defined(__x86_64__) && !defined(_M_X64)
+// Offsets 2i and 2i + 1 of v as one 64-bit pair, where no 64-bit register holds them.
+template <int I>
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t pair_at(__m128i v) noexcept
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I))) |
+           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I + 1))) << 32);
+}
+#endif
+
+// The offsets of the next eight samples, as four pairs (the first of each in the low half).
+struct EightOffsets {
+    std::uint64_t p0, p1, p2, p3;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline EightOffsets next8(WideLanes& l) noexcept
+{
+    const __m256i pairs = _mm256_or_si256(_mm256_srli_epi32(l.x, 8), _mm256_and_si256(l.up, l.row_mask));
+    const __m256i offsets = _mm256_madd_epi16(pairs, l.weights);
+    l.x = _mm256_add_epi32(l.x, l.x_advance);
+    l.up = _mm256_add_epi32(l.up, l.up_advance);
+    const __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
+#if defined(__x86_64__) || defined(_M_X64)
+    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+#else
+    return {pair_at<0>(lo), pair_at<1>(lo), pair_at<0>(hi), pair_at<1>(hi)};
+#endif
+}
+
+}  // namespace
+
+void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
+                             std::int64_t first, std::int64_t end) noexcept
+{
+    const PlaneWalk walk = shared_walk;
+    std::int64_t n = first;
+    if (end - n >= 8) {
+        WideLanes lanes = wide_lanes(walk, n);
+        for (; n + 8 <= end; n += 8) {
+            const EightOffsets o = next8(lanes);
+            std::uint8_t* out = to + n;
+            out[0] = base[static_cast<std::uint32_t>(o.p0)];
+            out[1] = base[o.p0 >> 32];
+            out[2] = base[static_cast<std::uint32_t>(o.p1)];
+            out[3] = base[o.p1 >> 32];
+            out[4] = base[static_cast<std::uint32_t>(o.p2)];
+            out[5] = base[o.p2 >> 32];
+            out[6] = base[static_cast<std::uint32_t>(o.p3)];
+            out[7] = base[o.p3 >> 32];
+        }
+    }
+    for (; n < end; ++n)
+        to[n] = base[walk.offset_at(n)];
+}
+
+void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
+                                   std::int64_t first, std::int64_t end, bool keyed, std::uint8_t key) noexcept
+{
+    const PlaneWalk walk = shared_walk;
+    std::int64_t n = first;
+    if (end - n >= 8) {
+        WideLanes lanes = wide_lanes(walk, n);
+        const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
+        for (; n + 8 <= end; n += 8) {
+            const EightOffsets o = next8(lanes);
+            // Two halves built side by side, so that the inserts form two short chains.
+            __m128i lo = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p0)]);
+            __m128i hi = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p2)]);
+            lo = _mm_insert_epi8(lo, base[o.p0 >> 32], 1);
+            hi = _mm_insert_epi8(hi, base[o.p2 >> 32], 1);
+            lo = _mm_insert_epi8(lo, base[static_cast<std::uint32_t>(o.p1)], 2);
+            hi = _mm_insert_epi8(hi, base[static_cast<std::uint32_t>(o.p3)], 2);
+            lo = _mm_insert_epi8(lo, base[o.p1 >> 32], 3);
+            hi = _mm_insert_epi8(hi, base[o.p3 >> 32], 3);
+            __m128i v = _mm_unpacklo_epi32(lo, hi);
+            auto* out = reinterpret_cast<__m128i*>(to + n);
+            if (keyed)
+                v = _mm_blendv_epi8(v, _mm_loadl_epi64(out), _mm_cmpeq_epi8(v, keys));
+            _mm_storel_epi64(out, v);
+        }
+    }
+    for (; n < end; ++n) {
+        const std::uint8_t v = base[walk.offset_at(n)];
+        if (!keyed || v != key)
+            to[n] = v;
+    }
+}
+
+}  // namespace quorvel::blit
+#endif
