@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bank/compress.h"
+#include "common/copy.h"
 #include "common/memory.h"
 #include "common/wrap.h"
 
@@ -31,7 +32,7 @@ void move_rows(const Plane& src, const Plane& dst, Transfer t) noexcept
     if (src.stride == row && dst.stride == row) {
         // Whole rows without gaps on both sides: the area is one run of bytes, which
         // starts at its bottom row.
-        std::memcpy(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
+        copy_bytes(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
         return;
     }
     for (std::int32_t v = 0; v < t.h; ++v)

@@ -34,6 +34,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/copy.h"
 #include "common/memory.h"
 
 namespace quorvel::bank {
@@ -451,7 +452,7 @@ void copy_slot_pixels(std::int32_t s, std::int32_t t) noexcept
     // Width and height of the base are at most the target's, so its width × height bytes
     // fit into the target's buffer; a 24-bit base gives the first of its bytes.
     const std::size_t bytes = static_cast<std::size_t>(base->width) * static_cast<std::size_t>(base->height);
-    std::memcpy(target->pixels, base->pixels, bytes);
+    copy_bytes(target->pixels, base->pixels, bytes);
 }
 
 }  // namespace quorvel::bank
