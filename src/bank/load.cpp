@@ -86,7 +86,7 @@ std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffe
             std::memset(buffer, 0, plain_bytes(*slot_at(n)));
         copy_slot_pixels(base, n);
     }
-    pcp::pcp_decode(slot_plane(*slot_at(n)), {0, 0}, stream.bytes());
+    pcp::pcp_decode_checked(slot_plane(*slot_at(n)), {0, 0}, stream.bytes());  // check_image() passed it
     return 0;
 }
 

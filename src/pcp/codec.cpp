@@ -1330,17 +1330,14 @@ Status check_stream(std::span<const std::uint8_t> stream) noexcept
     return check_stream(stream, facts);
 }
 
-Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept
+namespace {
+
+// Draws a stream whose header is hd and whose items have been checked.
+Status draw_checked(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream,
+                    const StreamHeader& hd) noexcept
 {
-    StreamHeader hd;
-    Status s = read_header(stream, hd);
-    if (s != Status::ok)
-        return s;
-    CheckOnly check;
-    std::size_t end = 0;
-    s = walk(stream, hd, check, end);
-    if (s != Status::ok || dst.empty() || dst.bytes_per_pixel != 1)
-        return s;
+    if (dst.empty() || dst.bytes_per_pixel != 1)
+        return Status::ok;
     if (is_columns(hd.layout) && static_cast<std::size_t>(hd.height) <= kBandBytes) {
         const BandTarget target(dst, at, hd);
         BandBuffers buffers;
@@ -1353,6 +1350,31 @@ Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const st
     }
     Draw draw(dst, at, hd);
     return walk(stream, hd, draw);
+}
+
+}  // namespace
+
+Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept
+{
+    StreamHeader hd;
+    Status s = read_header(stream, hd);
+    if (s != Status::ok)
+        return s;
+    CheckOnly check;
+    std::size_t end = 0;
+    s = walk(stream, hd, check, end);
+    if (s != Status::ok)
+        return s;
+    return draw_checked(dst, at, stream, hd);
+}
+
+Status pcp_decode_checked(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept
+{
+    StreamHeader hd;
+    const Status s = read_header(stream, hd);
+    if (s != Status::ok)
+        return s;
+    return draw_checked(dst, at, stream, hd);
 }
 
 bool area_on_plane(const AreaView& v, std::int32_t w, std::int32_t h) noexcept

@@ -83,6 +83,10 @@ Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) no
 // item the picture needs are ignored, and so is the length field.
 Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept;
 
+// As pcp_decode, for a stream that check_stream() has passed and that has not changed
+// since: it is drawn without being checked again. Never hand it a stream unchecked.
+Status pcp_decode_checked(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept;
+
 // One area's pixels as the encoder reads them: a plane and the area's top-left pixel.
 struct AreaView {
     screen::Plane plane;
