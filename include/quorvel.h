@@ -36,35 +36,55 @@ typedef intptr_t QvSlot;
 
 /* The host's record of one screen. The plug-in reads the named fields only and never
  * writes the record. Pixel rows are stored bottom-up, each padded to a multiple of
- * 4 bytes, as device-independent bitmaps are. */
+ * 4 bytes, as device-independent bitmaps are.
+ *
+ * One declaration serves both of the host's runtimes: the address fields are pointers,
+ * so the 32-bit layout (left offsets) and the 64-bit one, with natural alignment and
+ * 8-byte pointers (right offsets), both follow from it. The reserved fields hold what
+ * the host keeps there; the plug-in never reads them. */
 typedef struct HostScreen {
-    int32_t  host_reserved0;       /* +0   */
-    int32_t  width;                /* +4   */
-    int32_t  height;               /* +8   */
-    int32_t  host_reserved12[2];   /* +12  */
-    uint8_t *pixels;               /* +20 on 32-bit targets */
-    int32_t  host_reserved24[7];
-    void    *window;               /* +52 on 32-bit targets */
-    int32_t  host_reserved56[13];
-    int32_t  cursor_x;             /* +108 on 32-bit targets */
-    int32_t  cursor_y;             /* +112 on 32-bit targets */
+    int32_t  in_use;               /* +0   / +0   1 for a screen in use */
+    int32_t  width;                /* +4   / +4   */
+    int32_t  height;               /* +8   / +8   */
+    int32_t  palette_mode;         /* +12  / +12  1: 8-bit palette screen, 0: full colour */
+    int32_t  host_reserved16;      /* +16  / +16  */
+    uint8_t *pixels;               /* +20  / +24  */
+    void    *host_reserved_a[7];   /* +24  / +32  */
+    void    *window;               /* +52  / +88  */
+    void    *host_reserved_b;      /* +56  / +96  */
+    int32_t  host_reserved_c;      /* +60  / +104 */
+    int32_t  pixel_bytes;          /* +64  / +108 size of the pixel array: stride x height */
+    int32_t  host_reserved_d[10];  /* +68  / +112 */
+    int32_t  cursor_x;             /* +108 / +152 */
+    int32_t  cursor_y;             /* +112 / +156 */
 } HostScreen;
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-#ifdef __cplusplus
-static_assert(offsetof(HostScreen, width) == 4, "HostScreen.width at +4");
-static_assert(offsetof(HostScreen, height) == 8, "HostScreen.height at +8");
-static_assert(offsetof(HostScreen, pixels) == 20, "HostScreen.pixels at +20");
-static_assert(offsetof(HostScreen, window) == 52, "HostScreen.window at +52");
-static_assert(offsetof(HostScreen, cursor_x) == 108, "HostScreen.cursor_x at +108");
-static_assert(offsetof(HostScreen, cursor_y) == 112, "HostScreen.cursor_y at +112");
+#define QV_HOST_OFFSET(off32, off64) (off32)
 #else
-typedef char qv_check_width_offset[offsetof(HostScreen, width) == 4 ? 1 : -1];
-typedef char qv_check_pixels_offset[offsetof(HostScreen, pixels) == 20 ? 1 : -1];
-typedef char qv_check_window_offset[offsetof(HostScreen, window) == 52 ? 1 : -1];
-typedef char qv_check_cursor_offset[offsetof(HostScreen, cursor_x) == 108 ? 1 : -1];
+#define QV_HOST_OFFSET(off32, off64) (off64)
 #endif
+
+#ifdef __cplusplus
+#define QV_CHECK_OFFSET(field, off32, off64) \
+    static_assert(offsetof(HostScreen, field) == QV_HOST_OFFSET(off32, off64), \
+                  "HostScreen." #field " at the host's offset")
+#else
+#define QV_CHECK_OFFSET_CAT(a, b) a##b
+#define QV_CHECK_OFFSET_NAME(field) QV_CHECK_OFFSET_CAT(qv_check_offset_, field)
+#define QV_CHECK_OFFSET(field, off32, off64) \
+    typedef char QV_CHECK_OFFSET_NAME(field)[offsetof(HostScreen, field) == QV_HOST_OFFSET(off32, off64) ? 1 : -1]
 #endif
+QV_CHECK_OFFSET(in_use, 0, 0);
+QV_CHECK_OFFSET(width, 4, 4);
+QV_CHECK_OFFSET(height, 8, 8);
+QV_CHECK_OFFSET(palette_mode, 12, 12);
+QV_CHECK_OFFSET(pixels, 20, 24);
+QV_CHECK_OFFSET(window, 52, 88);
+QV_CHECK_OFFSET(pixel_bytes, 64, 108);
+QV_CHECK_OFFSET(cursor_x, 108, 152);
+QV_CHECK_OFFSET(cursor_y, 112, 156);
+#undef QV_CHECK_OFFSET
 
 #define QV_DECLARE_OPERATION(name) \
     QV_API int32_t QV_CALL name(QvSlot a1, QvSlot a2, QvSlot a3, QvSlot a4)
