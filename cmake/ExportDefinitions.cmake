@@ -1,9 +1,13 @@
 # ExportDefinitions.cmake -- writes the DLL's .def file from the operation list.
 #
 # Each operation is exported under its plain name and its decorated name, both leading
-# to the one stdcall entry (the compiler's own symbol, name@16):
+# to the one entry. On 32-bit x86 that entry is the compiler's stdcall symbol, name@16:
 #   zuvo_gcopy = zuvo_gcopy@16
 #   _zuvo_gcopy@16 = zuvo_gcopy@16
+# x64 has one calling convention and no decoration, so the entry is the plain symbol and
+# the decorated name (which the 64-bit runtime binds as well) is an alias of it:
+#   zuvo_gcopy
+#   _zuvo_gcopy@16 = zuvo_gcopy
 
 function(qv_read_operations list_file out_var)
   file(STRINGS ${list_file} lines REGEX "^QV_OPERATION\\(")
@@ -20,7 +24,11 @@ function(qv_write_def_file list_file def_file)
   qv_read_operations(${list_file} names)
   set(text "LIBRARY quorvel.dll\nEXPORTS\n")
   foreach(name IN LISTS names)
-    string(APPEND text "    ${name} = ${name}@16\n    _${name}@16 = ${name}@16\n")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      string(APPEND text "    ${name}\n    _${name}@16 = ${name}\n")
+    else()
+      string(APPEND text "    ${name} = ${name}@16\n    _${name}@16 = ${name}@16\n")
+    endif()
   endforeach()
   file(CONFIGURE OUTPUT ${def_file} CONTENT "${text}" @ONLY)
 endfunction()

@@ -18,7 +18,8 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     libpng-dev liblz4-dev
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
-    wine wine32:i386
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    wine wine32:i386 wine64
     xvfb xauth
     pulseaudio pulseaudio-utils sox
 )
@@ -34,7 +35,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Warm the Wine prefix once, without the Mono and Gecko prompts.
+# Warm the Wine prefix once, without the Mono and Gecko prompts. With wine64 installed the
+# prefix is a 64-bit one, which runs the 32-bit and the 64-bit test programs alike.
 if [ ! -f "${WINEPREFIX:-$HOME/.wine}/system.reg" ]; then
     WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
     wineserver -w || true

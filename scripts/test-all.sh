@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # test-all.sh -- sets up a fresh machine, then builds and tests every preset:
-# native (g++), sanitize (clang, ASan + UBSan, fuzzers) and win32 (quorvel.dll under Wine).
+# native (g++), sanitize (clang, ASan + UBSan, fuzzers), win32 (quorvel.dll under Wine) and
+# win64 (the 64-bit quorvel.dll under Wine's 64-bit loader; after win32, so that its DLL
+# test also compares the exports of both DLLs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 
 status=0
-for preset in native sanitize win32; do
+for preset in native sanitize win32 win64; do
     echo "=== $preset ==="
     if ! cmake --workflow --preset "$preset" --fresh; then
         echo "=== $preset: FAILED ==="

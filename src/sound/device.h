@@ -44,8 +44,12 @@ constexpr std::uint32_t kCapsCtrlPositionNotify = 0x100;
 constexpr std::uint32_t kCapsGlobalFocus = 0x8000;
 constexpr std::uint32_t kCapsGetCurrentPosition2 = 0x10000;
 
-// The description's form without the 3D algorithm identifier.
+// The description's form without the 3D algorithm identifier, and the form with it, as
+// their sizes on 32-bit x86. A platform whose own structure is laid out otherwise (on x64
+// the format pointer takes 8 bytes, so the two forms are 24 and 40 bytes) passes its own
+// size of the form these name.
 constexpr std::uint32_t kBufferDescSize = 20;
+constexpr std::uint32_t kBufferDescSize3D = 36;
 
 // Play flags and status flags.
 constexpr std::uint32_t kPlayLooping = 0x1;

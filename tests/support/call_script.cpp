@@ -158,19 +158,43 @@ std::vector<std::int32_t> CallRunner::run(std::string_view calls)
             std::int64_t v = 0;
             const std::string& a = w[i];
             if (parse_int(a, v)) {
-                args[i - 1] = static_cast<QvSlot>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+                args[i - 1] = int_slot(v);
             } else if (a.size() >= 2 && a.front() == '"' && a.back() == '"') {
                 texts_.push_back(std::make_unique<std::string>(a.substr(1, a.size() - 2)));
                 args[i - 1] = reinterpret_cast<QvSlot>(texts_.back()->c_str());
             } else if (a.size() >= 2 && a.front() == '&') {
                 args[i - 1] = reinterpret_cast<QvSlot>(var_bytes(a.substr(1)).data());
             } else {
-                args[i - 1] = screen(a).slot();
+                args[i - 1] = screen_slot(a);
             }
         }
         results.push_back(fn(args[0], args[1], args[2], args[3]));
     }
     return results;
+}
+
+QvSlot CallRunner::screen_slot(const std::string& id)
+{
+    GuardedScreen& s = screen(id);
+    if (!form_.raw_records)
+        return s.slot();
+    auto& record = raw_records_[&s];
+    if (!record)
+        record = std::make_unique<HostRecordBuffer>();
+    const HostScreen& r = *s.record();
+    write_host_record(record->bytes(), {r.width, r.height, s.bytes_per_pixel(), r.pixels, r.window,
+                                        static_cast<std::int32_t>(s.pixel_bytes()), r.cursor_x, r.cursor_y});
+    return static_cast<QvSlot>(record->address());
+}
+
+QvSlot CallRunner::int_slot(std::int64_t value) const noexcept
+{
+    const auto low = static_cast<std::uint32_t>(value);
+    if constexpr (sizeof(QvSlot) > sizeof(std::uint32_t)) {
+        if (form_.int_high_bits)
+            return static_cast<QvSlot>((static_cast<std::uint64_t>(*form_.int_high_bits) << 32) | low);
+    }
+    return static_cast<QvSlot>(static_cast<std::int32_t>(low));
 }
 
 std::vector<std::uint8_t>& CallRunner::var_bytes(const std::string& name)

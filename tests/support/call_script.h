@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,27 @@
 #include "cases/call_case.h"
 #include "plugin/op_table.h"
 #include "support/guarded_screen.h"
+#include "support/host_record.h"
 
 namespace quorvel::test {
 
 using Resolver = std::function<plugin::OperationFn(const std::string& name)>;
 
+// How screens and integers reach the operations. By default a screen argument is the
+// address of its declared HostScreen and an integer is sign-extended to the slot, as the
+// host passes it.
+struct SlotForm {
+    // A screen argument is the address of the screen's record as raw bytes at the host's
+    // own offsets (support/host_record.h), rewritten from the screen before every call.
+    bool raw_records = false;
+    // Where slots are wider than 32 bits: these bits above every integer's low 32. The
+    // plug-in must read an integer slot as its low 32 bits alone.
+    std::optional<std::uint32_t> int_high_bits;
+};
+
 class CallRunner {
 public:
-    explicit CallRunner(Resolver resolve) : resolve_(std::move(resolve)) {}
+    explicit CallRunner(Resolver resolve, SlotForm form = {}) : resolve_(std::move(resolve)), form_(form) {}
 
     // Creates the screens of a screen list (see above). Throws std::invalid_argument on a
     // malformed list.
@@ -50,7 +64,12 @@ public:
     std::vector<std::uint8_t>& var_bytes(const std::string& name);
 
 private:
+    QvSlot screen_slot(const std::string& id);
+    QvSlot int_slot(std::int64_t value) const noexcept;
+
     Resolver resolve_;
+    SlotForm form_;
+    std::map<const GuardedScreen*, std::unique_ptr<HostRecordBuffer>> raw_records_;
     std::vector<std::unique_ptr<std::string>> texts_;
     std::map<std::string, std::unique_ptr<std::vector<std::uint8_t>>> vars_;
     std::vector<std::unique_ptr<GuardedScreen>> owned_;

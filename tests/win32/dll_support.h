@@ -22,16 +22,19 @@ const T* image_at(HMODULE base, DWORD rva)
     return reinterpret_cast<const T*>(reinterpret_cast<const BYTE*>(base) + rva);
 }
 
-inline const IMAGE_NT_HEADERS32* nt_headers(HMODULE base)
+// The headers of a module of this program's own width: PE32 on 32-bit x86, PE32+ on x64
+// (whose optional header is larger, so that the data directories lie further on).
+inline const IMAGE_NT_HEADERS* nt_headers(HMODULE base)
 {
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    return image_at<IMAGE_NT_HEADERS32>(base, static_cast<DWORD>(dos->e_lfanew));
+    return image_at<IMAGE_NT_HEADERS>(base, static_cast<DWORD>(dos->e_lfanew));
 }
 
 // The name the host binds: _name@16.
 inline std::string decorated(const char* name) { return std::string("_") + name + "@16"; }
 
-// Every export is a four-slot stdcall operation; nullptr when the symbol is missing.
+// Every export is a four-slot operation (stdcall on 32-bit x86); nullptr when the symbol
+// is missing.
 inline plugin::OperationFn operation(HMODULE dll, const std::string& symbol)
 {
     return reinterpret_cast<plugin::OperationFn>(reinterpret_cast<void*>(GetProcAddress(dll, symbol.c_str())));

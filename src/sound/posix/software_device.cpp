@@ -360,7 +360,7 @@ HResult SoftwareDevice::set_speaker_config(std::uint32_t config) noexcept
 HResult SoftwareDevice::create_sound_buffer(const BufferDesc& desc, Buffer*& out) noexcept
 {
     out = nullptr;
-    if (desc.size != kBufferDescSize && desc.size != 36)
+    if (desc.size != kBufferDescSize && desc.size != kBufferDescSize3D)
         return kErrInvalidParam;
     if ((desc.flags & kCapsPrimaryBuffer) != 0) {
         if (!desc.format.empty() || desc.buffer_bytes != 0)

@@ -13,6 +13,20 @@ namespace {
 
 HResult result(HRESULT hr) noexcept { return static_cast<HResult>(hr); }
 
+static_assert(sizeof(void*) != 4 || (sizeof(DSBUFFERDESC1) == kBufferDescSize && sizeof(DSBUFFERDESC) == kBufferDescSize3D),
+              "on 32-bit x86 the description forms have the sizes the core names");
+
+// The size DirectSound of this platform expects for the form a description names; any other
+// size goes through as it is, so that DirectSound refuses it as it would.
+DWORD platform_desc_size(std::uint32_t size) noexcept
+{
+    if (size == kBufferDescSize)
+        return sizeof(DSBUFFERDESC1);
+    if (size == kBufferDescSize3D)
+        return sizeof(DSBUFFERDESC);
+    return size;
+}
+
 class DsBuffer final : public Buffer {
 public:
     explicit DsBuffer(IDirectSoundBuffer* buffer) noexcept : b_(buffer) {}
@@ -135,7 +149,7 @@ public:
     {
         DSBUFFERDESC d;
         ZeroMemory(&d, sizeof d);
-        d.dwSize = desc.size;
+        d.dwSize = platform_desc_size(desc.size);
         d.dwFlags = desc.flags;
         d.dwBufferBytes = desc.buffer_bytes;
         d.dwReserved = desc.reserved;
