@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/host_record.h"
 #include "support/pack_writer.h"
 #include "support/wave_writer.h"
 #include "win32/dll_support.h"
@@ -328,6 +330,26 @@ TEST_F(DllSound, DeviceStatusesThroughTheExports)
     EXPECT_EQ(op("zuvo_dsexit"), -1);
     EXPECT_EQ(op("zuvo_dsstat", 9), 0);
     EXPECT_EQ(op("zuvo_dsstop", 9), -1);
+}
+
+// The window comes from the screen record at the host's own offset for this width (+52 on
+// 32-bit, +88 on 64-bit): a record written at the raw offsets opens the device, and one
+// that holds the window only where the other width keeps it has no window.
+TEST_F(DllSound, WindowIsReadAtTheHostsOffset)
+{
+    HostRecordBuffer record;
+    std::vector<std::uint8_t> pixels(8 * 2);
+    const HostRecordValues values{8, 2, 1, pixels.data(), window_, 16, 0, 0};
+    write_host_record(record.bytes(), values);
+    EXPECT_EQ(op("zuvo_dsinit", static_cast<QvSlot>(record.address()), 44100, 2, 16), 0);
+
+    HostRecordValues without = values;
+    without.window = nullptr;
+    write_host_record(record.bytes(), without);
+    const std::size_t elsewhere = sizeof(void*) == 8 ? kHostWindow.off32 : kHostWindow.off64;
+    const HWND handle = window_;
+    std::memcpy(record.bytes().data() + elsewhere, &handle, sizeof handle);
+    EXPECT_EQ(op("zuvo_dsinit", static_cast<QvSlot>(record.address()), 44100, 2, 16), -2);
 }
 
 }  // namespace

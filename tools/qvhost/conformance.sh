@@ -1,8 +1,10 @@
 #!/bin/sh
 # conformance.sh -- runs call scripts through both builds of qvhost, the native library and
-# quorvel.dll under Wine, and compares what they print, byte for byte: the transcripts
-# (every call's status, what it changed, every screen's bytes at the end), the messages
-# and the exit status.
+# quorvel.dll under Wine (either width), and compares what they print, byte for byte: the
+# transcripts (every call's status, what it changed, every screen's bytes at the end), the
+# messages and the exit status; and every file the scripts and the plug-in wrote, byte for
+# byte, but for PNG files (each build has its own PNG encoder, and the transcript already
+# holds every screen's bytes).
 #
 #   conformance.sh <native qvhost> <emulator> <qvhost.exe> <work folder> pass|fail <folder>...
 #
@@ -33,14 +35,26 @@ fi
 status=0
 "$native" --transcript --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
 native_code=$?
-"$emulator" "$windows" --transcript --dir "$work/win32" "$@" >"$work/win32.out" 2>"$work/win32.err" </dev/null
+"$emulator" "$windows" --transcript --dir "$work/windows" "$@" >"$work/windows.out" 2>"$work/windows.err" </dev/null
 windows_code=$?
-"$emulator" "$windows" --transcript --plain-names --dir "$work/win32-plain" "$@" >"$work/win32-plain.out" \
-    2>"$work/win32-plain.err" </dev/null
+"$emulator" "$windows" --transcript --plain-names --dir "$work/windows-plain" "$@" >"$work/windows-plain.out" \
+    2>"$work/windows-plain.err" </dev/null
 plain_code=$?
 
+# The written files of a run, one line each: the path, then a checksum of the bytes (PNG
+# files by name only).
+written() {
+    (cd "$1" && find . -type f | LC_ALL=C sort | while IFS= read -r f; do
+        case $f in
+        *.png) echo "$f" ;;
+        *) echo "$f $(cksum <"$f")" ;;
+        esac
+    done)
+}
+written "$work/native" >"$work/native.files"
+
 # The DLL bound by its decorated names (as the interpreter binds them) and by its plain names.
-for run in win32 win32-plain; do
+for run in windows windows-plain; do
     for stream in out err; do
         if ! cmp -s "$work/native.$stream" "$work/$run.$stream"; then
             echo "conformance: the std$stream of the native build and of $run differ (native -, $run +):"
@@ -48,6 +62,12 @@ for run in win32 win32-plain; do
             status=1
         fi
     done
+    written "$work/$run" >"$work/$run.files"
+    if ! cmp -s "$work/native.files" "$work/$run.files"; then
+        echo "conformance: the files written natively and by $run differ (native -, $run +):"
+        diff -u "$work/native.files" "$work/$run.files" | head -n 60
+        status=1
+    fi
 done
 if [ "$native_code" != "$windows_code" ] || [ "$native_code" != "$plain_code" ]; then
     echo "conformance: exit status $native_code natively, $windows_code and $plain_code under Wine"
@@ -70,5 +90,5 @@ fail)
     fi
     ;;
 esac
-echo "conformance: $count scripts, $(grep -c ': call ' "$work/native.out") calls compared"
+echo "conformance: $count scripts, $(grep -c ': call ' "$work/native.out") calls and $(wc -l <"$work/native.files") files compared"
 exit $status
