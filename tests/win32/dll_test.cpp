@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <string>
@@ -134,15 +135,13 @@ TEST(Dll, FileExportsTheListedNamesAsThePeerBuildDoes)
     EXPECT_EQ(own.dll_name, "quorvel.dll");
     EXPECT_EQ(own.names, listed_names());
 
-    const char* peer = std::getenv("QV_PEER_DLL");
-    if (peer == nullptr || *peer == '\0' || GetFileAttributesA(peer) == INVALID_FILE_ATTRIBUTES)
+    const wchar_t* peer = _wgetenv(L"QV_PEER_DLL");
+    if (peer == nullptr || *peer == L'\0' || GetFileAttributesW(peer) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "no build of the other width beside this one";
-    std::wstring peer_path;
-    for (const char* c = peer; *c != '\0'; ++c)
-        peer_path += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    const std::filesystem::path peer_path(peer);
     const PeExports other = read_pe_exports(peer_path);
-    ASSERT_TRUE(other.error.empty()) << peer << ": " << other.error;
-    EXPECT_NE(other.wide, own.wide) << peer << " is of this build's own width";
+    ASSERT_TRUE(other.error.empty()) << peer_path.string() << ": " << other.error;
+    EXPECT_NE(other.wide, own.wide) << peer_path.string() << " is of this build's own width";
     EXPECT_EQ(other.dll_name, own.dll_name);
     EXPECT_EQ(other.names, own.names);
 }
