@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-#include "common/memory.h"
+#include <memory>
 
 #include "common/byte_cursor.h"
+#include "common/memory.h"
 #include "common/wrap.h"
 
 namespace quorvel::pack {
@@ -88,19 +88,6 @@ std::uint64_t u64le(ByteCursor& in) noexcept
     return low | (std::uint64_t{in.u32le()} << 32);
 }
 
-// Heap memory for the length of one lookup.
-class Block {
-public:
-    explicit Block(std::size_t bytes) noexcept : p_(static_cast<std::uint8_t*>(mem::allocate(bytes))) {}
-    ~Block() { mem::release(p_); }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    std::uint8_t* data() const noexcept { return p_; }
-
-private:
-    std::uint8_t* p_;
-};
-
 Lookup find_dpmx(const char* name) noexcept
 {
     PackState& s = g_state;
@@ -163,13 +150,15 @@ Lookup find_dpm2(const char* name) noexcept
         return Lookup::pack_unreadable;
 
     const auto table_bytes = static_cast<std::size_t>(h.data_area - h.string_table);
-    Block table(table_bytes);
-    if (table_bytes != 0 && table.data() == nullptr)
+    // Held for this lookup only; the header check has put it inside the file.
+    const std::unique_ptr<std::uint8_t, void (*)(void*)> table(static_cast<std::uint8_t*>(mem::allocate(table_bytes)),
+                                                               mem::release);
+    if (table_bytes != 0 && table == nullptr)
         return Lookup::no_memory;
     if (table_bytes != 0 &&
-        (!f.seek(std::int64_t{s.base_offset} + h.string_table) || f.read(table.data(), table_bytes) != table_bytes))
+        (!f.seek(std::int64_t{s.base_offset} + h.string_table) || f.read(table.get(), table_bytes) != table_bytes))
         return Lookup::pack_unreadable;
-    const std::span<const std::uint8_t> strings(table.data(), table_bytes);
+    const std::span<const std::uint8_t> strings(table.get(), table_bytes);
 
     if (!f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kDpm2HeaderBytes)))
         return Lookup::pack_unreadable;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/byte_cursor.h"
+#include "common/memory.h"
 #include "pack/pack.h"
 #include "pack/pack_fixture.h"
 #include "pack/pack_writer.h"
@@ -225,6 +226,19 @@ TEST_F(Pack, TheFirstPresentDpm2EntryOfANameWins)
     pack[kEntry0] = 3;  // present and encrypted: the first entry decides, so the disk serves
     dir_.write("game.dpm", pack);
     EXPECT_EQ(pack::pack_lookup("a.txt"), pack::Lookup::encrypted);
+}
+
+TEST_F(Pack, ADpm2LookupWithoutMemoryForTheStringsLeavesTheNameToTheDisk)
+{
+    dir_.write("game.dpm", two_member_dpm2());
+    dir_.write("a.txt", bytes_of("DISK-A"));
+    ASSERT_EQ(pack::pack_open("game.dpm"), 0);
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(pack::pack_lookup("a.txt"), pack::Lookup::no_memory);
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(read("a.txt"), "DISK-A");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(read("a.txt"), "PACK-A");
 }
 
 TEST_F(Pack, Dpm2RequestsLongerThanDpmxNamesReachMembersInFolders)
