@@ -41,6 +41,7 @@ TEST_F(PackTool, APackBehindOtherDataServesEveryMemberThroughThePluginsReader)
                            "se/jump.wav", "data/none.bin=empty.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "game.bin,777\n") << "the text a script opens the pack with";
+    EXPECT_EQ(run({"pack", "find", "game.bin"}).out, "game.bin,777\n") << "a DPMX pack is found as well";
 
     const Bytes whole = read("game.bin");
     EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 777), read("game.exe"));
