@@ -1,13 +1,16 @@
-// pack.cpp -- the pack reader and the one file reader of the plug-in (pack.h lays out
-// the pack).
+// pack.cpp -- the pack readers (DPMX and DPM2) and the one file reader of the plug-in
+// (pack.h lays out both formats).
 //
 // No file stays open between calls: each step opens its file, reads and closes it.
 #include "pack/pack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/byte_cursor.h"
+#include "common/memory.h"
 #include "common/wrap.h"
 
 namespace quorvel::pack {
@@ -42,6 +45,20 @@ public:
 
     std::size_t read(void* into, std::size_t bytes) noexcept { return std::fread(into, 1, bytes, f_); }
 
+    // The file's size in bytes, or -1 when it cannot be told.
+    std::int64_t size() noexcept
+    {
+#if defined(_WIN32)
+        if (_fseeki64(f_, 0, SEEK_END) != 0)
+            return -1;
+        return _ftelli64(f_);
+#else
+        if (fseeko(f_, 0, SEEK_END) != 0)
+            return -1;
+        return static_cast<std::int64_t>(ftello(f_));
+#endif
+    }
+
 private:
     std::FILE* f_;
 };
@@ -63,6 +80,120 @@ std::int64_t parse_offset(const char* text) noexcept
     if (v > INT32_MAX)
         v = negative ? std::int64_t{INT32_MAX} + 1 : INT32_MAX;
     return negative ? -v : v;
+}
+
+std::uint64_t u64le(ByteCursor& in) noexcept
+{
+    const std::uint64_t low = in.u32le();
+    return low | (std::uint64_t{in.u32le()} << 32);
+}
+
+Lookup find_dpmx(const char* name) noexcept
+{
+    PackState& s = g_state;
+    // A name longer than the lookup's copy holds is not in the pack (the disk serves it).
+    const std::size_t length = std::strlen(name);
+    if (length > static_cast<std::size_t>(kMaxNameLength))
+        return Lookup::name_too_long;
+    char wanted[kMaxNameLength + 1];
+    for (std::size_t i = 0; i <= length; ++i)
+        wanted[i] = ascii_lower(name[i]);
+
+    File f(s.path);
+    if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
+        return Lookup::pack_unreadable;
+    for (std::int32_t i = 0; i < s.entry_count; ++i) {
+        std::uint8_t bytes[kEntryBytes];
+        if (f.read(bytes, sizeof bytes) != sizeof bytes)
+            return Lookup::not_in_pack;  // the directory ends with the file
+        // A stored name must end within its field; one that fills the field never matches.
+        const DirectoryEntry entry = read_directory_entry(bytes);
+        if (entry.name_ends && entry.name.size() == length && std::memcmp(entry.name.data(), wanted, length) == 0) {
+            s.found_offset = entry.offset;
+            s.found_size = -1;
+            return Lookup::found;
+        }
+    }
+    return Lookup::not_in_pack;
+}
+
+// Reads and checks the DPM2 header at the base offset of an open file of `file_size`
+// bytes.
+bool load_dpm2_header(File& f, std::int64_t base, std::int64_t file_size, Dpm2Header& h) noexcept
+{
+    std::uint8_t bytes[kDpm2HeaderBytes];
+    if (file_size < 0 || !f.seek(base) || f.read(bytes, sizeof bytes) != sizeof bytes)
+        return false;
+    return read_dpm2_header(bytes, h) && check_dpm2_header(h, file_size - base) == Dpm2HeaderCheck::ok;
+}
+
+Lookup find_dpm2(const char* name) noexcept
+{
+    PackState& s = g_state;
+    if (std::strlen(name) > static_cast<std::size_t>(kMaxDpm2NameLength))
+        return Lookup::name_too_long;
+    Dpm2Request request;
+    const std::int32_t converted = request_to_utf8(name, request.text);
+    if (converted < 0 || !split_dpm2_request(std::string_view(request.text, static_cast<std::size_t>(converted)), request))
+        return Lookup::name_too_long;
+    if (request.name().empty())
+        return Lookup::not_in_pack;  // "" or a folder alone names no member
+
+    // The index is read anew, and checked against the file as it is now, for every lookup.
+    File f(s.path);
+    if (!f.is_open())
+        return Lookup::pack_unreadable;
+    const std::int64_t file_size = f.size();
+    Dpm2Header h;
+    if (!load_dpm2_header(f, s.base_offset, file_size, h) || h.entry_count != s.entry_count ||
+        std::int64_t{s.base_offset} + h.data_area != s.data_start || h.string_table != s.string_table)
+        return Lookup::pack_unreadable;
+
+    const auto table_bytes = static_cast<std::size_t>(h.data_area - h.string_table);
+    // Held for this lookup only; the header check has put it inside the file.
+    const std::unique_ptr<std::uint8_t, void (*)(void*)> table(static_cast<std::uint8_t*>(mem::allocate(table_bytes)),
+                                                               mem::release);
+    if (table_bytes != 0 && table == nullptr)
+        return Lookup::no_memory;
+    if (table_bytes != 0 &&
+        (!f.seek(std::int64_t{s.base_offset} + h.string_table) || f.read(table.get(), table_bytes) != table_bytes))
+        return Lookup::pack_unreadable;
+    const std::span<const std::uint8_t> strings(table.get(), table_bytes);
+
+    if (!f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kDpm2HeaderBytes)))
+        return Lookup::pack_unreadable;
+    constexpr std::int32_t kBatch = 64;
+    std::uint8_t batch[kBatch * kDpm2EntryBytes];
+    for (std::int32_t first = 0; first < h.entry_count; first += kBatch) {
+        const std::int32_t n = std::min(kBatch, h.entry_count - first);
+        const std::size_t want = static_cast<std::size_t>(n) * kDpm2EntryBytes;
+        if (f.read(batch, want) != want)
+            return Lookup::pack_unreadable;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const Dpm2Entry e =
+                read_dpm2_entry(std::span<const std::uint8_t, kDpm2EntryBytes>(batch + i * kDpm2EntryBytes, kDpm2EntryBytes));
+            if ((e.flags & kDpm2Present) == 0)
+                continue;
+            // Strings that leave the table or lack their NUL name nothing a request matches.
+            std::string_view entry_name, entry_folder;
+            if (!dpm2_string(strings, e.name, entry_name) || !dpm2_string(strings, e.folder, entry_folder))
+                continue;
+            if (entry_name != request.name() || entry_folder != request.folder())
+                continue;
+            switch (check_dpm2_member(e, file_size - s.data_start)) {
+            case Dpm2Member::ok: break;
+            case Dpm2Member::absent: continue;
+            case Dpm2Member::encrypted: return Lookup::encrypted;
+            case Dpm2Member::compressed: return Lookup::compressed;
+            case Dpm2Member::too_large:
+            case Dpm2Member::beyond_file: return Lookup::damaged;
+            }
+            s.found_offset = static_cast<std::int32_t>(e.offset);
+            s.found_size = static_cast<std::int64_t>(e.size);
+            return Lookup::found;
+        }
+    }
+    return Lookup::not_in_pack;
 }
 
 }  // namespace
@@ -90,6 +221,113 @@ DirectoryEntry read_directory_entry(std::span<const std::uint8_t, kEntryBytes> b
     return e;
 }
 
+bool read_dpm2_header(std::span<const std::uint8_t, kDpm2HeaderBytes> bytes, Dpm2Header& out) noexcept
+{
+    ByteCursor in(bytes);
+    const std::uint32_t magic = in.u32le();
+    out.entry_count = in.i32le();
+    out.string_table = in.i32le();
+    out.data_area = in.i32le();
+    out.own_name = in.i32le();
+    out.checksum = in.i32le();
+    out.seed = in.i32le();
+    out.salt = in.i32le();
+    return magic == kDpm2Magic;
+}
+
+Dpm2HeaderCheck check_dpm2_header(const Dpm2Header& h, std::int64_t bytes) noexcept
+{
+    if (h.entry_count < 0)
+        return Dpm2HeaderCheck::negative_count;
+    // In 64 bits none of these sums can overflow.
+    const std::int64_t entries_end =
+        static_cast<std::int64_t>(kDpm2HeaderBytes) + static_cast<std::int64_t>(kDpm2EntryBytes) * h.entry_count;
+    if (h.string_table < entries_end)
+        return Dpm2HeaderCheck::entries_outside;
+    if (h.data_area < h.string_table)
+        return Dpm2HeaderCheck::strings_outside;
+    if (h.data_area > bytes)
+        return Dpm2HeaderCheck::beyond_file;
+    return Dpm2HeaderCheck::ok;
+}
+
+Dpm2Entry read_dpm2_entry(std::span<const std::uint8_t, kDpm2EntryBytes> bytes) noexcept
+{
+    ByteCursor in(bytes);
+    Dpm2Entry e;
+    e.flags = in.u16le();
+    in.skip(2);
+    e.name = in.i32le();
+    e.size = u64le(in);
+    e.offset = u64le(in);
+    e.folder = in.i32le();
+    e.key = in.i32le();
+    return e;
+}
+
+bool dpm2_string(std::span<const std::uint8_t> table, std::int32_t id, std::string_view& out) noexcept
+{
+    if (id < 0 || static_cast<std::size_t>(id) >= table.size())
+        return false;
+    const auto rest = table.subspan(static_cast<std::size_t>(id));
+    const void* nul = std::memchr(rest.data(), 0, rest.size());
+    if (nul == nullptr)
+        return false;
+    out = std::string_view(reinterpret_cast<const char*>(rest.data()),
+                           static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - rest.data()));
+    return true;
+}
+
+Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes) noexcept
+{
+    if ((e.flags & kDpm2Present) == 0)
+        return Dpm2Member::absent;
+    if ((e.flags & kDpm2Encrypted) != 0 || e.key != 0)
+        return Dpm2Member::encrypted;
+    if ((e.flags & kDpm2Compressed) != 0)
+        return Dpm2Member::compressed;
+    if (e.size > static_cast<std::uint64_t>(INT32_MAX))
+        return Dpm2Member::too_large;
+    // The offset must also fit the int32 found_offset; the size is below 2^31, so the sum
+    // cannot wrap.
+    if (data_bytes < 0 || e.offset > static_cast<std::uint64_t>(INT32_MAX) ||
+        e.offset + e.size > static_cast<std::uint64_t>(data_bytes))
+        return Dpm2Member::beyond_file;
+    return Dpm2Member::ok;
+}
+
+bool split_dpm2_request(std::string_view utf8, Dpm2Request& out) noexcept
+{
+    if (utf8.size() >= sizeof out.text)
+        return false;
+    out.folder_length = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        char c = utf8[i] == '\\' ? '/' : ascii_lower(utf8[i]);
+        if (c == '/')
+            out.folder_length = i + 1;
+        out.text[i] = c;
+    }
+    out.length = utf8.size();
+    out.text[out.length] = '\0';
+    return true;
+}
+
+const char* lookup_name(Lookup l) noexcept
+{
+    switch (l) {
+    case Lookup::found: return "found";
+    case Lookup::no_pack: return "no pack is open";
+    case Lookup::name_too_long: return "name too long";
+    case Lookup::pack_unreadable: return "pack unreadable";
+    case Lookup::not_in_pack: return "not in the pack";
+    case Lookup::encrypted: return "encrypted member";
+    case Lookup::compressed: return "compressed member";
+    case Lookup::damaged: return "damaged member";
+    case Lookup::no_memory: return "no memory";
+    }
+    return "?";
+}
+
 PackState& state() noexcept { return g_state; }
 
 void reset_state() noexcept { g_state = PackState{}; }
@@ -101,6 +339,8 @@ std::int32_t pack_open(const char* spec) noexcept
         return 0;
     s.data_start = 0;
     s.is_open = 0;
+    s.format = PackFormat::none;
+    s.string_table = 0;
     if (spec == nullptr)
         return -1;
 
@@ -122,62 +362,65 @@ std::int32_t pack_open(const char* spec) noexcept
     File f(s.path);
     if (!f.is_open())
         return -1;
-    std::uint8_t header[kHeaderBytes] = {};
+    std::uint8_t header[kDpm2HeaderBytes] = {};
     std::size_t got = 0;
     if (s.base_offset <= 0 || f.seek(s.base_offset))
         got = f.read(header, sizeof header);
 
+    Dpm2Header dpm2;
+    if (read_dpm2_header(header, dpm2)) {
+        // Unlike DPMX, every header field must fit the file before the pack counts as open.
+        if (got < kDpm2HeaderBytes || check_dpm2_header(dpm2, f.size() - s.base_offset) != Dpm2HeaderCheck::ok ||
+            std::int64_t{s.base_offset} + dpm2.data_area > INT32_MAX)
+            return -1;
+        s.data_start = s.base_offset + dpm2.data_area;
+        s.entry_count = dpm2.entry_count;
+        s.string_table = dpm2.string_table;
+        s.format = PackFormat::dpm2;
+        s.is_open = 1;
+        return 0;
+    }
+
     PackHeader fields;
-    const bool magic = read_pack_header(header, fields);
+    const bool magic = read_pack_header(std::span<const std::uint8_t, kHeaderBytes>(header, kHeaderBytes), fields);
     s.data_start = wrap_add(s.base_offset, fields.data_offset);
     s.entry_count = fields.entry_count;
     if (got < kHeaderBytes || !magic)
         return -1;
+    s.format = PackFormat::dpmx;
     s.is_open = 1;
     return 0;
 }
 
-std::int32_t pack_find(const char* name) noexcept
+Lookup pack_lookup(const char* name) noexcept
 {
-    PackState& s = g_state;
-    if (name == nullptr)
-        return -1;
-    // A name longer than the lookup's copy holds is not in the pack (the disk serves it).
-    const std::size_t length = std::strlen(name);
-    if (length > static_cast<std::size_t>(kMaxNameLength))
-        return -1;
-    char wanted[kMaxNameLength + 1];
-    for (std::size_t i = 0; i <= length; ++i)
-        wanted[i] = ascii_lower(name[i]);
-
-    File f(s.path);
-    if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
-        return -1;
-    for (std::int32_t i = 0; i < s.entry_count; ++i) {
-        std::uint8_t bytes[kEntryBytes];
-        if (f.read(bytes, sizeof bytes) != sizeof bytes)
-            return -1;  // the directory ends with the file
-        // A stored name must end within its field; one that fills the field never matches.
-        const DirectoryEntry entry = read_directory_entry(bytes);
-        if (entry.name_ends && entry.name.size() == length && std::memcmp(entry.name.data(), wanted, length) == 0) {
-            s.found_offset = entry.offset;
-            return 0;
-        }
-    }
-    return -1;
+    if (g_state.is_open != 1 || name == nullptr)
+        return Lookup::no_pack;
+    return g_state.format == PackFormat::dpm2 ? find_dpm2(name) : find_dpmx(name);
 }
+
+std::int32_t pack_find(const char* name) noexcept { return pack_lookup(name) == Lookup::found ? 0 : -1; }
 
 std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept
 {
     if (name == nullptr)
         return -1;
     const PackState& s = g_state;
-    const bool from_pack = s.is_open == 1 && pack_find(name) == 0;
+    const bool from_pack = pack_lookup(name) == Lookup::found;
     File f(from_pack ? s.path : name);
     if (!f.is_open())
         return -1;
     if (count <= 0 || buffer == nullptr)
         return 0;
+    if (from_pack && s.found_size >= 0) {
+        // A DPM2 member reads as a file of its own size.
+        const std::int64_t at = offset > 0 ? offset : 0;
+        if (at >= s.found_size || !f.seek(std::int64_t{s.data_start} + s.found_offset + at))
+            return 0;
+        const std::int64_t left = s.found_size - at;
+        const std::size_t wanted = left < count ? static_cast<std::size_t>(left) : static_cast<std::size_t>(count);
+        return static_cast<std::int32_t>(f.read(buffer, wanted));
+    }
     if (from_pack) {
         // Seek always, also for offsets of 0 or less; a position before the start of the
         // file delivers nothing.

@@ -1,16 +1,33 @@
-// pack.h -- the one file reader: named files from the host's DPMX pack, or else from disk.
+// pack.h -- the one file reader: named files from the host's pack (DPMX or DPM2), or
+// else from disk.
 //
 // A pack specification is a path, a comma and a base offset in decimal ("data.dpm,0");
 // without a comma it is the path alone, at base offset 0. Once a pack with at least one
 // entry is open it serves every later read; an empty pack is opened anew by the next
 // pack_open(). The caller's text is never changed.
 //
-// Pack layout (little-endian), from the base offset:
+// DPMX layout (little-endian), from the base offset:
 //   +0  "DPMX"                       +4  int32 offset of the data area, from the base
 //   +8  int32 number of entries      +12 (not read)
 //   +16 entries of 32 bytes: a NUL-terminated name in 24 bytes, int32 data offset (from
 //       the data area), int32 length (not used: reads may run past a member's end).
 // Byte k of a member lies at base + data-area offset + entry offset + k.
+//
+// DPM2 layout (little-endian), from the base offset:
+//   +0  "DPM2"  +4 int32 entry count  +8 int32 string table offset  +12 int32 data area
+//       offset (everything before it is header, entries and strings)  +16 int32 string id
+//       of the pack's own name  +20 int32 checksum (0)  +24 int32 seed  +28 int32 salt
+//   +32 entries of 32 bytes: uint16 flags (1 present, 2 encrypted, 4 compressed, 8 in an
+//       executable, 16 the flat form), uint16 (not read), int32 name string id, uint64
+//       size, uint64 offset (from the data area), int32 folder string id (0: none),
+//       int32 key (0: not encrypted).
+//   The string table holds NUL-terminated UTF-8 strings; a string id is a byte offset
+//   into it, and id 0 is the empty string. Names are stored lower-cased with '/' between
+//   folders; an entry's folder is its path up to and including the last '/', its name
+//   the rest. A member is read as a file of its size: reads end at its last byte.
+// Every DPM2 field is checked against the file before it is used; an entry that fails a
+// check, an encrypted one and a compressed one are not in the pack (the disk serves
+// their names).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +44,14 @@ constexpr std::size_t kHeaderBytes = 16;
 constexpr std::size_t kEntryBytes = 32;
 constexpr std::size_t kEntryNameBytes = 24;
 constexpr std::uint32_t kPackMagic = 0x584D5044u;  // "DPMX" as a little-endian int32
+
+constexpr std::size_t kDpm2HeaderBytes = 32;
+constexpr std::size_t kDpm2EntryBytes = 32;
+constexpr std::uint32_t kDpm2Magic = 0x324D5044u;  // "DPM2" as a little-endian int32
+// Requests for DPM2 members may name folders; longer ones are not in the pack.
+constexpr int kMaxDpm2NameLength = 259;
+
+enum class PackFormat : std::int32_t { none = 0, dpmx = 1, dpm2 = 2 };
 
 // The header fields a reader takes.
 struct PackHeader {
@@ -47,6 +72,87 @@ struct DirectoryEntry {
 };
 
 DirectoryEntry read_directory_entry(std::span<const std::uint8_t, kEntryBytes> bytes) noexcept;
+
+// ---- DPM2 -------------------------------------------------------------------------------
+
+struct Dpm2Header {
+    std::int32_t entry_count = 0;
+    std::int32_t string_table = 0;  // from the base offset
+    std::int32_t data_area = 0;     // from the base offset
+    std::int32_t own_name = 0;      // string id
+    std::int32_t checksum = 0;
+    std::int32_t seed = 0;
+    std::int32_t salt = 0;
+};
+
+// Reads the fields of a 32-byte header (whatever the magic) and tells whether it carries
+// the DPM2 magic.
+bool read_dpm2_header(std::span<const std::uint8_t, kDpm2HeaderBytes> bytes, Dpm2Header& out) noexcept;
+
+// Why a DPM2 header cannot serve as a pack of `bytes` bytes (from the base to the end of
+// the file), or ok.
+enum class Dpm2HeaderCheck {
+    ok,
+    negative_count,       // the entry count is below 0
+    entries_outside,      // the entries do not end before the string table
+    strings_outside,      // the string table does not end before the data area
+    beyond_file,          // the data area begins beyond the end of the file
+};
+
+Dpm2HeaderCheck check_dpm2_header(const Dpm2Header& h, std::int64_t bytes) noexcept;
+
+constexpr std::uint16_t kDpm2Present = 1;
+constexpr std::uint16_t kDpm2Encrypted = 2;
+constexpr std::uint16_t kDpm2Compressed = 4;
+constexpr std::uint16_t kDpm2InExecutable = 8;
+constexpr std::uint16_t kDpm2Flat = 16;
+
+struct Dpm2Entry {
+    std::uint16_t flags = 0;
+    std::int32_t name = 0;    // string id
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0; // from the data area
+    std::int32_t folder = 0;  // string id, 0 for none
+    std::int32_t key = 0;     // 0 when not encrypted
+};
+
+Dpm2Entry read_dpm2_entry(std::span<const std::uint8_t, kDpm2EntryBytes> bytes) noexcept;
+
+// The string of `id` in `table`, up to its NUL; false when the id lies outside the table
+// or no NUL ends the string inside it.
+bool dpm2_string(std::span<const std::uint8_t> table, std::int32_t id, std::string_view& out) noexcept;
+
+// Whether the bytes of an entry can be served from a data area of `data_bytes` bytes
+// (from its start to the end of the file).
+enum class Dpm2Member {
+    ok,
+    absent,       // the present flag is clear
+    encrypted,    // flag 2 or a key: the bytes cannot be read without the game's key
+    compressed,   // flag 4: the bytes are not the file's
+    too_large,    // a size beyond the int32 range
+    beyond_file,  // offset + size reach past the end of the file
+};
+
+Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes) noexcept;
+
+// A DPM2 request split as the lookup compares it: lower-cased (A to Z only), '\' turned
+// into '/', the folder up to and including the last '/', the name the rest.
+struct Dpm2Request {
+    char text[4 * (kMaxDpm2NameLength + 1)] = {};
+    std::size_t folder_length = 0;
+    std::size_t length = 0;
+
+    std::string_view folder() const noexcept { return {text, folder_length}; }
+    std::string_view name() const noexcept { return {text + folder_length, length - folder_length}; }
+};
+
+// Fills `out` from a UTF-8 request; false when it does not fit.
+bool split_dpm2_request(std::string_view utf8, Dpm2Request& out) noexcept;
+
+// Converts a requested name from the script's text encoding to UTF-8: the process's ANSI
+// code page on Windows, UTF-8 already elsewhere. Returns the length written to `out`
+// (without a NUL), or -1 when it cannot be converted or does not fit.
+std::int32_t request_to_utf8(const char* request, std::span<char> out) noexcept;
 
 // The lookup's lower-casing: A to Z become a to z, every other byte stays (bytes of 128
 // and above too, so the second byte of a double-byte character may change).
@@ -87,6 +193,9 @@ struct PackState {
     std::int32_t base_offset = 0;
     std::int32_t data_start = 0;
     std::int32_t found_offset = 0;
+    PackFormat format = PackFormat::none;
+    std::int32_t string_table = 0;  // DPM2: the header's string table offset
+    std::int64_t found_size = -1;   // DPM2: the found member's size; -1 (no limit) for DPMX
 };
 
 PackState& state() noexcept;
@@ -96,8 +205,27 @@ void reset_state() noexcept;
 // Returns 0 when a pack is open afterwards, -1 otherwise.
 std::int32_t pack_open(const char* spec) noexcept;
 
-// Looks `name` up (lower-cased) in the open pack's directory; sets found_offset.
-// Returns 0 when found, -1 otherwise.
+// What a lookup found: the member, or why the disk serves the name instead.
+enum class Lookup : std::int32_t {
+    found = 0,
+    no_pack,         // no pack is open
+    name_too_long,   // longer than a request may be (or not convertible to UTF-8)
+    pack_unreadable, // the pack file cannot be opened, or its index no longer checks out
+    not_in_pack,     // no entry holds the name
+    encrypted,       // the entry of the name is encrypted
+    compressed,      // the entry of the name is stored compressed
+    damaged,         // the entry of the name is larger than 2 GiB or reaches past the file
+    no_memory,       // the string table could not be held in memory
+};
+
+const char* lookup_name(Lookup l) noexcept;
+
+// Looks `name` up in the open pack (DPMX: lower-cased, compared whole with the stored
+// names; DPM2: converted to UTF-8, split into folder and name as the pack stores them);
+// sets found_offset (and found_size) when found. The first entry of the name decides.
+Lookup pack_lookup(const char* name) noexcept;
+
+// pack_lookup() as 0 when found, -1 otherwise.
 std::int32_t pack_find(const char* name) noexcept;
 
 // Reads up to `count` bytes at `offset` of the named file into `buffer`: from the pack

@@ -162,6 +162,12 @@ inline const PcpFileCase kBankLoadCases[] = {
         chibi_LoadQVX 1 "box.qvx" 0 -1; chibi_GetInfo 1 1; chibi_LoadQV 2 "A.PCP" -1 ""; chibi_Put dst 2;
         @cursor dst 2 0; chibi_Put dst 1)",
      "0 0 0 0 -2 0 0 0", "dst", "10 11 10 11"},
+    {"dpm2_pack_behind_a_stub_serves_both_loaders",
+     "~a.pcp = " QV_A "; ~box.qvx = qvx a.pcp; game.exe = pack dpm2 prefix 100 gfx/a.pcp:a.pcp anim/box.qvx:box.qvx",
+     "dst 4x1 fill 9",
+     R"(chibi_LoadQV 2 "GFX/A.PCP" -1 "game.exe,100"; chibi_LoadQVX 1 "anim/box.qvx" 0 -1; chibi_Put dst 2;
+        @cursor dst 2 0; chibi_Put dst 1)",
+     "0 0 0 0", "dst", "10 11 10 11"},
 };
 
 #undef QV_A

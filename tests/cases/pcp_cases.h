@@ -86,6 +86,16 @@ inline const PcpFileCase kPcpFileCases[] = {
      "dst 3x1 fill 0", R"(zuvo_PCP2Load dst "x.pcp" 0 "game.dpm,0")", "0", "dst", "20 21 0"},
     {"pack_without_entries_leaves_reads_to_disk", "x.pcp = " QV_B "; game.dpm = pack", "dst 3x1 fill 0",
      R"(zuvo_PCP2Load dst "x.pcp" 0 "game.dpm,0")", "0", "dst", "20 21 0"},
+    // DPM2 packs: members in folders, found whatever the request's capitals; a name
+    // without its folder is not the member.
+    {"dpm2_pack_member_in_a_folder", "~a.pcp = " QV_A "; game.dpm = pack dpm2 gfx/a.pcp:a.pcp", "dst 3x1 fill 0",
+     R"(zuvo_PCP2Load dst "GFX/A.Pcp" 0 "game.dpm,0")", "0", "dst", "10 11 0"},
+    {"dpm2_pack_behind_a_stub", "~a.pcp = " QV_A "; ~b.pcp = " QV_B "; game.exe = pack dpm2 prefix 4096 se/b.pcp:b.pcp a.pcp",
+     "dst 2x2 fill 0",
+     R"(zuvo_PCP2Load dst "a.pcp" 0 "game.exe,4096"; @cursor dst 0 1; zuvo_PCP2Load dst "se/b.pcp" 0 "")", "0 0",
+     "dst", "10 11 / 20 21"},
+    {"dpm2_name_without_its_folder_comes_from_disk", "~a = " QV_A "; b.pcp = " QV_B "; game.dpm = pack dpm2 gfx/b.pcp:a",
+     "dst 3x1 fill 0", R"(zuvo_PCP2Load dst "b.pcp" 0 "game.dpm,0")", "0", "dst", "20 21 0"},
     {"pack_opened_once_serves_later_loads", "~a.pcp = " QV_A "; game.dpm = pack a.pcp", "dst 3x1 fill 0",
      R"(zuvo_dpminit 0 0 0 "game.dpm,0"; zuvo_PCP2Load dst "a.pcp" 0 "other.dpm,0")", "0 0", "dst", "10 11 0"},
 
@@ -107,6 +117,9 @@ inline const PcpFileCase kPcpFileCases[] = {
     {"container_in_a_pack", QV_BOX "~box.qvx = qvx a b; game.dpm = pack prefix 64 box.qvx", "dst 2x1 fill 9",
      R"(zuvo_PCP2BLoad dst "box.qvx" 1 "game.dpm,64"; zuvo_GetQVXFormat 0 "box.qvx" 1 "")", "0 -48", "dst",
      "20 21"},
+    {"container_in_a_dpm2_pack_behind_a_stub", QV_BOX "~box.qvx = qvx a b; game.exe = pack dpm2 prefix 512 anim/box.qvx:box.qvx",
+     "dst 2x1 fill 9", R"(zuvo_PCP2BLoad dst "anim/box.qvx" 1 "game.exe,512"; zuvo_GetQVXFormat 0 "ANIM/BOX.QVX" 1 "")",
+     "0 -48", "dst", "20 21"},
     {"container_member_beyond_the_file", "far.qvx = hex 5A 55 76 6F 01 00 00 00 00 10 00 00", "dst 2x1 fill 9",
      R"(zuvo_PCP2BLoad dst "far.qvx" 0 ""; zuvo_GetQVXFormat 0 "far.qvx" 0 "")", "0 0", "dst", "9 9"},
     {"container_negative_member_offset", "neg.qvx = hex 5A 55 76 6F 01 00 00 00 FC FF FF FF", "dst 2x1 fill 9",

@@ -1,12 +1,15 @@
-// pack_tool_test.cpp -- qvtool pack build, list and extract: packs the plug-in's reader
-// serves (behind other data too), names it would never find refused, round trips,
-// damaged packs and names that would leave the output folder.
+// pack_tool_test.cpp -- qvtool pack build, list, extract and find: DPM2 and DPMX packs the
+// plug-in's reader serves (behind other data too), names it would never find refused,
+// round trips, encrypted members, damaged packs, and names that would leave the output
+// folder, also through a symbolic link.
 #include <string>
 #include <vector>
 
 #include "pack/pack.h"
 #include "quorvel.h"
+#include "common/byte_cursor.h"
 #include "support/pack_writer.h"
+#include "support/qvx_writer.h"
 #include "tool_fixture.h"
 
 namespace quorvel::test {
@@ -34,10 +37,11 @@ TEST_F(PackTool, APackBehindOtherDataServesEveryMemberThroughThePluginsReader)
     write("empty.bin", {});
     write("game.exe", Bytes(777, 0x4D));
     const Bytes title = read("title.pcp");
-    const ToolRun r = run({"pack", "build", "-o", "game.bin", "--behind", "game.exe", "./title.pcp", "se/jump.wav",
-                           "data/none.bin=empty.bin"});
+    const ToolRun r = run({"pack", "build", "--format", "dpmx", "-o", "game.bin", "--behind", "game.exe", "./title.pcp",
+                           "se/jump.wav", "data/none.bin=empty.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "game.bin,777\n") << "the text a script opens the pack with";
+    EXPECT_EQ(run({"pack", "find", "game.bin"}).out, "game.bin,777\n") << "a DPMX pack is found as well";
 
     const Bytes whole = read("game.bin");
     EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 777), read("game.exe"));
@@ -72,16 +76,26 @@ TEST_F(PackTool, APackBehindOtherDataServesEveryMemberThroughThePluginsReader)
     EXPECT_EQ(listing(dir() / "one"), (std::vector<std::string>{"se", "se/jump.wav"}));
 }
 
-TEST_F(PackTool, TheWriterFillsOnlyTheFieldsTheReaderKnows)
+TEST_F(PackTool, WritesEachFormatAsItsRealWriterLaysItOut)
 {
     write("a", bytes_of("xyz"));
-    ASSERT_EQ(run({"pack", "build", "-q", "-o", "p.dpm", "a"}).status, 0);
-    const Bytes want = {'D', 'P', 'M', 'X', 48, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // header
+    ASSERT_EQ(run({"pack", "build", "-q", "--format", "dpmx", "-o", "p.dpm", "a"}).status, 0);
+    const Bytes dpmx = {'D', 'P', 'M', 'X', 48, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // header
                         'a', 0,   0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // name field
-                        0,   0,   0,   0,   0,  0, 0, 0,                          //
+                        0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,                       // the older writer's mark
                         0,   0,   0,   0,   3,  0, 0, 0,                          // offset, length
                         'x', 'y', 'z'};
-    EXPECT_EQ(read("p.dpm"), want);
+    EXPECT_EQ(read("p.dpm"), dpmx);
+
+    write("b", bytes_of("BB"));
+    ASSERT_EQ(run({"pack", "build", "-q", "-o", "Q.DPM", "a", "Se\\B.wav=b"}).status, 0);
+    const Bytes dpm2 = from_hex(
+        "44504d32 02000000 60000000 80000000 0d000000 00000000 00000000 00000000"
+        "1100 0000 01000000 0300000000000000 0000000000000000 00000000 00000000"  // a: present, flat
+        "0100 0000 07000000 0200000000000000 0300000000000000 03000000 00000000"  // se/b.wav
+        "00 6100 73652f00 622e77617600 712e64706d00 00000000000000000000000000"  // "", a, se/, b.wav, q.dpm
+        "78797a 4242");
+    EXPECT_EQ(read("Q.DPM"), dpm2);
 }
 
 TEST_F(PackTool, NamesThePluginWouldNeverFindAreRefused)
@@ -97,8 +111,21 @@ TEST_F(PackTool, NamesThePluginWouldNeverFindAreRefused)
         {{"missing.bin"}, "qvtool: missing.bin: cannot read it: no such file"},
     };
     const auto before = listing(dir());
-    expect_refusals(cases, 1, {"pack", "build", "-o", "p.dpm"});
+    expect_refusals(cases, 1, {"pack", "build", "--format", "dpmx", "-o", "p.dpm"});
+    const std::vector<Refusal> more = {
+        // DPM2 stores names lower-cased, so names that differ only in case are one name.
+        {{"Title.PNG", "title.png=a.bin"}, "qvtool: a.bin: the member name 'title.png' is given twice (Title.PNG)"},
+        {{"data/=a.bin"}, "qvtool: a.bin: the member name 'data/' has no name after its last folder"},
+        {{std::string(260, 'n') + "=a.bin"}, "qvtool: a.bin: the member name 'nnnn"},
+        {{"--format", "dpmx", "sixteen_bytes.xy=a.bin"},
+         "qvtool: a.bin: the member name 'sixteen_bytes.xy' has 16 bytes or more: the older runtime's writer keeps only 15"},
+        {{"--format", "zip", "a.bin"}, "qvtool pack build: --format is dpm2 or dpmx, not 'zip'"},
+    };
+    for (const Refusal& r : more)
+        expect_refusals({r}, r.args[0] == "--format" && r.args[1] == "zip" ? 2 : 1, {"pack", "build", "-o", "p.dpm"});
     EXPECT_EQ(listing(dir()), before) << "no pack is written";
+    ASSERT_EQ(run({"pack", "build", "-q", "--format", "dpmx", "-o", "p.dpm", "fifteen_byte.xy=a.bin"}).status, 0);
+    std::filesystem::remove(dir() / "p.dpm");
     ASSERT_EQ(run({"pack", "build", "-q", "--lower-case", "-o", "p.dpm", "Title.PNG"}).status, 0);
     ASSERT_EQ(pack::pack_open("p.dpm"), 0);
     EXPECT_EQ(read_member("Title.PNG", 1), Bytes{1});
@@ -145,8 +172,21 @@ std::vector<DamagedPack> damaged_packs()
     beyond[16 + 28] = 200;  // the member's length
     Bytes negative = build_pack({{"a", bytes_of("AAAA")}});
     negative[16 + 24 + 3] = 0xFF;  // the member's offset
+    PackLayout dpm2;
+    dpm2.dpm2 = true;
+    Bytes dpm2_short_data = build_pack({{"a", bytes_of("AAAA")}}, dpm2);
+    store_u32le(&dpm2_short_data[12], 500);  // the data area beyond the file
+    Bytes dpm2_long = build_pack({{"a", bytes_of("AAAA")}}, dpm2);
+    dpm2_long[32 + 8] = 9;  // a size past the end of the file
+    Bytes dpm2_cut = build_pack({{"a", bytes_of("AAAA")}}, dpm2);
+    dpm2_cut.resize(24);
     return {
-        {"no_magic", build_pack({{"a", bytes_of("A")}}, no_magic), "qvtool: p.dpm: offset 0: no \"DPMX\" magic", 1},
+        {"dpm2_data_area_beyond_the_file", dpm2_short_data,
+         "qvtool: p.dpm: offset 0: +12: the data area at 500 lies beyond the end of the file", 1},
+        {"dpm2_member_beyond_the_file", dpm2_long, "damaged: its bytes are not all in the file", 1},
+        {"dpm2_header_cut", dpm2_cut, "qvtool: p.dpm: offset 0: the file ends inside the 32-byte DPM2 header", 1},
+        {"no_magic", build_pack({{"a", bytes_of("A")}}, no_magic), "qvtool: p.dpm: offset 0: no \"DPMX\" or \"DPM2\" magic",
+         1},
         {"cut_header", Bytes{'D', 'P', 'M', 'X', 0}, "qvtool: p.dpm: offset 0: the file ends inside the 16-byte pack header",
          1},
         // The entries the file holds still serve, as they do the plug-in's reader.
@@ -182,6 +222,94 @@ TEST_F(PackTool, NamesThatWouldLeaveTheOutputFolderAreRefused)
         EXPECT_EQ(x.status, 1) << name;
         EXPECT_NE(x.err.find("the name is no path inside the output folder"), std::string::npos) << x.err;
         EXPECT_EQ(listing(dir()), (std::vector<std::string>{"p.dpm"})) << name;
+    }
+}
+
+TEST_F(PackTool, ADpm2PackBehindOtherDataKeepsFoldersAndServesThePlugin)
+{
+    const Indexed pic = make_picture(Kind::rows, 8, 3);
+    write("title.png", png_of(pic));
+    ASSERT_EQ(run({"pcp", "encode", "-q", "title.png"}).status, 0);
+    std::filesystem::create_directory(dir() / "se");
+    write("se/jump.wav", bytes_of("RIFF-ish bytes"));
+    // A stub holding a "DPMX" whose header does not check out: 'pack find' passes it by.
+    Bytes stub(777, 0x4D);
+    std::copy_n("DPMX\xff\xff\xff\x7f", 8, stub.begin() + 100);
+    write("game.exe", stub);
+    const ToolRun r = run({"pack", "build", "-o", "game.bin", "-b", "game.exe", "Data/Title.PCP=title.pcp", "se/jump.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "game.bin,777\n");
+
+    const ToolRun f = run({"pack", "find", "game.bin"});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out, "game.bin,777\n");
+    const ToolRun none = run({"pack", "find", "game.exe"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "qvtool: game.exe: no DPMX or DPM2 pack whose header checks out\n");
+
+    ASSERT_EQ(pack::pack_open("game.bin,777"), 0);
+    EXPECT_EQ(pack::state().format, pack::PackFormat::dpm2);
+    EXPECT_EQ(read_member("SE\\JUMP.WAV", 14), read("se/jump.wav"));
+    std::filesystem::remove(dir() / "title.pcp");
+    GuardedScreen s(8, 3, 1, 0xEE);
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("data/title.pcp"), 0, text("game.bin,777")), 0);
+    EXPECT_EQ(area_of(s, 0, 0, 8, 3).pixels, pic.pixels);
+
+    const ToolRun l = run({"pack", "list", "--offset", "777", "game.bin"});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_TRUE(starts_with(l.out, "game.bin: DPM2 pack at base offset 777, 2 entries, data area at offset ")) << l.out;
+    EXPECT_NE(l.out.find("   0009  data/title.pcp\n"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("         14   0009  se/jump.wav\n"), std::string::npos) << l.out;
+
+    ASSERT_EQ(run({"pack", "extract", "--offset", "777", "-C", "out", "game.bin"}).status, 0);
+    EXPECT_EQ(listing(dir() / "out"), (std::vector<std::string>{"data", "data/title.pcp", "se", "se/jump.wav"}));
+    EXPECT_EQ(read("out/se/jump.wav"), read("se/jump.wav"));
+    ASSERT_EQ(run({"pack", "extract", "--offset", "777", "-C", "one", "game.bin", "DATA\\title.pcp"}).status, 0);
+    EXPECT_EQ(listing(dir() / "one"), (std::vector<std::string>{"data", "data/title.pcp"}));
+}
+
+TEST_F(PackTool, EncryptedMembersAreShownAndNeverExtracted)
+{
+    PackLayout l;
+    l.dpm2 = true;
+    Bytes p = build_pack({{"open.bin", bytes_of("OPEN")}, {"bgm/locked.bin", bytes_of("LOCK")}}, l);
+    store_u32le(&p[64 + 28], 0x5a5a);  // entry 1 carries a key
+    write("p.dpm", p);
+    const ToolRun r = run({"pack", "list", "p.dpm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  bgm/locked.bin  encrypted: the plug-in leaves the name to the disk\n"), std::string::npos)
+        << r.out;
+    const ToolRun all = run({"pack", "extract", "-C", "out", "p.dpm"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "qvtool: warning: p.dpm: entry 1 is left out: encrypted: the plug-in leaves the name to the disk\n");
+    EXPECT_EQ(listing(dir() / "out"), (std::vector<std::string>{"open.bin"}));
+    const ToolRun one = run({"pack", "extract", "-C", "two", "p.dpm", "BGM/locked.bin"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.err, "qvtool: p.dpm: entry 1 'bgm/locked.bin': encrypted: the plug-in leaves the name to the disk\n");
+    EXPECT_FALSE(exists("two"));
+}
+
+TEST_F(PackTool, ExtractNeverWritesThroughALinkInTheOutputFolder)
+{
+    for (const bool dpm2 : {false, true}) {
+        PackLayout l;
+        l.dpm2 = dpm2;
+        write("p.dpm", build_pack({{"fine.bin", bytes_of("FINE")}, {"lnk/evil", bytes_of("EVIL")}}, l));
+        std::filesystem::create_directories(dir() / "out");
+        std::filesystem::create_directories(dir() / "outside");
+        std::filesystem::create_directory_symlink("../outside", dir() / "out" / "lnk");
+        const ToolRun x = run({"pack", "extract", "-C", "out", "p.dpm"});
+        EXPECT_EQ(x.status, 1) << dpm2;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 'lnk/evil': out/lnk is a symbolic link")) << x.err;
+        EXPECT_EQ(listing(dir() / "outside"), std::vector<std::string>{}) << "nothing written outside";
+        EXPECT_FALSE(exists("out/fine.bin")) << "nothing written at all";
+        // A link in place of the member itself is refused too.
+        std::filesystem::remove(dir() / "out" / "lnk");
+        std::filesystem::create_symlink("../outside/fine.bin", dir() / "out" / "fine.bin");
+        EXPECT_EQ(run({"pack", "extract", "-C", "out", "p.dpm", "fine.bin"}).status, 1);
+        EXPECT_FALSE(exists("outside/fine.bin"));
+        std::filesystem::remove_all(dir() / "out");
+        std::filesystem::remove_all(dir() / "outside");
     }
 }
 

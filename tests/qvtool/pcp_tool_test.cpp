@@ -315,7 +315,7 @@ TEST_F(PcpTool, EveryCommandDescribesItself)
             ++commands;
         }
     }
-    EXPECT_EQ(commands, 12u) << all.out;
+    EXPECT_EQ(commands, 13u) << all.out;
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view
             std::string magic = "DPMX";
             std::vector<PackMember> members;
             for (; i < w.size(); ++i) {
-                if (w[i] == "prefix" && i + 1 < w.size()) {
+                if (w[i] == "dpm2") {
+                    layout.dpm2 = true;
+                } else if (w[i] == "prefix" && i + 1 < w.size()) {
                     layout.prefix_bytes = static_cast<std::size_t>(number(w[++i]));
                 } else if (w[i] == "magic" && i + 1 < w.size() && w[i + 1].size() == 4) {
                     magic = w[++i];

@@ -9,10 +9,11 @@
 //                                                         a stream; len overrides the length field
 //   qvx [count <n>] [gap <n>] [magic <4 chars>] <fixture>...
 //                                                         a container of earlier fixtures
-//   pack [prefix <n>] [magic <4 chars>] [entries <n>] <member>[:<fixture>]...
-//                                                         a DPMX pack; a member is stored under its
-//                                                         own name and holds the named fixture
-//                                                         (by default the fixture of that name)
+//   pack [dpm2] [prefix <n>] [magic <4 chars>] [entries <n>] <member>[:<fixture>]...
+//                                                         a DPMX pack (with dpm2, a DPM2 pack); a
+//                                                         member is stored under its own name and
+//                                                         holds the named fixture (by default the
+//                                                         fixture of that name)
 #pragma once
 
 #include <cstdint>

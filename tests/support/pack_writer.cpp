@@ -1,7 +1,9 @@
-// pack_writer.cpp -- DPMX packs for tests: the pack writer's packs, with damage added on request.
+// pack_writer.cpp -- DPMX and DPM2 packs for tests: the pack writers' packs, with damage
+// added on request.
 #include "support/pack_writer.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -16,8 +18,33 @@ void append_u32le(std::vector<std::uint8_t>& out, std::uint32_t v)
         out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+namespace {
+
+std::vector<std::uint8_t> build_dpm2(const std::vector<PackMember>& members, const PackLayout& layout)
+{
+    std::vector<pack::PackInput> inputs;
+    for (const PackMember& m : members)
+        inputs.push_back({m.name, m.data});
+    pack::Dpm2Options options;
+    options.own_name = "data.dpm";
+    options.in_executable = layout.prefix_bytes > 0;
+    std::vector<std::uint8_t> out(layout.prefix_bytes, layout.prefix_fill);
+    const std::size_t size = pack::dpm2_pack_bytes(inputs, options);
+    out.resize(layout.prefix_bytes + size);
+    if (size == 0 || pack::write_dpm2_pack(inputs, options, std::span(out).subspan(layout.prefix_bytes)) !=
+                         pack::WriteStatus::ok)
+        throw std::invalid_argument("a DPM2 pack the writer refuses");
+    if (layout.entry_count >= 0)
+        store_u32le(&out[layout.prefix_bytes + 4], static_cast<std::uint32_t>(layout.entry_count));
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> build_pack(const std::vector<PackMember>& members, const PackLayout& layout)
 {
+    if (layout.dpm2)
+        return build_dpm2(members, layout);
     // The pack writer lays the pack out under stand-in names; each name is then stored
     // as given, so that tests can store names the lookup never finds (or finds twice).
     std::vector<std::string> stand_ins;

@@ -17,6 +17,7 @@
 
 #include "support/host_record.h"
 #include "support/pack_writer.h"
+#include "support/temp_dir.h"
 #include "support/wave_writer.h"
 #include "win32/dll_support.h"
 #include "win32sound/monitor.h"
@@ -29,9 +30,13 @@ constexpr DWORD kLatencyMs = 900;     // from a buffer's end to its last sample 
 constexpr DWORD kPlayMarginMs = 3000; // beyond a sound's length, waiting for it to end
 constexpr DWORD kLeadMs = 300;        // silence before each play (the sounds are 900 ms apart)
 
+// The module op() calls: a fresh copy of the plug-in while a test needs one, else the
+// plug-in this program loaded.
+HMODULE g_calls = nullptr;
+
 std::int32_t op(const char* name, QvSlot a = 0, QvSlot b = 0, QvSlot c = 0, QvSlot d = 0)
 {
-    const plugin::OperationFn fn = host_op(name);
+    const plugin::OperationFn fn = g_calls != nullptr ? operation(g_calls, decorated(name)) : host_op(name);
     if (fn == nullptr) {
         ADD_FAILURE() << "quorvel.dll has no " << name;
         return 1;
@@ -309,6 +314,43 @@ TEST_F(DllSound, LoadsFromAPackMember)
     write_bytes("sounds.dpm", build_pack({{"se/tone.wav", tone}}));
     ASSERT_EQ(op("zuvo_dsload", text("SE/TONE.WAV"), static_cast<QvSlot>(tone.size()), 7, text("sounds.dpm,0")), 0);
     const Heard h = play_to_end(7, 0.5, 22050 * 2, 22050);
+    EXPECT_NEAR(h.seconds, 0.5, 0.08);
+    EXPECT_NEAR(h.hz, 1000, 20);
+}
+
+// Sends op() to another module for a scope; its sound device is closed at the end.
+class CallsGoTo {
+public:
+    explicit CallsGoTo(HMODULE module) { g_calls = module; }
+    ~CallsGoTo()
+    {
+        op("zuvo_dsexit");
+        g_calls = nullptr;
+    }
+    CallsGoTo(const CallsGoTo&) = delete;
+    CallsGoTo& operator=(const CallsGoTo&) = delete;
+};
+
+// The plug-in this program loaded keeps the DPMX pack it opened, so a fresh copy (its
+// pack and sound state as at load) reads the DPM2 pack, as the current runtime builds
+// it behind the executable.
+TEST_F(DllSound, LoadsFromADpm2PackMemberInAFolderBehindAStub)
+{
+    const TempDir modules;
+    const FreshPlugin fresh(modules.path());
+    ASSERT_NE(fresh.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+    const std::vector<std::uint8_t> tone = file_of(kSounds[0]);
+    PackLayout layout;
+    layout.dpm2 = true;
+    layout.prefix_bytes = 4096;
+    write_bytes("game_dpm2.exe", build_pack({{"se/tone.wav", tone}, {"other.bin", {1, 2, 3}}}, layout));
+    const CallsGoTo calls(fresh.module());
+    ASSERT_EQ(op("zuvo_dsinit", reinterpret_cast<QvSlot>(&screen_), 44100, 2, 16), 0);
+    ASSERT_EQ(op("zuvo_dsload", text("SE\\Tone.wav"), static_cast<QvSlot>(tone.size()), 4, text("game_dpm2.exe,4096")),
+              0);
+    EXPECT_EQ(op("zuvo_dsload", text("tone.wav"), static_cast<QvSlot>(tone.size()), 5, text("")), -1)
+        << "without its folder the name is not the member, and no such file is on disk";
+    const Heard h = play_to_end(4, 0.5, 22050 * 2, 22050);
     EXPECT_NEAR(h.seconds, 0.5, 0.08);
     EXPECT_NEAR(h.hz, 1000, 20);
 }

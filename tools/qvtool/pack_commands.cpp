@@ -1,7 +1,9 @@
-// pack_commands.cpp -- qvtool pack build, list and extract.
+// pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,13 +38,38 @@ const char* refusal(pack::StoredName rule)
 
 // ---- build -----------------------------------------------------------------------------
 
-constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},       {"behind", 'b', "FILE"},
-                                        {"lower-case", 0, nullptr},    {"quiet", 'q', nullptr},
-                                        QVTOOL_PROGRESS_OPTIONS};
+constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},     {"behind", 'b', "FILE"}, {"format", 0, "FORMAT"},
+                                    {"lower-case", 0, nullptr}, {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
+
+pack::PackFormat build_format(const Args& a)
+{
+    const std::string f = a.value("format").value_or("dpm2");
+    if (f == "dpm2")
+        return pack::PackFormat::dpm2;
+    if (f == "dpmx")
+        return pack::PackFormat::dpmx;
+    usage_error("--format is dpm2 or dpmx, not '" + f + "'");
+}
+
+// Why a DPM2 pack cannot hold a member stored under `path`, or "" when it can.
+std::string dpm2_refusal(const std::string& path)
+{
+    switch (pack::check_dpm2_path(path)) {
+    case pack::StoredName::findable: return "";
+    case pack::StoredName::empty: return "has no name after its last folder";
+    case pack::StoredName::too_long:
+        return "is longer than the " + std::to_string(pack::kMaxDpm2NameLength) + " bytes a request may have";
+    case pack::StoredName::holds_nul: return "holds a NUL byte";
+    case pack::StoredName::capital_letter: break;
+    }
+    return "?";
+}
 
 int run_build(const Args& a)
 {
     const std::string output = required_output(a, "the pack");
+    const pack::PackFormat format = build_format(a);
+    const bool dpm2 = format == pack::PackFormat::dpm2;
     if (a.files().empty())
         usage_error("give the files to put into the pack");
 
@@ -62,12 +89,24 @@ int run_build(const Args& a)
             m.file = arg;
             m.name = arg.rfind("./", 0) == 0 ? arg.substr(2) : arg;
         }
-        if (a.has("lower-case"))
-            for (char& c : m.name)
-                c = pack::ascii_lower(c);
-        const pack::StoredName rule = pack::check_stored_name(m.name);
-        if (rule != pack::StoredName::findable)
-            fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + refusal(rule));
+        if (dpm2) {
+            // Stored as the runtime looks it up: lower-cased, '/' between folders.
+            const std::string why = dpm2_refusal(m.name);
+            if (!why.empty())
+                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + why);
+            m.name = pack::dpm2_stored_path(m.name);
+        } else {
+            if (a.has("lower-case"))
+                for (char& c : m.name)
+                    c = pack::ascii_lower(c);
+            const pack::StoredName rule = pack::check_stored_name(m.name);
+            if (rule != pack::StoredName::findable)
+                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + refusal(rule));
+            if (m.name.size() >= 16)
+                fail(m.file + ": the member name '" + m.name +
+                     "' has 16 bytes or more: the older runtime's writer keeps only 15, so it could never find "
+                     "this member (a DPM2 pack, the default, holds longer names)");
+        }
         for (const Member& other : members)
             if (other.name == m.name)
                 fail(m.file + ": the member name '" + m.name + "' is given twice (" + other.file +
@@ -89,12 +128,21 @@ int run_build(const Args& a)
         inputs.push_back({members[i].name, members[i].data});
         progress.step(i + 1, members[i].file);
     }
-    const std::size_t size = pack::pack_bytes(inputs, static_cast<std::int64_t>(base));
+    std::string own_name = std::filesystem::path(output).filename().string();
+    for (char& c : own_name)
+        c = pack::ascii_lower(c);
+    pack::Dpm2Options options;
+    options.own_name = own_name;
+    options.in_executable = base > 0;
+    const std::size_t size = dpm2 ? pack::dpm2_pack_bytes(inputs, options, static_cast<std::int64_t>(base))
+                                  : pack::pack_bytes(inputs, static_cast<std::int64_t>(base));
     if (size == 0)
         fail(output + ": the pack would reach beyond the 2 GiB that the plug-in's reader reaches");
     out.resize(base + size);
     std::size_t at_fault = 0;
-    const pack::WriteStatus w = pack::write_pack(inputs, std::span(out).subspan(base), &at_fault);
+    const auto into = std::span(out).subspan(base);
+    const pack::WriteStatus w = dpm2 ? pack::write_dpm2_pack(inputs, options, into, &at_fault)
+                                     : pack::write_pack(inputs, into, &at_fault, true);
     if (w != pack::WriteStatus::ok)
         fail(output + ": the pack writer refused " +
              (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
@@ -105,36 +153,58 @@ int run_build(const Args& a)
     return 0;
 }
 
-constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--lower-case] [NAME=]FILE...
+constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--format dpm2|dpmx] [--lower-case] [NAME=]FILE...
 
-Builds a DPMX pack of the files, each stored under NAME, or else under FILE as written
-(a leading ./ left out): the name a script passes to a loader. The plug-in finds a
-member when the name a script asks for, lower-cased, equals the stored name, so a
-stored name is 1 to 23 bytes without the capital letters A to Z, and each is stored
-once; other names are refused.
+Builds a pack of the files, each stored under NAME, or else under FILE as written (a
+leading ./ left out): the name a script passes to a loader.
+
+DPM2 (the default) is what the interpreter's current runtime and its pack-switching
+command read. Each name is stored lower-cased with '\' turned into '/', split into its
+folder (up to the last '/') and the name behind it, as the runtime looks members up;
+names equal once stored so are refused as given twice. Seed and salt are 0 and no member
+is encrypted. A name is at most 259 bytes and has a name part after its last folder.
+
+DPMX (--format dpmx) is the older runtime's format. The plug-in finds a member when the
+name a script asks for, lower-cased, equals the stored name, so a stored name has no
+capital letters A to Z (--lower-case stores names lower-cased), and it has at most 15
+bytes: the older writer marks bytes 16 to 19 of each entry with FF FF FF FF over the
+name, as this one does too, so the older runtime never finds a longer name. The header
+holds "DPMX", the data area's offset and the number of entries; each entry the name, its
+data offset and length; everything else is zero.
 
 With --behind, OUT holds FILE's bytes first and the pack behind them, as a pack stands
-behind a program; the pack then begins at base offset = FILE's size.
-
-The pack holds the header and directory fields the plug-in's reader knows: "DPMX", the
-data area's offset and the number of entries; each member's name, data offset and
-length (the plug-in reads no length, 'pack list' and 'pack extract' do). Everything
-else is zero: header bytes 12 to 15 and each name field behind the name's NUL. The
-members' data follows the directory, in the order given.
+behind a program; the pack then begins at base offset = FILE's size. The members' data
+follows the pack's index, in the order given.
 
 Prints the text a script passes to zuvo_dpminit or a loader to open the pack:
   game.exe,1048576
 
 Options:
-  -o, --output FILE   the file to write
-  -b, --behind FILE   write FILE's bytes first, then the pack
-      --lower-case    store every name lower-cased
-  -q, --quiet         print nothing when done
-      --progress      a progress line on stderr also when it is not a terminal
-      --no-progress   no progress line, also on a terminal
+  -o, --output FILE     the file to write
+  -b, --behind FILE     write FILE's bytes first, then the pack
+      --format FORMAT   dpm2 (the default) or dpmx
+      --lower-case      DPMX: store every name lower-cased (DPM2 always does)
+  -q, --quiet           print nothing when done
+      --progress        a progress line on stderr also when it is not a terminal
+      --no-progress     no progress line, also on a terminal
 )";
 
 // ---- reading packs -----------------------------------------------------------------
+
+// One entry as list and extract show it, in either format.
+struct Listed {
+    std::string path;             // DPMX: the stored name; DPM2: folder + name
+    std::string folder;           // DPM2 only
+    std::string name;             // DPM2: the name after the folder; DPMX: as path
+    bool name_ends = true;        // DPMX: the name ends within its field
+    bool strings_ok = true;       // DPM2: name and folder ids name strings of the table
+    std::uint16_t flags = 0;      // DPM2
+    std::int64_t offset = 0;      // from the data area, as stored
+    std::int64_t length = 0;
+    std::int64_t start = 0;       // file position of its first byte
+    bool in_file = false;         // every byte lies in the file
+    pack::Dpm2Member state = pack::Dpm2Member::ok;  // DPM2: why its bytes cannot serve
+};
 
 class PackFile {
 public:
@@ -146,34 +216,48 @@ public:
             fail(path + ": cannot read it");
         struct stat st {};
         size_ = ::fstat(fileno(f_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
-        std::uint8_t bytes[pack::kHeaderBytes] = {};
-        if (read_at(base, bytes) != sizeof bytes)
-            fail(path + ": offset " + std::to_string(base) + ": the file ends inside the 16-byte pack header");
-        if (!pack::read_pack_header(bytes, header_))
-            fail(path + ": offset " + std::to_string(base) + ": no \"DPMX\" magic: no pack begins here" +
-                 (base == 0 ? " (--offset gives where a pack behind other data begins)" : ""));
+        const std::string where = path + ": offset " + std::to_string(base) + ": ";
+        std::uint8_t bytes[pack::kDpm2HeaderBytes] = {};
+        const std::size_t got = read_at(base, bytes);
+        if (got < pack::kHeaderBytes)
+            fail(where + "the file ends inside the 16-byte pack header");
+        if (pack::read_dpm2_header(bytes, dpm2_)) {
+            format_ = pack::PackFormat::dpm2;
+            if (got < pack::kDpm2HeaderBytes)
+                fail(where + "the file ends inside the 32-byte DPM2 header");
+            check_dpm2(where);
+            read_strings();
+        } else if (pack::read_pack_header(std::span<const std::uint8_t, pack::kHeaderBytes>(bytes, pack::kHeaderBytes),
+                                          header_)) {
+            format_ = pack::PackFormat::dpmx;
+        } else {
+            fail(where + "no \"DPMX\" or \"DPM2\" magic: no pack begins here" +
+                 (base == 0 ? " (--offset gives where a pack behind other data begins; 'pack find' finds it)" : ""));
+        }
     }
     ~PackFile() { std::fclose(f_); }
     PackFile(const PackFile&) = delete;
     PackFile& operator=(const PackFile&) = delete;
 
-    const pack::PackHeader& header() const noexcept { return header_; }
-    std::int64_t size() const noexcept { return size_; }
-    std::int64_t data_start() const noexcept { return base_ + header_.data_offset; }
+    bool dpm2() const noexcept { return format_ == pack::PackFormat::dpm2; }
+    std::int32_t entry_count() const noexcept { return dpm2() ? dpm2_.entry_count : header_.entry_count; }
+    std::int64_t data_start() const noexcept { return base_ + (dpm2() ? dpm2_.data_area : header_.data_offset); }
     std::int64_t entry_at(std::int32_t i) const noexcept
     {
-        return base_ + static_cast<std::int64_t>(pack::kHeaderBytes + pack::kEntryBytes * static_cast<std::size_t>(i));
+        const std::size_t header = dpm2() ? pack::kDpm2HeaderBytes : pack::kHeaderBytes;
+        return base_ + static_cast<std::int64_t>(header + pack::kEntryBytes * static_cast<std::size_t>(i));
     }
+    const pack::Dpm2Header& dpm2_header() const noexcept { return dpm2_; }
 
     // The entries up to the first the file does not hold whole.
-    std::vector<std::array<std::uint8_t, pack::kEntryBytes>> entries()
+    std::vector<Listed> entries()
     {
-        std::vector<std::array<std::uint8_t, pack::kEntryBytes>> out;
-        for (std::int32_t i = 0; i < header_.entry_count; ++i) {
+        std::vector<Listed> out;
+        for (std::int32_t i = 0; i < entry_count(); ++i) {
             std::array<std::uint8_t, pack::kEntryBytes> e{};
             if (read_at(entry_at(i), e) != e.size())
                 break;
-            out.push_back(e);
+            out.push_back(dpm2() ? listed_dpm2(e) : listed_dpmx(e));
         }
         return out;
     }
@@ -186,11 +270,75 @@ public:
     }
 
 private:
+    void check_dpm2(const std::string& where)
+    {
+        const pack::Dpm2Header& h = dpm2_;
+        switch (pack::check_dpm2_header(h, size_ - base_)) {
+        case pack::Dpm2HeaderCheck::ok: return;
+        case pack::Dpm2HeaderCheck::negative_count: fail(where + "+4: the entry count " + std::to_string(h.entry_count) + " is below 0");
+        case pack::Dpm2HeaderCheck::entries_outside:
+            fail(where + "+8: the string table at " + std::to_string(h.string_table) + " does not follow the " +
+                 std::to_string(h.entry_count) + " entries (the file cannot hold them)");
+        case pack::Dpm2HeaderCheck::strings_outside:
+            fail(where + "+12: the data area at " + std::to_string(h.data_area) + " begins before the string table at " +
+                 std::to_string(h.string_table));
+        case pack::Dpm2HeaderCheck::beyond_file:
+            fail(where + "+12: the data area at " + std::to_string(h.data_area) + " lies beyond the end of the file");
+        }
+    }
+
+    void read_strings()
+    {
+        // The header check has put the table inside the file.
+        strings_.resize(static_cast<std::size_t>(dpm2_.data_area - dpm2_.string_table));
+        if (read_at(base_ + dpm2_.string_table, strings_) != strings_.size())
+            fail(path_ + ": cannot read the string table");
+    }
+
+    void place(Listed& l) const
+    {
+        l.start = data_start() + l.offset;
+        l.in_file = l.offset >= 0 && l.length >= 0 && l.start >= 0 && l.start + l.length <= size_;
+    }
+
+    Listed listed_dpmx(std::span<const std::uint8_t, pack::kEntryBytes> bytes) const
+    {
+        const pack::DirectoryEntry e = pack::read_directory_entry(bytes);
+        Listed l;
+        l.path = l.name = std::string(e.name.begin(), e.name.end());
+        l.name_ends = e.name_ends;
+        l.offset = e.offset;
+        l.length = e.length;
+        place(l);
+        return l;
+    }
+
+    Listed listed_dpm2(std::span<const std::uint8_t, pack::kEntryBytes> bytes) const
+    {
+        const pack::Dpm2Entry e = pack::read_dpm2_entry(bytes);
+        Listed l;
+        std::string_view name, folder;
+        l.strings_ok = pack::dpm2_string(strings_, e.name, name) && pack::dpm2_string(strings_, e.folder, folder);
+        l.name = name;
+        l.folder = folder;
+        l.path = l.folder + l.name;
+        l.flags = e.flags;
+        l.state = pack::check_dpm2_member(e, size_ - data_start());
+        // Beyond int64 the entry is damaged all the same; the listing shows no such value.
+        l.offset = e.offset > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<std::int64_t>(e.offset);
+        l.length = e.size > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<std::int64_t>(e.size);
+        place(l);
+        return l;
+    }
+
     std::string path_;
     std::int64_t base_;
     std::FILE* f_ = nullptr;
     std::int64_t size_ = 0;
+    pack::PackFormat format_ = pack::PackFormat::none;
     pack::PackHeader header_;
+    pack::Dpm2Header dpm2_;
+    Bytes strings_;
 };
 
 std::int64_t base_offset(const Args& a)
@@ -199,21 +347,59 @@ std::int64_t base_offset(const Args& a)
     return o ? parse_number("--offset", *o, 0, INT32_MAX) : 0;
 }
 
-// Why a script could never read this entry, or "" when it can.
-std::string unreachable(const pack::DirectoryEntry& e, const std::vector<pack::DirectoryEntry>& before)
+bool same_request_key(const Listed& a, const Listed& b, bool dpm2)
 {
-    if (!e.name_ends)
-        return "never found: the name fills its field, with no NUL";
-    const std::string name(e.name.begin(), e.name.end());
-    const pack::StoredName rule = pack::check_stored_name(name);
-    if (rule == pack::StoredName::capital_letter)
-        return "never found: capital letters in the stored name";
-    if (rule == pack::StoredName::empty)
-        return "never found: an empty name";
+    return dpm2 ? a.strings_ok && b.strings_ok && a.folder == b.folder && a.name == b.name
+                : a.name_ends && b.name_ends && a.path == b.path;
+}
+
+// Why a script could never read this entry, or "" when it can.
+std::string unreachable(const Listed& e, const std::vector<Listed>& before, bool dpm2)
+{
+    if (dpm2) {
+        if (!e.strings_ok)
+            return "never found: its name or folder is no string of the table";
+        switch (e.state) {
+        case pack::Dpm2Member::absent: return "never found: not marked present";
+        case pack::Dpm2Member::encrypted: return "encrypted: the plug-in leaves the name to the disk";
+        case pack::Dpm2Member::compressed: return "compressed: the plug-in leaves the name to the disk";
+        default: break;
+        }
+    } else {
+        if (!e.name_ends)
+            return "never found: the name fills its field, with no NUL";
+        const pack::StoredName rule = pack::check_stored_name(e.path);
+        if (rule == pack::StoredName::capital_letter)
+            return "never found: capital letters in the stored name";
+        if (rule == pack::StoredName::empty)
+            return "never found: an empty name";
+    }
     for (std::size_t j = 0; j < before.size(); ++j)
-        if (before[j].name_ends && std::equal(before[j].name.begin(), before[j].name.end(), e.name.begin(), e.name.end()))
+        if ((!dpm2 || before[j].state != pack::Dpm2Member::absent) && same_request_key(before[j], e, dpm2))
             return "never found: entry " + std::to_string(j) + " has the same name";
     return "";
+}
+
+// The entry the plug-in reads for `request`, or entries.size().
+std::size_t lookup(const std::vector<Listed>& entries, const std::string& request, bool dpm2)
+{
+    if (dpm2) {
+        pack::Dpm2Request r;
+        if (!pack::split_dpm2_request(request, r))
+            return entries.size();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].state != pack::Dpm2Member::absent && entries[i].strings_ok && entries[i].folder == r.folder() &&
+                entries[i].name == r.name())
+                return i;
+        return entries.size();
+    }
+    std::string lower = request;
+    for (char& c : lower)
+        c = pack::ascii_lower(c);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name_ends && entries[i].path == lower)
+            return i;
+    return entries.size();
 }
 
 // ---- list ------------------------------------------------------------------------------
@@ -227,35 +413,47 @@ int run_list(const Args& a)
     const std::string file = a.files()[0];
     const std::int64_t base = base_offset(a);
     PackFile pack(file, base);
-    const auto raw = pack.entries();
+    const bool dpm2 = pack.dpm2();
+    const auto entries = pack.entries();
     int status = 0;
-    std::printf("%s: DPMX pack at base offset %lld, %d entries, data area at offset %lld (a script opens it as %s,%lld)\n",
-                file.c_str(), static_cast<long long>(base), pack.header().entry_count,
+    std::printf("%s: %s pack at base offset %lld, %d entries, data area at offset %lld (a script opens it as %s,%lld)\n",
+                file.c_str(), dpm2 ? "DPM2" : "DPMX", static_cast<long long>(base), pack.entry_count(),
                 static_cast<long long>(pack.data_start()), file.c_str(), static_cast<long long>(base));
-    if (!raw.empty())
-        std::printf("  %5s %10s %10s  %s\n", "entry", "offset", "length", "name");
-    std::vector<pack::DirectoryEntry> seen;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const pack::DirectoryEntry e = pack::read_directory_entry(raw[i]);
-        std::string note = unreachable(e, seen);
-        const std::int64_t start = pack.data_start() + e.offset;
-        if (e.offset < 0 || e.length < 0 || start < 0 || start + e.length > pack.size()) {
-            note += std::string(note.empty() ? "" : "; ") + "damaged: its bytes are not all in the file";
+    if (!entries.empty()) {
+        if (dpm2)
+            std::printf("  %5s %10s %10s %6s  %s\n", "entry", "offset", "length", "flags", "name");
+        else
+            std::printf("  %5s %10s %10s  %s\n", "entry", "offset", "length", "name");
+    }
+    std::vector<Listed> seen;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Listed& e = entries[i];
+        std::string note = unreachable(e, seen, dpm2);
+        const bool damaged = dpm2 ? e.state == pack::Dpm2Member::too_large || e.state == pack::Dpm2Member::beyond_file
+                                  : !e.in_file;
+        if (damaged || (dpm2 && !e.strings_ok)) {
+            if (damaged)
+                note += std::string(note.empty() ? "" : "; ") + "damaged: its bytes are not all in the file";
             status = 1;
         }
-        std::printf("  %5zu %10d %10d  %s%s%s\n", i, e.offset, e.length, name_text(e.name).c_str(),
-                    note.empty() ? "" : "  ", note.c_str());
+        const std::string name = name_text(name_bytes(e.path));
+        if (dpm2)
+            std::printf("  %5zu %10lld %10lld   %04x  %s%s%s\n", i, static_cast<long long>(e.offset),
+                        static_cast<long long>(e.length), e.flags, name.c_str(), note.empty() ? "" : "  ", note.c_str());
+        else
+            std::printf("  %5zu %10lld %10lld  %s%s%s\n", i, static_cast<long long>(e.offset),
+                        static_cast<long long>(e.length), name.c_str(), note.empty() ? "" : "  ", note.c_str());
         seen.push_back(e);
     }
-    if (static_cast<std::int64_t>(raw.size()) < pack.header().entry_count) {
+    if (static_cast<std::int64_t>(entries.size()) < pack.entry_count()) {
         std::printf("  damaged: offset %lld: the directory ends with the file after %zu of %d entries\n",
-                    static_cast<long long>(pack.entry_at(static_cast<std::int32_t>(raw.size()))), raw.size(),
-                    pack.header().entry_count);
+                    static_cast<long long>(pack.entry_at(static_cast<std::int32_t>(entries.size()))), entries.size(),
+                    pack.entry_count());
         status = 1;
     }
-    if (pack.header().entry_count < 0) {
+    if (pack.entry_count() < 0) {
         std::printf("  damaged: offset %lld: the entry count %d is below 0\n", static_cast<long long>(base + 8),
-                    pack.header().entry_count);
+                    pack.entry_count());
         status = 1;
     }
     return status;
@@ -263,11 +461,13 @@ int run_list(const Args& a)
 
 constexpr const char* kListHelp = R"(usage: qvtool pack list [--offset N] FILE
 
-Lists the directory of a DPMX pack: the header's entry count and data area, and each
-entry's data offset, length and name, with a note on every entry a script could never
-read (capital letters in its stored name, a name that fills its field, a name an
-earlier entry has) and on every entry whose bytes are not all in the file. The exit
-status is 1 when the directory or some entry is damaged.
+Lists the index of a DPMX or DPM2 pack: its format, the entry count and data area, and
+each entry's data offset, length and name (DPM2: its flags, and the name with its
+folder), with a note on every entry a script could never read (DPMX: capital letters in
+its stored name, a name that fills its field; DPM2: an encrypted or compressed member,
+which the plug-in leaves to the disk; both: a name an earlier entry has) and on every
+entry whose bytes are not all in the file. The exit status is 1 when the index or some
+entry is damaged.
 
 Options:
       --offset N   the base offset: where the pack begins in the file (the number
@@ -293,6 +493,23 @@ bool safe_path(const std::string& name)
     }
 }
 
+// The first part of `name` below `dir` that is a symbolic link now ("" when none is):
+// writing through it could land outside `dir`.
+std::string link_on_the_way(const std::filesystem::path& dir, const std::string& name)
+{
+    std::filesystem::path at = dir;
+    for (const auto& part : std::filesystem::path(name)) {
+        at /= part;
+        std::error_code ec;
+        const auto st = std::filesystem::symlink_status(at, ec);
+        if (ec || !std::filesystem::exists(st))
+            return "";  // nothing further exists yet: the writer makes plain folders
+        if (std::filesystem::is_symlink(st))
+            return at.string();
+    }
+    return "";
+}
+
 constexpr Option kExtractOptions[] = {{"offset", 0, "N"}, {"directory", 'C', "DIR"}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
@@ -304,20 +521,18 @@ int run_extract(const Args& a)
     const std::int64_t base = base_offset(a);
     const std::filesystem::path dir = a.value("directory").value_or(".");
     PackFile pack(file, base);
-    const auto raw = pack.entries();
-    std::vector<pack::DirectoryEntry> entries;
-    for (const auto& r : raw)
-        entries.push_back(pack::read_directory_entry(r));
+    const bool dpm2 = pack.dpm2();
+    const auto entries = pack.entries();
 
-    // Each requested name is looked up as the plug-in looks it up: lower-cased, the first
-    // entry of that name.
+    // Each requested name is looked up as the plug-in looks it up; without names, every
+    // entry a script can read is taken.
     std::vector<std::size_t> chosen;
     if (requested.empty()) {
-        std::vector<pack::DirectoryEntry> before;
+        std::vector<Listed> before;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::string note = unreachable(entries[i], before);
+            const std::string note = unreachable(entries[i], before, dpm2);
             before.push_back(entries[i]);
-            if (note.find("same name") != std::string::npos) {
+            if (note.find("same name") != std::string::npos || (dpm2 && !note.empty())) {
                 warn(file + ": entry " + std::to_string(i) + " is left out: " + note);
                 continue;
             }
@@ -325,53 +540,60 @@ int run_extract(const Args& a)
         }
     } else {
         for (const std::string& want : requested) {
-            std::string lower = want;
-            for (char& c : lower)
-                c = pack::ascii_lower(c);
-            std::size_t found = entries.size();
-            for (std::size_t i = 0; i < entries.size() && found == entries.size(); ++i)
-                if (entries[i].name_ends && std::equal(entries[i].name.begin(), entries[i].name.end(), lower.begin(),
-                                                       lower.end()))
-                    found = i;
+            const std::size_t found = lookup(entries, want, dpm2);
             if (found == entries.size())
                 fail(file + ": the pack holds no member the plug-in would find as '" + want + "'");
+            if (dpm2 && entries[found].state != pack::Dpm2Member::ok &&
+                entries[found].state != pack::Dpm2Member::too_large &&
+                entries[found].state != pack::Dpm2Member::beyond_file)
+                fail(file + ": entry " + std::to_string(found) + " '" + name_text(name_bytes(entries[found].path)) +
+                     "': " + unreachable(entries[found], {}, dpm2));
             chosen.push_back(found);
         }
+    }
+
+    // Every member is checked before the first is written, so a refusal leaves nothing.
+    for (const std::size_t i : chosen) {
+        const Listed& e = entries[i];
+        const std::string what = file + ": entry " + std::to_string(i) + " '" + name_text(name_bytes(e.path)) + "'";
+        if (!safe_path(e.path))
+            fail(what + ": the name is no path inside the output folder (absolute, or with empty, . or .. parts)");
+        const std::string link = link_on_the_way(dir, e.path);
+        if (!link.empty())
+            fail(what + ": " + link + " is a symbolic link, which could lead outside the output folder");
+        if (!e.in_file)
+            fail(what + ": offset " + std::to_string(pack.entry_at(static_cast<std::int32_t>(i)) + (dpm2 ? 8 : 24)) +
+                 ": " + (e.length < 0 ? std::string("a length beyond 2 GiB") : bytes_text(static_cast<std::uint64_t>(e.length))) +
+                 " at data offset " + std::to_string(e.offset) + " are not all in the file");
     }
 
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
     for (const std::size_t i : chosen) {
-        const pack::DirectoryEntry& e = entries[i];
-        const std::string name(e.name.begin(), e.name.end());
-        const std::string what = file + ": entry " + std::to_string(i) + " '" + name_text(e.name) + "'";
-        if (!safe_path(name))
-            fail(what + ": the name is no path inside the output folder (absolute, or with empty, . or .. parts)");
-        const std::int64_t start = pack.data_start() + e.offset;
-        if (e.offset < 0 || e.length < 0 || start < 0 || start + e.length > pack.size())
-            fail(what + ": offset " + std::to_string(pack.entry_at(static_cast<std::int32_t>(i)) + 24) + ": " +
-                 bytes_text(static_cast<std::uint32_t>(e.length)) + " at data offset " + std::to_string(e.offset) +
-                 " are not all in the file");
+        const Listed& e = entries[i];
         Bytes data(static_cast<std::size_t>(e.length));
-        if (pack.read_at(start, data) != data.size())
-            fail(what + ": cannot read its bytes");
-        const std::filesystem::path target = dir / name;
+        if (pack.read_at(e.start, data) != data.size())
+            fail(file + ": entry " + std::to_string(i) + ": cannot read its bytes");
+        const std::filesystem::path target = dir / e.path;
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
         write_output(target.string(), data);
-        progress.step(++done, name);
+        progress.step(++done, e.path);
     }
     return 0;
 }
 
 constexpr const char* kExtractHelp = R"(usage: qvtool pack extract [--offset N] [-C DIR] FILE [NAME...]
 
-Writes the members of a DPMX pack to files under their stored names, in DIR (default:
-the current folder), making folders as the names need; each member's length is taken
-from the directory. With NAMEs, only the members the plug-in would read for those
-names (lower-cased, the first entry of the name); without, every member, except entries
-that an earlier one of the same name hides. A name that is no path inside DIR
-(absolute, or with empty, . or .. parts) is refused.
+Writes the members of a DPMX or DPM2 pack to files under their stored names (DPM2: with
+their folders), in DIR (default: the current folder), making folders as the names need;
+each member's length is taken from the index. With NAMEs, only the members the plug-in
+would read for those names (DPMX: lower-cased, the first entry of the name; DPM2: split
+into folder and name, lower-cased, '\' as '/'); without, every member a script can read,
+leaving out entries an earlier one of the same name hides and (DPM2) encrypted and
+compressed ones, whose bytes are not the file's. A name that is no path inside DIR
+(absolute, or with empty, . or .. parts), or that leads through a symbolic link inside
+DIR, is refused; every member is checked before anything is written.
 
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
@@ -380,10 +602,67 @@ Options:
       --no-progress     no progress line, also on a terminal
 )";
 
+// ---- find ------------------------------------------------------------------------------
+
+// Whether a header whose magic stands at `at` of `file` checks out as a pack's.
+bool pack_header_at(std::span<const std::uint8_t> file, std::size_t at)
+{
+    const auto rest = file.subspan(at);
+    const auto left = static_cast<std::int64_t>(rest.size());
+    pack::Dpm2Header h2;
+    if (rest.size() >= pack::kDpm2HeaderBytes &&
+        pack::read_dpm2_header(std::span<const std::uint8_t, pack::kDpm2HeaderBytes>(rest.data(), pack::kDpm2HeaderBytes), h2))
+        return pack::check_dpm2_header(h2, left) == pack::Dpm2HeaderCheck::ok;
+    pack::PackHeader hx;
+    if (rest.size() < pack::kHeaderBytes ||
+        !pack::read_pack_header(std::span<const std::uint8_t, pack::kHeaderBytes>(rest.data(), pack::kHeaderBytes), hx))
+        return false;
+    // The directory between header and data area, the data area inside the file.
+    const std::int64_t directory_end =
+        static_cast<std::int64_t>(pack::kHeaderBytes) + static_cast<std::int64_t>(pack::kEntryBytes) * hx.entry_count;
+    return hx.entry_count >= 0 && hx.data_offset >= directory_end && hx.data_offset <= left;
+}
+
+int run_find(const Args& a)
+{
+    if (a.files().size() != 1)
+        usage_error("give one file to search");
+    const std::string file = a.files()[0];
+    require_input(file);
+    const Bytes bytes = read_input(file);
+    int found = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        const void* hit = std::memchr(bytes.data() + at, 'D', bytes.size() - at);
+        if (hit == nullptr)
+            break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+        if (at + 4 > bytes.size() || std::memcmp(bytes.data() + at, "DPM", 3) != 0 ||
+            (bytes[at + 3] != 'X' && bytes[at + 3] != '2') || !pack_header_at(bytes, at))
+            continue;
+        std::printf("%s,%zu\n", file.c_str(), at);
+        ++found;
+    }
+    if (found == 0)
+        fail(file + ": no DPMX or DPM2 pack whose header checks out");
+    return 0;
+}
+
+constexpr const char* kFindHelp = R"(usage: qvtool pack find FILE
+
+Searches FILE for packs, also behind other data (a pack behind a program), and prints
+for each the text a script passes to zuvo_dpminit or a loader to open it:
+  game.exe,1048576
+A place counts when it begins with "DPMX" or "DPM2" and the header behind the magic
+checks out (entries before the data area, the data area inside the file). The exit
+status is 1 when none is found.
+)";
+
 constexpr Command kCommands[] = {
-    {"pack", "build", "a DPMX pack from files, optionally behind other data", kBuildHelp, kBuildOptions, run_build},
-    {"pack", "list", "the directory of a DPMX pack", kListHelp, kListOptions, run_list},
-    {"pack", "extract", "members of a DPMX pack as files", kExtractHelp, kExtractOptions, run_extract},
+    {"pack", "build", "a DPM2 or DPMX pack from files, optionally behind other data", kBuildHelp, kBuildOptions,
+     run_build},
+    {"pack", "list", "the index of a DPMX or DPM2 pack", kListHelp, kListOptions, run_list},
+    {"pack", "extract", "members of a DPMX or DPM2 pack as files", kExtractHelp, kExtractOptions, run_extract},
+    {"pack", "find", "where packs stand in a file, as the text a script opens them with", kFindHelp, {}, run_find},
 };
 
 }  // namespace
