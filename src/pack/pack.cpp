@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/byte_cursor.h"
+#include "common/trace.h"
 #include "common/wrap.h"
 
 namespace quorvel::pack {
@@ -173,6 +174,9 @@ std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, st
         return -1;
     const PackState& s = g_state;
     const bool from_pack = s.is_open == 1 && pack_find(name) == 0;
+    if (s.is_open == 1 && !from_pack && trace::on())
+        trace::note("%s: not in the pack %s (it holds %d member%s), read from the disk instead", name, s.path,
+                    static_cast<int>(s.entry_count), s.entry_count == 1 ? "" : "s");
     File f(from_pack ? s.path : name);
     if (!f.is_open())
         return -1;

@@ -1,0 +1,251 @@
+// trace_test.cpp -- the diagnostic trace: the line of each refusal, operations unchanged by
+// it, and how it is bounded and turned off.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cases/bank_load_cases.h"
+#include "cases/pcp_cases.h"
+#include "cases/trace_cases.h"
+#include "common/trace.h"
+#include "support/file_fixtures.h"
+#include "support/native_ops.h"
+#include "support/pcp_case_check.h"
+#include "support/pcp_case_runner.h"
+#include "support/temp_dir.h"
+#include "support/trace_case_runner.h"
+#include "support/wave_writer.h"
+
+namespace quorvel::test {
+namespace {
+
+class TraceTest : public testing::Test {
+protected:
+    void SetUp() override { reset_all_state(); }
+    void TearDown() override { reset_all_state(); }
+
+    // Starts the trace into trace.txt of a folder of its own.
+    std::filesystem::path trace_to_file()
+    {
+        const std::filesystem::path file = trace_dir_.path() / "trace.txt";
+        trace::configure(file.string().c_str());
+        return file;
+    }
+
+    // Runs calls in a folder of their own (files written there first).
+    std::string run(const std::string& calls, const char* files = "")
+    {
+        write_fixtures(files, files_.path());
+        const CurrentFolder in_dir(files_.path());
+        CallRunner runner(native_op);
+        runner.make_screens("dst 3x1 fill 9");
+        return results_text(runner.run(calls));
+    }
+
+    TempDir trace_dir_;
+    TempDir files_;
+};
+
+class TraceLine : public TraceTest, public testing::WithParamInterface<TraceCase> {};
+
+TEST_P(TraceLine, WritesTheReasonOfEachRefusal)
+{
+    const TraceCase& c = GetParam();
+    const std::filesystem::path file = trace_to_file();
+    const TraceCaseOutcome out = run_trace_case(c, native_op, files_.path(), file);
+    EXPECT_EQ(out.results, c.results);
+    EXPECT_EQ(out.lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, TraceLine, testing::ValuesIn(kTraceCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Every PCP and bank load case gives the same statuses, pictures and files with the
+// trace on as with it off.
+class TraceChangesNothing : public TraceTest, public testing::WithParamInterface<PcpFileCase> {};
+
+TEST_P(TraceChangesNothing, StatusesPicturesAndFilesStayTheSame)
+{
+    const PcpFileCase& c = GetParam();
+    trace::configure(nullptr);
+    const TempDir off_dir;
+    const PcpCaseOutcome off = run_pcp_file_case(c, native_op, off_dir.path());
+    expect_pcp_outcome(c, off);
+
+    reset_all_state();
+    trace_to_file();
+    const TempDir on_dir;
+    const PcpCaseOutcome on = run_pcp_file_case(c, native_op, on_dir.path());
+    EXPECT_EQ(trace::mode(), trace::Mode::file);
+    EXPECT_EQ(on.results, off.results);
+    EXPECT_EQ(on.picture, off.picture);
+    EXPECT_EQ(on.file_hex, off.file_hex);
+    EXPECT_TRUE(on.guards_intact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pcp, TraceChangesNothing, testing::ValuesIn(kPcpFileCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankLoad, TraceChangesNothing, testing::ValuesIn(kBankLoadCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Sound refusals over the portable software device (the DLL test has no device to open).
+struct SoundTraceCase {
+    const char* name;
+    const char* calls;
+    const char* results;
+    const char* lines;
+};
+
+const SoundTraceCase kSoundTraceCases[] = {
+    {"format_that_is_not_pcm", R"(zuvo_dsinit scr -1; zuvo_dsload "adpcm.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"adpcm.wav\", 1000, 0, \"\"): adpcm.wav: format 2 (MS-ADPCM) is not PCM, the device refused a "
+     "buffer of that format, nothing loaded\n"},
+    {"file_that_is_not_riff", R"(zuvo_dsinit scr -1; zuvo_dsload "noise.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"noise.wav\", 1000, 0, \"\"): noise.wav: the data does not begin with a RIFF header (in the 12 "
+     "bytes read), nothing loaded\n"},
+    {"file_without_samples", R"(zuvo_dsinit scr -1; zuvo_dsload "nodata.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"nodata.wav\", 1000, 0, \"\"): nodata.wav: there is no data chunk with samples (in the 36 bytes "
+     "read), nothing loaded\n"},
+    {"size_that_cuts_the_format", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 30 0 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 30, 0, \"\"): tone.wav: the fmt chunk holds fewer than 14 bytes (in the 30 bytes "
+     "read), nothing loaded\n"},
+    {"missing_file", R"(zuvo_dsinit scr -1; zuvo_dsload "none.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"none.wav\", 1000, 0, \"\"): none.wav: the file cannot be opened, nothing loaded\n"},
+    {"slot_outside_the_table", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 256 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 1000, 256, \"\"): the slot number lies outside 0..255, nothing loaded\n"},
+    {"empty_slot_played", "zuvo_dsinit scr -1; zuvo_dsplay 3 0 0", "0 -2",
+     "zuvo_dsplay(3, 0, 0): slot 3 holds no sound, nothing played\n"},
+    {"screen_without_a_window", "zuvo_dsinit nowin -1; zuvo_dsinit 0 -1", "-2 -2",
+     "zuvo_dsinit(4x4 8-bit, -1, 0, 0): the screen has no window\n"
+     "zuvo_dsinit(no screen, -1, 0, 0): the screen has no window\n"},
+    {"loaded_and_played_says_nothing", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0)",
+     "0 0 0", ""},
+};
+
+class SoundTraceLine : public TraceTest, public testing::WithParamInterface<SoundTraceCase> {};
+
+TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
+{
+    const SoundTraceCase& c = GetParam();
+    const PcmShape shape{1, 22050, 16};
+    WaveBytes adpcm_format = pcm_format(shape);
+    adpcm_format[0] = 2;
+    files_.write("tone.wav", pcm_wave(shape, counting_bytes(200)));
+    files_.write("adpcm.wav", riff_wave({{"fmt ", adpcm_format}, {"data", counting_bytes(200)}}));
+    files_.write("nodata.wav", riff_wave({{"fmt ", pcm_format(shape)}}));
+    files_.write("noise.wav", counting_bytes(12));
+    const std::filesystem::path file = trace_to_file();
+    std::string results;
+    {
+        const CurrentFolder in_dir(files_.path());
+        CallRunner runner(native_op);
+        runner.make_screens("scr 4x4; nowin 4x4");
+        runner.screen("scr").record()->window = reinterpret_cast<void*>(std::uintptr_t{0x1234});
+        results = results_text(runner.run(c.calls));
+    }
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(read_text_file(file), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, SoundTraceLine, testing::ValuesIn(kSoundTraceCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(TraceTest, IsOffUntilTheSettingNamesAFile)
+{
+    unsetenv("QUORVEL_TRACE");
+    EXPECT_EQ(trace::mode(), trace::Mode::unread);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_FALSE(trace::on());
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+TEST_F(TraceTest, ReadsTheSettingOnceAtFirstUse)
+{
+    const std::string first = trace_dir_.file("first.txt");
+    const std::string second = trace_dir_.file("second.txt");
+    setenv("QUORVEL_TRACE", first.c_str(), 1);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
+    setenv("QUORVEL_TRACE", second.c_str(), 1);
+    EXPECT_EQ(run(R"(chibi_Put dst 9)"), "0");
+    unsetenv("QUORVEL_TRACE");
+    EXPECT_EQ(read_text_file(first),
+              "zuvo_PCP2Load(3x1 8-bit, \"none.pcp\", \"\"): none.pcp: the file cannot be opened, nothing drawn\n"
+              "chibi_Put(3x1 8-bit, 9): slot 9 is empty, nothing drawn\n");
+    EXPECT_FALSE(trace_dir_.exists("second.txt"));
+}
+
+TEST_F(TraceTest, AppendsToAFileThatIsThere)
+{
+    trace_dir_.write("trace.txt", {'o', 'l', 'd', '\n'});
+    const std::filesystem::path file = trace_to_file();
+    EXPECT_EQ(run("chibi_Put dst 3"), "0");
+    EXPECT_EQ(read_text_file(file), "old\nchibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n");
+}
+
+TEST_F(TraceTest, DashWritesToStandardError)
+{
+    trace::configure("-");
+    testing::internal::CaptureStderr();
+    const std::string results = run("chibi_Put dst 3; chibi_Put dst 4");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(results, "0 0");
+    EXPECT_EQ(err, "chibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n"
+                   "chibi_Put(3x1 8-bit, 4): slot 4 is empty, nothing drawn\n");
+}
+
+TEST_F(TraceTest, FileThatCannotBeOpenedLeavesTheTraceOff)
+{
+    trace::configure(trace_dir_.path().string().c_str());  // a folder
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_EQ(run("chibi_Put dst 3"), "0");
+}
+
+TEST_F(TraceTest, WriteFailureTurnsTheTraceOffAndChangesNoStatus)
+{
+    trace::configure("/dev/full");
+    if (trace::mode() != trace::Mode::file)
+        GTEST_SKIP() << "no /dev/full here";
+    const char* files = "z.pcp = pcp QV00 2 1 0 len 0 0A 0B";
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 "")", files), "-100");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 ""; chibi_Put dst 3)", files), "-100 0");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+// A name longer than a line, with a quote and a line break in it, still gives one line
+// of kMaxLine bytes that ends in the cut mark.
+TEST_F(TraceTest, LinesAreCutAndStayOneLine)
+{
+    const std::filesystem::path file = trace_to_file();
+    const std::string name = "a\"b\nc" + std::string(600, 'x') + ".pcp";
+    EXPECT_EQ(run("zuvo_PCP2Load dst \"" + std::string(400, 'y') + "\" 0 \"\""), "0");
+    const std::string text = read_text_file(file);
+    ASSERT_EQ(text.size(), trace::kMaxLine + 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "...\n");
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    EXPECT_EQ(text.rfind("zuvo_PCP2Load(3x1 8-bit, \"" + std::string(96, 'y') + "...\", \"\"): yyy", 0), 0u);
+
+    trace::clear_reasons();
+    trace::note("%s", name.c_str());
+    trace::write_line(trace::reasons());
+    const std::string second = read_text_file(file).substr(text.size());
+    EXPECT_EQ(second.size(), trace::kMaxLine + 1);
+    EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
+    EXPECT_EQ(second.find('\n'), second.size() - 1);
+}
+
+TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
+{
+    trace::note("first");
+    trace::note("second");
+    trace::note("first");
+    EXPECT_EQ(trace::reasons(), "first; second");
+    trace::clear_reasons();
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::test
