@@ -31,6 +31,12 @@ void close_file() noexcept
     g_state.file = nullptr;
 }
 
+// The file is closed when the plug-in is unloaded, so that no handle outlives it (a host
+// may load it again, or remove the file); every line was flushed as it was written.
+struct CloseAtUnload {
+    ~CloseAtUnload() { close_file(); }
+} g_close_at_unload;
+
 // After a failed write nothing more is tried: the trace stays off until reset.
 void give_up() noexcept
 {

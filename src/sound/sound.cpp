@@ -366,8 +366,9 @@ void note_load(const char* name, const LoadOutcome& o) noexcept
                         known != nullptr ? " (" : "", known != nullptr ? known : "", known != nullptr ? ")" : "",
                         load_reason(o.result));
         else
-            trace::note("%s: %s (PCM, %u channels, %lu Hz, %u bits), nothing loaded", subject, load_reason(o.result),
-                        unsigned{o.channels}, static_cast<unsigned long>(o.rate), unsigned{o.bits});
+            trace::note("%s: %s (PCM, %u channel%s, %lu Hz, %u bits), nothing loaded", subject, load_reason(o.result),
+                        unsigned{o.channels}, o.channels == 1 ? "" : "s", static_cast<unsigned long>(o.rate),
+                        unsigned{o.bits});
         return;
     }
     case LoadResult::cannot_open:

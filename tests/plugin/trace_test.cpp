@@ -13,12 +13,26 @@
 #include "support/native_ops.h"
 #include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
+#include "support/scripted_sound.h"
 #include "support/temp_dir.h"
 #include "support/trace_case_runner.h"
 #include "support/wave_writer.h"
 
 namespace quorvel::test {
 namespace {
+
+// Sets QUORVEL_TRACE in the process environment (null: removes it).
+void set_trace_variable(const std::string* value)
+{
+#if defined(_WIN32)
+    _putenv(("QUORVEL_TRACE=" + (value != nullptr ? *value : std::string())).c_str());
+#else
+    if (value != nullptr)
+        setenv("QUORVEL_TRACE", value->c_str(), 1);
+    else
+        unsetenv("QUORVEL_TRACE");
+#endif
+}
 
 class TraceTest : public testing::Test {
 protected:
@@ -89,18 +103,24 @@ INSTANTIATE_TEST_SUITE_P(Pcp, TraceChangesNothing, testing::ValuesIn(kPcpFileCas
 INSTANTIATE_TEST_SUITE_P(BankLoad, TraceChangesNothing, testing::ValuesIn(kBankLoadCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// Sound refusals over the portable software device (the DLL test has no device to open).
+// Sound refusals over the scripted device (the DLL test has no device to open).
 struct SoundTraceCase {
     const char* name;
     const char* calls;
     const char* results;
     const char* lines;
+    bool refuse_buffer = false;  // the device refuses the next buffer, as DirectSound refuses a format
 };
 
 const SoundTraceCase kSoundTraceCases[] = {
     {"format_that_is_not_pcm", R"(zuvo_dsinit scr -1; zuvo_dsload "adpcm.wav" 1000 0 "")", "0 -1",
      "zuvo_dsload(\"adpcm.wav\", 1000, 0, \"\"): adpcm.wav: format 2 (MS-ADPCM) is not PCM, the device refused a "
-     "buffer of that format, nothing loaded\n"},
+     "buffer of that format, nothing loaded\n",
+     true},
+    {"pcm_buffer_refused", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 1000, 0, \"\"): tone.wav: the device refused a buffer of that format (PCM, 1 "
+     "channel, 22050 Hz, 16 bits), nothing loaded\n",
+     true},
     {"file_that_is_not_riff", R"(zuvo_dsinit scr -1; zuvo_dsload "noise.wav" 1000 0 "")", "0 -1",
      "zuvo_dsload(\"noise.wav\", 1000, 0, \"\"): noise.wav: the data does not begin with a RIFF header (in the 12 "
      "bytes read), nothing loaded\n"},
@@ -135,6 +155,9 @@ TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
     files_.write("adpcm.wav", riff_wave({{"fmt ", adpcm_format}, {"data", counting_bytes(200)}}));
     files_.write("nodata.wav", riff_wave({{"fmt ", pcm_format(shape)}}));
     files_.write("noise.wav", counting_bytes(12));
+    ScriptedSound device;
+    if (c.refuse_buffer)
+        device.fail("create_buffer", {sound::kErrBadFormat});
     const std::filesystem::path file = trace_to_file();
     std::string results;
     {
@@ -153,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Native, SoundTraceLine, testing::ValuesIn(kSoundTraceCa
 
 TEST_F(TraceTest, IsOffUntilTheSettingNamesAFile)
 {
-    unsetenv("QUORVEL_TRACE");
+    set_trace_variable(nullptr);
     EXPECT_EQ(trace::mode(), trace::Mode::unread);
     EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
     EXPECT_EQ(trace::mode(), trace::Mode::off);
@@ -165,11 +188,11 @@ TEST_F(TraceTest, ReadsTheSettingOnceAtFirstUse)
 {
     const std::string first = trace_dir_.file("first.txt");
     const std::string second = trace_dir_.file("second.txt");
-    setenv("QUORVEL_TRACE", first.c_str(), 1);
+    set_trace_variable(&first);
     EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
-    setenv("QUORVEL_TRACE", second.c_str(), 1);
+    set_trace_variable(&second);
     EXPECT_EQ(run(R"(chibi_Put dst 9)"), "0");
-    unsetenv("QUORVEL_TRACE");
+    set_trace_variable(nullptr);
     EXPECT_EQ(read_text_file(first),
               "zuvo_PCP2Load(3x1 8-bit, \"none.pcp\", \"\"): none.pcp: the file cannot be opened, nothing drawn\n"
               "chibi_Put(3x1 8-bit, 9): slot 9 is empty, nothing drawn\n");
@@ -184,15 +207,22 @@ TEST_F(TraceTest, AppendsToAFileThatIsThere)
     EXPECT_EQ(read_text_file(file), "old\nchibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n");
 }
 
-TEST_F(TraceTest, DashWritesToStandardError)
+// "-" is the debugger output: stderr here, OutputDebugString on Windows (which nothing
+// here reads: the calls must simply be unchanged and the trace stay on).
+TEST_F(TraceTest, DashWritesToTheDebuggerOutput)
 {
     trace::configure("-");
+#if defined(_WIN32)
+    EXPECT_EQ(run("chibi_Put dst 3; chibi_Put dst 4"), "0 0");
+    EXPECT_EQ(trace::mode(), trace::Mode::debugger);
+#else
     testing::internal::CaptureStderr();
     const std::string results = run("chibi_Put dst 3; chibi_Put dst 4");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(results, "0 0");
     EXPECT_EQ(err, "chibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n"
                    "chibi_Put(3x1 8-bit, 4): slot 4 is empty, nothing drawn\n");
+#endif
 }
 
 TEST_F(TraceTest, FileThatCannotBeOpenedLeavesTheTraceOff)

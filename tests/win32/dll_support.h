@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "plugin/op_table.h"
@@ -39,5 +40,32 @@ inline plugin::OperationFn operation(HMODULE dll, const std::string& symbol)
 
 // An operation of the plug-in by its decorated name, as the host reaches it.
 inline plugin::OperationFn host_op(const char* name) { return operation(plugin_module(), decorated(name)); }
+
+// A copy of quorvel.dll under a name of its own, loaded as a module of its own: every
+// process-wide setting (the open pack above all) starts as it does at load.
+class FreshPlugin {
+public:
+    explicit FreshPlugin(const std::filesystem::path& dir)
+    {
+        wchar_t path[MAX_PATH] = {};
+        if (plugin_module() == nullptr || GetModuleFileNameW(plugin_module(), path, MAX_PATH) == 0)
+            return;
+        const std::filesystem::path copy = dir / "quorvel-fresh.dll";
+        std::filesystem::copy_file(path, copy);
+        module_ = LoadLibraryW(copy.wstring().c_str());
+    }
+    ~FreshPlugin()
+    {
+        if (module_ != nullptr)
+            FreeLibrary(module_);
+    }
+    FreshPlugin(const FreshPlugin&) = delete;
+    FreshPlugin& operator=(const FreshPlugin&) = delete;
+
+    HMODULE module() const noexcept { return module_; }
+
+private:
+    HMODULE module_ = nullptr;
+};
 
 }  // namespace quorvel::test

@@ -18,33 +18,6 @@
 namespace quorvel::test {
 namespace {
 
-// A copy of quorvel.dll under a name of its own, loaded as a module of its own: every
-// process-wide setting (the open pack above all) starts as it does at load.
-class FreshPlugin {
-public:
-    explicit FreshPlugin(const std::filesystem::path& dir)
-    {
-        wchar_t path[MAX_PATH] = {};
-        if (plugin_module() == nullptr || GetModuleFileNameW(plugin_module(), path, MAX_PATH) == 0)
-            return;
-        const std::filesystem::path copy = dir / "quorvel-fresh.dll";
-        std::filesystem::copy_file(path, copy);
-        module_ = LoadLibraryW(copy.wstring().c_str());
-    }
-    ~FreshPlugin()
-    {
-        if (module_ != nullptr)
-            FreeLibrary(module_);
-    }
-    FreshPlugin(const FreshPlugin&) = delete;
-    FreshPlugin& operator=(const FreshPlugin&) = delete;
-
-    HMODULE module() const noexcept { return module_; }
-
-private:
-    HMODULE module_ = nullptr;
-};
-
 class PcpDll : public testing::TestWithParam<PcpFileCase> {};
 
 TEST_P(PcpDll, GivesTheStatusesPicturesAndFilesOfTheCase)
