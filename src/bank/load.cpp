@@ -71,9 +71,9 @@ Read read_image(pcp::Subject what, std::int32_t offset, pcp::StreamBuffer& strea
 {
     const pcp::ReadStatus r = pcp::read_stream(what.name, offset, stream);
     if (r != pcp::ReadStatus::ok)
-        pcp::note_read(what, r, r == pcp::ReadStatus::no_memory ? "the slot is left empty" : outcome);
+        pcp::note_read(what, r, pcp::is_memory_failure(r) ? "the slot is left empty" : outcome);
     // A length of 0 or less counts as an allocation of that size, which fails.
-    if (r == pcp::ReadStatus::no_memory)
+    if (pcp::is_memory_failure(r))
         return Read::no_memory;
     if (r != pcp::ReadStatus::ok)
         return Read::refused;

@@ -39,7 +39,7 @@ std::int32_t draw_stream(const HostScreen* screen, Subject what, std::int32_t of
     const ReadStatus r = read_stream(what.name, offset, stream);
     if (r != ReadStatus::ok)
         note_read(what, r, "nothing drawn");
-    if (r == ReadStatus::no_memory)
+    if (is_memory_failure(r))
         return kStatusNoMemory;
     if (r != ReadStatus::ok)
         return 0;
@@ -96,6 +96,7 @@ const char* read_status_name(ReadStatus s) noexcept
     case ReadStatus::short_field: return "short_field";
     case ReadStatus::tag_refused: return "tag_refused";
     case ReadStatus::no_memory: return "no_memory";
+    case ReadStatus::no_length: return "no_length";
     case ReadStatus::beyond_file: return "beyond_file";
     case ReadStatus::out_of_reach: return "out_of_reach";
     }
@@ -118,7 +119,7 @@ ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out)
     const auto length = static_cast<std::int32_t>(field);
     // Memory for 0 bytes or fewer is never handed out.
     if (length <= 0)
-        return ReadStatus::no_memory;
+        return ReadStatus::no_length;
     const std::int64_t last = std::int64_t{offset} + length - 1;
     if (last > INT32_MAX)
         return ReadStatus::out_of_reach;

@@ -31,7 +31,8 @@ const char* read_reason(ReadStatus s) noexcept
     case ReadStatus::cannot_open: return "the file cannot be opened";
     case ReadStatus::short_field: return "the file ends inside the tag or the length field";
     case ReadStatus::tag_refused: return "the tag lies outside QV00 to QV99";
-    case ReadStatus::no_memory: return "no memory for the length the stream gives (0 or less, or too much)";
+    case ReadStatus::no_memory: return "no memory for the length the stream gives";
+    case ReadStatus::no_length: return "the stream's length field is 0 or less";
     case ReadStatus::beyond_file: return "the file holds fewer bytes than the stream's length field claims";
     case ReadStatus::out_of_reach: return "the stream reaches beyond what a 32-bit file offset names";
     }

@@ -41,8 +41,7 @@ inline const TraceCase kTraceCases[] = {
      "nothing drawn\n"},
     {"pcp_length_0_is_status_100", "z.pcp = pcp QV00 2 1 0 len 0 0A 0B", "dst 3x1 fill 9",
      R"(zuvo_PCP2Load dst "z.pcp" 0 "")", "-100",
-     "zuvo_PCP2Load(3x1 8-bit, \"z.pcp\", \"\"): z.pcp: no memory for the length the stream gives (0 or less, or "
-     "too much), nothing drawn\n"},
+     "zuvo_PCP2Load(3x1 8-bit, \"z.pcp\", \"\"): z.pcp: the stream's length field is 0 or less, nothing drawn\n"},
     {"pcp_no_screen", "a.pcp = " QV_TR_A, "", R"(zuvo_PCP2Load 0 "a.pcp" 0 "")", "0",
      "zuvo_PCP2Load(no screen, \"a.pcp\", \"\"): a.pcp: no screen was given, nothing drawn\n"},
     {"pcp_loaded_says_nothing", "a.pcp = " QV_TR_A, "dst 3x1 fill 9", R"(zuvo_PCP2Load dst "a.pcp" 0 "")", "0",

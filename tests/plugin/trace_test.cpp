@@ -8,6 +8,7 @@
 #include "cases/bank_load_cases.h"
 #include "cases/pcp_cases.h"
 #include "cases/trace_cases.h"
+#include "common/memory.h"
 #include "common/trace.h"
 #include "support/file_fixtures.h"
 #include "support/native_ops.h"
@@ -265,6 +266,23 @@ TEST_F(TraceTest, LinesAreCutAndStayOneLine)
     EXPECT_EQ(second.size(), trace::kMaxLine + 1);
     EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
     EXPECT_EQ(second.find('\n'), second.size() - 1);
+}
+
+TEST_F(TraceTest, MemoryThatCannotBeHadIsToldApartFromALengthOf0)
+{
+    const std::filesystem::path file = trace_to_file();
+    const char* files = "a.pcp = pcp QV00 2 1 0 0A 0B; z.pcp = pcp QV00 2 1 0 len 0 0A 0B";
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "a.pcp" 0 "")", files), "-100");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 ""; chibi_LoadQV 1 "z.pcp" -1 "")", files), "-100 -100");
+    EXPECT_EQ(read_text_file(file),
+              "zuvo_PCP2Load(3x1 8-bit, \"a.pcp\", \"\"): a.pcp: no memory for the length the stream gives, "
+              "nothing drawn\n"
+              "zuvo_PCP2Load(3x1 8-bit, \"z.pcp\", \"\"): z.pcp: the stream's length field is 0 or less, nothing "
+              "drawn\n"
+              "chibi_LoadQV(1, \"z.pcp\", -1, \"\"): z.pcp: the stream's length field is 0 or less, the slot is left "
+              "empty\n");
 }
 
 TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)

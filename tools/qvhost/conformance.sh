@@ -1,8 +1,8 @@
 #!/bin/sh
 # conformance.sh -- runs call scripts through both builds of qvhost, the native library and
 # quorvel.dll under Wine, and compares what they print, byte for byte: the transcripts
-# (every call's status, what it changed, every screen's bytes at the end), the messages
-# and the exit status.
+# (every call's status, what it changed, the plug-in's trace lines, every screen's bytes
+# at the end), the messages and the exit status.
 #
 #   conformance.sh <native qvhost> <emulator> <qvhost.exe> <work folder> pass|fail <folder>...
 #
@@ -31,11 +31,11 @@ if [ "$count" -eq 0 ]; then
 fi
 
 status=0
-"$native" --transcript --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
+"$native" --transcript --trace --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
 native_code=$?
-"$emulator" "$windows" --transcript --dir "$work/win32" "$@" >"$work/win32.out" 2>"$work/win32.err" </dev/null
+"$emulator" "$windows" --transcript --trace --dir "$work/win32" "$@" >"$work/win32.out" 2>"$work/win32.err" </dev/null
 windows_code=$?
-"$emulator" "$windows" --transcript --plain-names --dir "$work/win32-plain" "$@" >"$work/win32-plain.out" \
+"$emulator" "$windows" --transcript --trace --plain-names --dir "$work/win32-plain" "$@" >"$work/win32-plain.out" \
     2>"$work/win32-plain.err" </dev/null
 plain_code=$?
 
