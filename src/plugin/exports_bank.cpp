@@ -65,9 +65,33 @@ int32_t QV_CALL chibi_GetInfo(QvSlot slot, QvSlot code, QvSlot, QvSlot)
     return status(bank::slot_info(as_int(slot), as_int(code)));
 }
 
-int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot, QvSlot, QvSlot)
+namespace {
+
+const char* compress_reason(bank::CompressRefusal r) noexcept
 {
-    return status(bank::compress_slot(as_int(slot)));
+    switch (r) {
+    case bank::CompressRefusal::none: return nullptr;
+    case bank::CompressRefusal::outside_table: return "the slot number lies outside 0..2047";
+    case bank::CompressRefusal::empty_slot: return "the slot is empty";
+    case bank::CompressRefusal::full_colour: return "the slot holds a 24-bit image";
+    case bank::CompressRefusal::already_compressed: return "the slot is compressed already";
+    case bank::CompressRefusal::no_memory: return "no memory to round the image up to whole words, the slot is as it was";
+    case bank::CompressRefusal::no_memory_released: return "no memory to resize the compressed form, the slot is released";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)
+{
+    bank::CompressRefusal why = bank::CompressRefusal::none;
+    const std::uint32_t size = bank::compress_slot(as_int(slot), &why);
+    if (size == 0 && quorvel::trace::on()) {
+        if (const char* reason = compress_reason(why))
+            quorvel::trace::note("%s, not compressed", reason);
+    }
+    return traced(status(size), __func__, slot, b, c, d);
 }
 
 int32_t QV_CALL chibi_LoadQV(QvSlot slot, QvSlot name, QvSlot base, QvSlot pack_spec)

@@ -62,9 +62,27 @@ int32_t QV_CALL zuvo_dsload(QvSlot name, QvSlot size, QvSlot slot, QvSlot pack_s
                   size, slot, pack_spec);
 }
 
-int32_t QV_CALL zuvo_dsdup(QvSlot source, QvSlot destination, QvSlot, QvSlot)
+int32_t QV_CALL zuvo_dsdup(QvSlot source, QvSlot destination, QvSlot c, QvSlot d)
 {
-    return status(sound::duplicate(as_int(source), as_int(destination)));
+    sound::DuplicateRefusal why = sound::DuplicateRefusal::none;
+    const std::int32_t v = sound::duplicate(as_int(source), as_int(destination), &why);
+    if (why != sound::DuplicateRefusal::none && trace::on()) {
+        const int from = as_int(source);
+        switch (why) {
+        case sound::DuplicateRefusal::none: break;
+        case sound::DuplicateRefusal::no_device: trace::note("no sound device is open, nothing done"); break;
+        case sound::DuplicateRefusal::outside_table:
+            trace::note("the destination lies outside 0..255, nothing done");
+            break;
+        case sound::DuplicateRefusal::empty_source:
+            trace::note("slot %d holds no sound, the destination is left empty", from);
+            break;
+        case sound::DuplicateRefusal::refused:
+            trace::note("the device made no duplicate of slot %d, the destination is left empty", from);
+            break;
+        }
+    }
+    return traced(status(v), __func__, source, destination, c, d);
 }
 
 int32_t QV_CALL zuvo_dsfree(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)

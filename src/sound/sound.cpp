@@ -394,21 +394,27 @@ std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const 
     return o.result == LoadResult::loaded ? 0 : 1;
 }
 
-std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept
+std::int32_t duplicate(std::int32_t source, std::int32_t destination, DuplicateRefusal* why) noexcept
 {
+    const auto refuse = [why](DuplicateRefusal r, std::int32_t v) {
+        if (why != nullptr)
+            *why = r;
+        return v;
+    };
+    refuse(DuplicateRefusal::none, 0);
     if (!device_open())
-        return 1;
+        return refuse(DuplicateRefusal::no_device, 1);
     SoundSlot* to = slot_at(destination);
     if (to == nullptr)
-        return 1;
+        return refuse(DuplicateRefusal::outside_table, 1);
     empty_slot(*to);
     Buffer* original = buffer_at(source);
     if (original == nullptr)
-        return 0;
+        return refuse(DuplicateRefusal::empty_source, 0);
     Buffer* copy = nullptr;
     // A duplication that did not happen is reported (a failed call delivers nothing).
     if (g_state.device.device->duplicate_sound_buffer(original, copy) != kOk || copy == nullptr)
-        return 1;
+        return refuse(DuplicateRefusal::refused, 1);
     to->buffer = copy;
     return 0;
 }

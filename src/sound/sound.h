@@ -91,8 +91,18 @@ std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const 
 // The sentence for a load's result.
 const char* load_reason(LoadResult r) noexcept;
 
+// Why a duplication did not happen, one value per reason.
+enum class DuplicateRefusal : std::int32_t {
+    none = 0,
+    no_device,      // status 1
+    outside_table,  // the destination lies outside 0..255: status 1
+    empty_source,   // the source holds no sound: the destination is left empty, status 0
+    refused,        // the device made no duplicate: status 1
+};
+
 // zuvo_dsdup: empties `destination`, then makes it hold a duplicate of `source`'s buffer.
-std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept;
+// `why`, when given, receives the reason when no duplicate was made.
+std::int32_t duplicate(std::int32_t source, std::int32_t destination, DuplicateRefusal* why = nullptr) noexcept;
 
 // zuvo_dsfree: stops and releases a slot's buffer.
 std::int32_t free_slot(std::int32_t slot) noexcept;

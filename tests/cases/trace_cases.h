@@ -90,6 +90,15 @@ inline const TraceCase kTraceCases[] = {
      "chibi_LoadQVX(4, \"box.qvx\", 9, -1): box.qvx member 9: the index lies outside the container's table, the "
      "slot is left as it was\n"},
 
+    {"bank_compress_refusals", "", "src 8x2 pattern; full 8x2 pattern depth 3",
+     "chibi_Compress 5; chibi_Compress -1; chibi_Get src 1 8 2; chibi_Compress 1; chibi_Compress 1; "
+     "chibi_GetF full 2 8 2; chibi_Compress 2",
+     "0 0 0 -20 0 0 0",
+     "chibi_Compress(5): the slot is empty, not compressed\n"
+     "chibi_Compress(-1): the slot number lies outside 0..2047, not compressed\n"
+     "chibi_Compress(1): the slot is compressed already, not compressed\n"
+     "chibi_Compress(2): the slot holds a 24-bit image, not compressed\n"},
+
     // Screen transfers between selected screens.
     {"transfer_without_screens", "", "src 2x1 fill 1; dst 2x1 fill 9",
      "zuvo_gcopy 0 0 2 1; zuvo_fset src; zuvo_gcopy2 0; zuvo_tset dst; zuvo_gcopy2 0", "0 0 0 0 0",
@@ -97,10 +106,11 @@ inline const TraceCase kTraceCases[] = {
      "zuvo_gcopy2(0): no target screen is selected (zuvo_tset), nothing drawn\n"},
 
     // Sound with no device open.
-    {"sound_without_a_device", "", "", R"(zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0; zuvo_dsstat 0)",
-     "-1 -1 0",
+    {"sound_without_a_device", "", "",
+     R"(zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0; zuvo_dsdup 0 1; zuvo_dsstat 0)", "-1 -1 -1 0",
      "zuvo_dsload(\"tone.wav\", 1000, 0, \"\"): no sound device is open, nothing loaded\n"
-     "zuvo_dsplay(0, 0, 0): no sound device is open, nothing done\n"},
+     "zuvo_dsplay(0, 0, 0): no sound device is open, nothing done\n"
+     "zuvo_dsdup(0, 1): no sound device is open, nothing done\n"},
 };
 
 #undef QV_TR_A

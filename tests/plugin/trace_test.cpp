@@ -110,7 +110,8 @@ struct SoundTraceCase {
     const char* calls;
     const char* results;
     const char* lines;
-    bool refuse_buffer = false;  // the device refuses the next buffer, as DirectSound refuses a format
+    bool refuse_buffer = false;     // the device refuses the next buffer, as DirectSound refuses a format
+    bool refuse_duplicate = false;  // the device makes no duplicate
 };
 
 const SoundTraceCase kSoundTraceCases[] = {
@@ -140,6 +141,13 @@ const SoundTraceCase kSoundTraceCases[] = {
     {"screen_without_a_window", "zuvo_dsinit nowin -1; zuvo_dsinit 0 -1", "-2 -2",
      "zuvo_dsinit(4x4 8-bit, -1, 0, 0): the screen has no window\n"
      "zuvo_dsinit(no screen, -1, 0, 0): the screen has no window\n"},
+    {"duplicates_not_made",
+     R"(zuvo_dsinit scr -1; zuvo_dsdup 4 5; zuvo_dsdup 4 256; zuvo_dsload "tone.wav" 1000 4 ""; zuvo_dsdup 4 5)",
+     "0 0 -1 0 -1",
+     "zuvo_dsdup(4, 5): slot 4 holds no sound, the destination is left empty\n"
+     "zuvo_dsdup(4, 256): the destination lies outside 0..255, nothing done\n"
+     "zuvo_dsdup(4, 5): the device made no duplicate of slot 4, the destination is left empty\n",
+     false, true},
     {"loaded_and_played_says_nothing", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0)",
      "0 0 0", ""},
 };
@@ -159,6 +167,8 @@ TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
     ScriptedSound device;
     if (c.refuse_buffer)
         device.fail("create_buffer", {sound::kErrBadFormat});
+    if (c.refuse_duplicate)
+        device.fail("duplicate", {sound::kErrOutOfMemory});
     const std::filesystem::path file = trace_to_file();
     std::string results;
     {
@@ -283,6 +293,18 @@ TEST_F(TraceTest, MemoryThatCannotBeHadIsToldApartFromALengthOf0)
               "drawn\n"
               "chibi_LoadQV(1, \"z.pcp\", -1, \"\"): z.pcp: the stream's length field is 0 or less, the slot is left "
               "empty\n");
+}
+
+TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
+{
+    const std::filesystem::path file = trace_to_file();
+    const char* files = "a.pcp = pcp QV00 2 1 0 0A 0B";
+    EXPECT_EQ(run(R"(chibi_LoadQV 1 "a.pcp" -1 "")", files), "0");
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run("chibi_Compress 1; chibi_GetInfo 1 3; chibi_GetInfo 1 1"), "0 0 -2");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(read_text_file(file), "chibi_Compress(1): no memory to round the image up to whole words, the slot is "
+                                    "as it was, not compressed\n");
 }
 
 TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
