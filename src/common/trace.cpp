@@ -1,6 +1,7 @@
 // trace.cpp -- the diagnostic trace's state, its reasons and its one line writer.
 #include "common/trace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,19 @@ void give_up() noexcept
 {
     close_file();
     detail::g_mode = Mode::off;
+}
+
+// True when `reason` is one of the "; "-separated reasons already noted.
+bool holds_reason(std::string_view noted, std::string_view reason) noexcept
+{
+    static constexpr std::string_view kSeparator = "; ";
+    for (std::size_t at = 0; at <= noted.size();) {
+        const std::size_t end = std::min(noted.find(kSeparator, at), noted.size());
+        if (noted.substr(at, end - at) == reason)
+            return true;
+        at = end + kSeparator.size();
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,7 +103,7 @@ void note(const char* format, ...) noexcept
         return;
     TraceState& s = g_state;
     // The same fallback can be met by every read of one load; it is told once.
-    if (s.reasons_length != 0 && std::strstr(s.reasons, text) != nullptr)
+    if (holds_reason(std::string_view(s.reasons, s.reasons_length), text))
         return;
     const char* parts[] = {s.reasons_length != 0 ? "; " : "", text};
     for (const char* part : parts)

@@ -309,10 +309,12 @@ TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
 
 TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
 {
-    trace::note("first");
+    trace::note("slot 11 is empty");
     trace::note("second");
-    trace::note("first");
-    EXPECT_EQ(trace::reasons(), "first; second");
+    trace::note("slot 11 is empty");
+    trace::note("slot 1 is empty");
+    trace::note("second");
+    EXPECT_EQ(trace::reasons(), "slot 11 is empty; second; slot 1 is empty");
     trace::clear_reasons();
     EXPECT_TRUE(trace::reasons().empty());
 }
