@@ -32,18 +32,18 @@ void close_file() noexcept
     g_state.file = nullptr;
 }
 
-// The file is closed when the plug-in is unloaded, so that no handle outlives it (a host
-// may load it again, or remove the file); every line was flushed as it was written.
-struct CloseAtUnload {
-    ~CloseAtUnload() { close_file(); }
-} g_close_at_unload;
-
 // After a failed write nothing more is tried: the trace stays off until reset.
 void give_up() noexcept
 {
     close_file();
     detail::g_mode = Mode::off;
 }
+
+// The file is closed when the plug-in is unloaded, so that no handle outlives it (a host
+// may load it again, or remove the file); every line was flushed as it was written.
+struct CloseAtUnload {
+    ~CloseAtUnload() { give_up(); }
+} g_close_at_unload;
 
 // True when `reason` is one of the "; "-separated reasons already noted.
 bool holds_reason(std::string_view noted, std::string_view reason) noexcept
@@ -142,7 +142,8 @@ void write_line(std::string_view line) noexcept
             give_up();
         return;
     }
-    if (std::fwrite(out, 1, n + 1, g_state.file) != n + 1 || std::fflush(g_state.file) != 0)
+    if (g_state.file == nullptr || std::fwrite(out, 1, n + 1, g_state.file) != n + 1 ||
+        std::fflush(g_state.file) != 0)
         give_up();
 }
 
