@@ -151,7 +151,8 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
     const pcp::ContainerStatus c = pcp::find_member(name, member, offset);
     if (c != pcp::ContainerStatus::ok) {
         const bool released = c == pcp::ContainerStatus::short_table || c == pcp::ContainerStatus::bad_offset;
-        pcp::note_container({name, member}, c, released ? "the slot is left empty" : "the slot is left as it was");
+        pcp::note_container(pcp::member_of(name, member), c,
+                            released ? "the slot is left empty" : "the slot is left as it was");
     }
     switch (c) {
     case pcp::ContainerStatus::cannot_open:
@@ -171,7 +172,7 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
         return 0;
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image({name, member}, offset, stream, image, "the slot is left empty")) {
+    switch (read_image(pcp::member_of(name, member), offset, stream, image, "the slot is left empty")) {
     case Read::refused:
         return 0;
     case Read::no_memory:

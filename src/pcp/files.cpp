@@ -67,7 +67,7 @@ std::int32_t open_member(const char* name, std::int32_t index, const char* pack_
     const ContainerStatus c = find_member(name, index, member);
     if (c == ContainerStatus::ok)
         return -1;
-    note_container({name, index}, c, outcome);
+    note_container(member_of(name, index), c, outcome);
     return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
 }
 
@@ -151,7 +151,7 @@ std::int32_t load_container_member(const HostScreen* screen, const char* name, s
 {
     std::int32_t member = 0;
     const std::int32_t refused = open_member(name, index, pack_spec, member, "nothing drawn");
-    return refused >= 0 ? refused : draw_stream(screen, {name, index}, member);
+    return refused >= 0 ? refused : draw_stream(screen, member_of(name, index), member);
 }
 
 std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept
@@ -165,7 +165,7 @@ std::int32_t container_member_format(const char* name, std::int32_t index, const
     std::uint32_t tag = 0;
     const ReadStatus r = read_field(name, member, tag);
     if (r != ReadStatus::ok) {
-        note_read({name, index}, r, "no format");
+        note_read(member_of(name, index), r, "no format");
         return 0;
     }
     return static_cast<std::int32_t>((tag >> 16) & 0xFFu);

@@ -14,7 +14,7 @@ struct SubjectText {
     explicit SubjectText(Subject what) noexcept
     {
         const char* name = what.name != nullptr ? what.name : "(no name)";
-        if (what.member < 0)
+        if (!what.is_member)
             std::snprintf(text, sizeof text, "%s", name);
         else
             std::snprintf(text, sizeof text, "%s member %d", name, static_cast<int>(what.member));

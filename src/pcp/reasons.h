@@ -15,11 +15,14 @@ namespace quorvel::pcp {
 const char* read_reason(ReadStatus s) noexcept;
 const char* container_reason(ContainerStatus s) noexcept;
 
-// What a load names in its notes: a file, or member `member` of a container (member >= 0).
+// What a load names in its notes: a file, or member `member` of a container.
 struct Subject {
     const char* name;
-    std::int32_t member = -1;
+    bool is_member = false;
+    std::int32_t member = 0;
 };
+
+inline Subject member_of(const char* name, std::int32_t member) noexcept { return {name, true, member}; }
 
 // Each notes "<subject>: <reason>, <outcome>" when the trace is on.
 void note_read(Subject what, ReadStatus s, const char* outcome) noexcept;

@@ -10,7 +10,9 @@
 #include "cases/trace_cases.h"
 #include "common/memory.h"
 #include "common/trace.h"
+#include "quorvel.h"
 #include "support/file_fixtures.h"
+#include "support/guarded_screen.h"
 #include "support/native_ops.h"
 #include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
@@ -305,6 +307,23 @@ TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
     mem::fail_allocation_after(0);
     EXPECT_EQ(read_text_file(file), "chibi_Compress(1): no memory to round the image up to whole words, the slot is "
                                     "as it was, not compressed\n");
+}
+
+// Quotes and backslashes inside a text are escaped, so that the text's end stays plain; a
+// line break shows as '?'. A null text and a null screen are named as such.
+TEST_F(TraceTest, ArgumentsShowAsTheScriptGaveThem)
+{
+    const std::filesystem::path file = trace_to_file();
+    GuardedScreen screen(5, 2, 3);
+    const std::string name = "a\"b\\c\nd.pcp";
+    const char* empty = "";
+    EXPECT_EQ(zuvo_PCP2Load(screen.slot(), reinterpret_cast<QvSlot>(name.c_str()), 0, reinterpret_cast<QvSlot>(empty)),
+              0);
+    EXPECT_EQ(zuvo_PCP2BLoad(0, 0, -7, 0), 0);
+    EXPECT_EQ(read_text_file(file),
+              "zuvo_PCP2Load(5x2 24-bit, \"a\\\"b\\\\c?d.pcp\", \"\"): a\"b\\c?d.pcp: the file cannot be opened, "
+              "nothing drawn\n"
+              "zuvo_PCP2BLoad(no screen, null, -7, null): (no name) member -7: the file cannot be opened, nothing drawn\n");
 }
 
 TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
