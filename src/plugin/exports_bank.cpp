@@ -75,8 +75,10 @@ const char* compress_reason(bank::CompressRefusal r) noexcept
     case bank::CompressRefusal::empty_slot: return "the slot is empty";
     case bank::CompressRefusal::full_colour: return "the slot holds a 24-bit image";
     case bank::CompressRefusal::already_compressed: return "the slot is compressed already";
-    case bank::CompressRefusal::no_memory: return "no memory to round the image up to whole words, the slot is as it was";
-    case bank::CompressRefusal::no_memory_released: return "no memory to resize the compressed form, the slot is released";
+    case bank::CompressRefusal::no_memory:
+        return "no memory to round the image up to whole words, the slot is as it was";
+    case bank::CompressRefusal::no_memory_released:
+        return "no memory to resize the compressed form, the slot is released";
     }
     return nullptr;
 }

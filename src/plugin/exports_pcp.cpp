@@ -52,14 +52,14 @@ int32_t QV_CALL zuvo_GetQVXFormat(QvSlot unused, QvSlot name, QvSlot index, QvSl
 
 int32_t QV_CALL zuvo_PCPSaveA(QvSlot src, QvSlot name, QvSlot w, QvSlot h)
 {
-    return traced(saved(pcp::save_pcp(as_screen(src), as_text(name), as_int(w), as_int(h), pcp::Candidates::fill_layouts)),
-                  __func__, src, name, w, h);
+    const std::int32_t v = pcp::save_pcp(as_screen(src), as_text(name), as_int(w), as_int(h), pcp::Candidates::fill_layouts);
+    return traced(saved(v), __func__, src, name, w, h);
 }
 
 int32_t QV_CALL zuvo_PCPSaveD(QvSlot src, QvSlot name, QvSlot w, QvSlot h)
 {
-    return traced(saved(pcp::save_pcp(as_screen(src), as_text(name), as_int(w), as_int(h), pcp::Candidates::all_layouts)),
-                  __func__, src, name, w, h);
+    const std::int32_t v = pcp::save_pcp(as_screen(src), as_text(name), as_int(w), as_int(h), pcp::Candidates::all_layouts);
+    return traced(saved(v), __func__, src, name, w, h);
 }
 
 int32_t QV_CALL zuvo_PCPDiffPos(QvSlot x, QvSlot y, QvSlot, QvSlot)

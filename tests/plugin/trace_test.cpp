@@ -323,7 +323,8 @@ TEST_F(TraceTest, ArgumentsShowAsTheScriptGaveThem)
     EXPECT_EQ(read_text_file(file),
               "zuvo_PCP2Load(5x2 24-bit, \"a\\\"b\\\\c?d.pcp\", \"\"): a\"b\\c?d.pcp: the file cannot be opened, "
               "nothing drawn\n"
-              "zuvo_PCP2BLoad(no screen, null, -7, null): (no name) member -7: the file cannot be opened, nothing drawn\n");
+              "zuvo_PCP2BLoad(no screen, null, -7, null): (no name) member -7: the file cannot be opened, nothing "
+              "drawn\n");
 }
 
 TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
