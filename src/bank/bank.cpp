@@ -144,22 +144,27 @@ void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t 
     capture_into(screen, n, width, h, true);
 }
 
-void put(const HostScreen* record, std::int32_t n) noexcept
+PutResult put(const HostScreen* record, std::int32_t n) noexcept
 {
     const ChibiSlot* slot = slot_at(n);
-    if (slot == nullptr || slot->pixels == nullptr)
-        return;
+    if (slot == nullptr)
+        return PutResult::outside_table;
+    if (slot->pixels == nullptr)
+        return PutResult::empty_slot;
     const int bpp = slot->is_24bit != 0 ? 3 : 1;
     const screen::Screen to = screen::host_screen(record, bpp);
+    if (to.plane.empty())
+        return PutResult::no_pixels;
     screen::Point at = to.cursor;
     if (slot->width == to.plane.width && slot->height == to.plane.height)
         at = {0, 0};
 
     if (slot->is_24bit == 0 && slot->is_compressed != 0) {
         draw_compressed_slot(*slot, to.plane, at.x, at.y);
-        return;
+        return PutResult::drawn;
     }
     move_rows(slot_plane(*slot), to.plane, {0, 0, at.x, at.y, slot->width, slot->height});
+    return PutResult::drawn;
 }
 
 void free_slots(std::int32_t a, std::int32_t b) noexcept

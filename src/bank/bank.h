@@ -71,9 +71,17 @@ void init_bank() noexcept;
 void capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 
+// What a draw of a slot came to.
+enum class PutResult : std::int32_t {
+    drawn = 0,      // (clipped to the screen: possibly no pixel)
+    outside_table,  // n lies outside 0..2047
+    empty_slot,     // the slot holds no image
+    no_pixels,      // the screen has no pixels to draw on
+};
+
 // Draws slot n onto the screen at its current position (at (0, 0) when the slot is as
 // large as the screen): 24-bit slots onto a 24-bit screen, the others onto an 8-bit one.
-void put(const HostScreen* screen, std::int32_t n) noexcept;
+PutResult put(const HostScreen* screen, std::int32_t n) noexcept;
 
 // Releases slots a..b (or a alone when a ≥ b), after clamping both into 0..2047.
 void free_slots(std::int32_t a, std::int32_t b) noexcept;

@@ -363,11 +363,23 @@ void write_record(std::uint8_t* buf, std::size_t& out, std::size_t& link, std::u
 
 }  // namespace
 
-std::uint32_t compress_slot(std::int32_t n) noexcept
+std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
 {
-    ChibiSlot* slot = slot_at(n);
-    if (slot == nullptr || slot->pixels == nullptr || slot->is_24bit != 0 || slot->is_compressed != 0)
+    const auto refuse = [why](CompressRefusal r) -> std::uint32_t {
+        if (why != nullptr)
+            *why = r;
         return 0;
+    };
+    refuse(CompressRefusal::none);
+    ChibiSlot* slot = slot_at(n);
+    if (slot == nullptr)
+        return refuse(CompressRefusal::outside_table);
+    if (slot->pixels == nullptr)
+        return refuse(CompressRefusal::empty_slot);
+    if (slot->is_24bit != 0)
+        return refuse(CompressRefusal::full_colour);
+    if (slot->is_compressed != 0)
+        return refuse(CompressRefusal::already_compressed);
     const std::size_t bytes = plain_bytes(*slot);
     const std::size_t words = (bytes + 3) / 4;
     std::size_t capacity = bytes;
@@ -375,7 +387,7 @@ std::uint32_t compress_slot(std::int32_t n) noexcept
         // Nothing is changed yet, so a failure here leaves the slot as it was.
         auto* grown = static_cast<std::uint8_t*>(mem::resize(slot->pixels, words * 4));
         if (grown == nullptr)
-            return 0;
+            return refuse(CompressRefusal::no_memory);
         std::memset(grown + bytes, 0, words * 4 - bytes);
         slot->pixels = grown;
         capacity = words * 4;
@@ -397,7 +409,7 @@ std::uint32_t compress_slot(std::int32_t n) noexcept
                 auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, out + stretch));
                 if (grown == nullptr) {
                     release_slot(n);
-                    return 0;
+                    return refuse(CompressRefusal::no_memory_released);
                 }
                 slot->pixels = buf = grown;
             }
@@ -416,7 +428,7 @@ std::uint32_t compress_slot(std::int32_t n) noexcept
         auto* shrunk = static_cast<std::uint8_t*>(mem::resize(buf, size));
         if (shrunk == nullptr) {
             release_slot(n);
-            return 0;
+            return refuse(CompressRefusal::no_memory_released);
         }
         slot->pixels = shrunk;
     }

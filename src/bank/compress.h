@@ -9,11 +9,22 @@
 
 namespace quorvel::bank {
 
+// Why a compression gave 0, one value per reason.
+enum class CompressRefusal : std::int32_t {
+    none = 0,
+    outside_table,       // n lies outside 0..2047
+    empty_slot,
+    full_colour,         // a 24-bit slot
+    already_compressed,
+    no_memory,           // the buffer could not grow before the form was begun: the slot is as it was
+    no_memory_released,  // it could not be resized once the form was begun: the slot is released
+};
+
 // Compresses plain 8-bit slot n in place and returns the size of the form in bytes.
 // Returns 0 and changes nothing for a number outside 0..2047, an empty, 24-bit or already
 // compressed slot; returns 0 with the slot released when the buffer cannot be resized
-// after the form was begun.
-std::uint32_t compress_slot(std::int32_t n) noexcept;
+// after the form was begun. `why`, when given, receives the reason for a 0.
+std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why = nullptr) noexcept;
 
 // Draws compressed slot `slot` onto the 8-bit plane `dst` with its top-left corner at
 // (x, y), y counted from the top; pixels off the plane are not written. Draws nothing for

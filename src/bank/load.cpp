@@ -15,10 +15,12 @@
 #include "bank/bank.h"
 #include "bank/compress.h"
 #include "common/byte_cursor.h"
+#include "common/trace.h"
 #include "pack/pack.h"
 #include "pcp/codec.h"
 #include "pcp/container.h"
 #include "pcp/files.h"
+#include "pcp/reasons.h"
 
 namespace quorvel::bank {
 namespace {
@@ -30,52 +32,77 @@ struct Image {
     bool sets_every_pixel = false;  // a fill layout: decoding covers the whole picture
 };
 
-// Checks a stream read whole; false when it cannot be loaded. A tag in the accepted range
-// that names none of the four layouts has no body to check, only a header whose size must
-// make a slot.
-bool check_image(std::span<const std::uint8_t> stream, Image& out) noexcept
+// Checks a stream read whole and says why it cannot be loaded. A tag in the accepted
+// range that names none of the four layouts has no body to check, only a header whose
+// size must make a slot.
+pcp::Status check_image(std::span<const std::uint8_t> stream, Image& out, pcp::StreamFacts& facts) noexcept
 {
     pcp::StreamHeader hd;
-    const pcp::Status s = pcp::read_header(stream, hd);
+    const pcp::Status s = pcp::read_header(stream, hd, &facts.at);
     if (s == pcp::Status::ok) {
-        if (pcp::check_stream(stream) != pcp::Status::ok)
-            return false;
+        const pcp::Status body = pcp::check_stream(stream, facts);
+        if (body != pcp::Status::ok)
+            return body;
         out = {hd.width, hd.height, hd.layout == pcp::Layout::rows_fill || hd.layout == pcp::Layout::columns_fill};
-        return true;
+        return pcp::Status::ok;
     }
     if (s != pcp::Status::unknown_tag)
-        return false;
+        return s;
     // read_header checks the tag after the header's length, so all 19 bytes are there.
     ByteCursor in(stream);
     in.skip(8);
     const std::int32_t width = in.i32le();
     const std::int32_t height = in.i32le();
-    if (!in.ok() || width < 1 || height < 1 || std::int64_t{width} * height > pcp::kMaxPixels)
-        return false;
+    facts.at = width < 1 ? 8 : 12;
+    if (!in.ok() || width < 1 || height < 1)
+        return pcp::Status::bad_size;
+    if (std::int64_t{width} * height > pcp::kMaxPixels)
+        return pcp::Status::too_large;
     out = {width, height, false};
-    return true;
+    return pcp::Status::ok;
 }
 
 enum class Read { loaded, refused, no_memory };
 
-// Reads the stream at `offset` of the file whole and checks it.
-Read read_image(const char* name, std::int32_t offset, pcp::StreamBuffer& stream, Image& image) noexcept
+// Reads the stream at `offset` of the file whole and checks it; a refusal is noted with
+// what it leaves of the slot.
+Read read_image(pcp::Subject what, std::int32_t offset, pcp::StreamBuffer& stream, Image& image,
+                const char* outcome) noexcept
 {
-    const pcp::ReadStatus r = pcp::read_stream(name, offset, stream);
+    const pcp::ReadStatus r = pcp::read_stream(what.name, offset, stream);
+    if (r != pcp::ReadStatus::ok)
+        pcp::note_read(what, r, pcp::is_memory_failure(r) ? "the slot is left empty" : outcome);
     // A length of 0 or less counts as an allocation of that size, which fails.
-    if (r == pcp::ReadStatus::no_memory)
+    if (pcp::is_memory_failure(r))
         return Read::no_memory;
-    if (r != pcp::ReadStatus::ok || !check_image(stream.bytes(), image))
+    if (r != pcp::ReadStatus::ok)
         return Read::refused;
+    pcp::StreamFacts facts;
+    const pcp::Status checked = check_image(stream.bytes(), image, facts);
+    if (checked != pcp::Status::ok) {
+        pcp::note_stream(what, checked, facts, stream.bytes().size(), outcome);
+        return Read::refused;
+    }
     return Read::loaded;
+}
+
+// Notes a slot number outside the table.
+void note_bad_slot(std::int32_t n) noexcept
+{
+    if (trace::on())
+        trace::note("slot %d is outside 0..%d, nothing loaded", static_cast<int>(n), static_cast<int>(kSlotCount - 1));
 }
 
 // Makes slot n from a checked stream over base slot `base` and returns the status.
 std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffer& stream, const Image& image) noexcept
 {
     std::uint8_t* buffer = make_slot(n, image.width, image.height, false);
-    if (buffer == nullptr)
+    if (buffer == nullptr) {
+        if (trace::on())
+            trace::note("no memory for the %dx%d slot, the slot is left empty", static_cast<int>(image.width),
+                        static_cast<int>(image.height));
         return pcp::kStatusNoMemory;  // make_slot() left the slot empty
+    }
     // A fill layout sets every pixel, so neither zeros nor the base would show; a base
     // of the image's own size (a plain one copied whole, or a compressed one drawn whole)
     // leaves no pixel for the zeros.
@@ -95,11 +122,13 @@ std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffe
 std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, const char* pack_spec) noexcept
 {
     pack::pack_open(pack_spec);
-    if (slot_at(n) == nullptr)
+    if (slot_at(n) == nullptr) {
+        note_bad_slot(n);
         return 0;
+    }
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image(name, 0, stream, image)) {
+    switch (read_image({name}, 0, stream, image, "the slot is left as it was")) {
     case Read::refused:
         return 0;
     case Read::no_memory:
@@ -114,10 +143,17 @@ std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, 
 
 std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t member, std::int32_t base) noexcept
 {
-    if (slot_at(n) == nullptr)
+    if (slot_at(n) == nullptr) {
+        note_bad_slot(n);
         return 0;
+    }
     std::int32_t offset = 0;
     const pcp::ContainerStatus c = pcp::find_member(name, member, offset);
+    if (c != pcp::ContainerStatus::ok) {
+        const bool released = c == pcp::ContainerStatus::short_table || c == pcp::ContainerStatus::bad_offset;
+        pcp::note_container(pcp::member_of(name, member), c,
+                            released ? "the slot is left empty" : "the slot is left as it was");
+    }
     switch (c) {
     case pcp::ContainerStatus::cannot_open:
     case pcp::ContainerStatus::short_header:
@@ -136,7 +172,7 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
         return 0;
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image(name, offset, stream, image)) {
+    switch (read_image(pcp::member_of(name, member), offset, stream, image, "the slot is left empty")) {
     case Read::refused:
         return 0;
     case Read::no_memory:

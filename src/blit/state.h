@@ -37,4 +37,18 @@ BlitState& state() noexcept;
 // Back to the state at load: nothing selected, everything 0.
 void reset_state() noexcept;
 
+// Whether the selected screens can take part in a transfer, one value per reason
+// (the trace tells it; the operations themselves draw nothing when not ready).
+enum class Selection : std::int32_t {
+    ready = 0,
+    no_source,              // zuvo_fset has selected no screen
+    no_target,              // zuvo_tset has selected no screen
+    source_without_pixels,  // the selected source has no pixels to read
+    target_without_pixels,  // the selected target has no pixels to write
+};
+
+// `uses_source`: the operation reads the source screen (every transfer but the fills).
+Selection check_selection(bool uses_source) noexcept;
+const char* selection_reason(Selection s) noexcept;
+
 }  // namespace quorvel::blit

@@ -11,6 +11,7 @@
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
+#include "common/trace.h"
 #include "common/wrap.h"
 
 namespace quorvel::pack {
@@ -401,12 +402,52 @@ Lookup pack_lookup(const char* name) noexcept
 
 std::int32_t pack_find(const char* name) noexcept { return pack_lookup(name) == Lookup::found ? 0 : -1; }
 
+namespace {
+
+// Says in the trace why a name the open pack was asked for comes from the disk.
+void note_disk_fallback(const char* name, Lookup why) noexcept
+{
+    const PackState& s = g_state;
+    switch (why) {
+    case Lookup::not_in_pack:
+        trace::note("%s: not in the pack %s (it holds %d member%s), read from the disk instead", name, s.path,
+                    static_cast<int>(s.entry_count), s.entry_count == 1 ? "" : "s");
+        return;
+    case Lookup::encrypted:
+        trace::note("%s: encrypted in the pack %s, read from the disk instead", name, s.path);
+        return;
+    case Lookup::compressed:
+        trace::note("%s: compressed in the pack %s, read from the disk instead", name, s.path);
+        return;
+    case Lookup::damaged:
+        trace::note("%s: its entry in the pack %s is damaged, read from the disk instead", name, s.path);
+        return;
+    case Lookup::name_too_long:
+        trace::note("%s: longer than a name in the pack %s can be, read from the disk instead", name, s.path);
+        return;
+    case Lookup::pack_unreadable:
+        trace::note("%s: the pack %s could not be read again, read from the disk instead", name, s.path);
+        return;
+    case Lookup::no_memory:
+        trace::note("%s: no memory to search the pack %s, read from the disk instead", name, s.path);
+        return;
+    case Lookup::found:
+    case Lookup::no_pack:
+        return;
+    }
+}
+
+}  // namespace
+
 std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept
 {
     if (name == nullptr)
         return -1;
     const PackState& s = g_state;
-    const bool from_pack = pack_lookup(name) == Lookup::found;
+    const Lookup found = pack_lookup(name);
+    const bool from_pack = found == Lookup::found;
+    if (!from_pack && found != Lookup::no_pack && trace::on())
+        note_disk_fallback(name, found);
     File f(from_pack ? s.path : name);
     if (!f.is_open())
         return -1;

@@ -10,6 +10,7 @@
 #include "common/memory.h"
 #include "pack/pack.h"
 #include "pcp/container.h"
+#include "pcp/reasons.h"
 #include "pcp/replace_file.h"
 #include "screen/plane.h"
 
@@ -32,28 +33,41 @@ ReadStatus read_field(const char* name, std::int32_t offset, std::uint32_t& out)
     return ReadStatus::ok;
 }
 
-std::int32_t draw_stream(const HostScreen* screen, const char* name, std::int32_t offset) noexcept
+std::int32_t draw_stream(const HostScreen* screen, Subject what, std::int32_t offset) noexcept
 {
     StreamBuffer stream;
-    const ReadStatus r = read_stream(name, offset, stream);
-    if (r == ReadStatus::no_memory)
+    const ReadStatus r = read_stream(what.name, offset, stream);
+    if (r != ReadStatus::ok)
+        note_read(what, r, "nothing drawn");
+    if (is_memory_failure(r))
         return kStatusNoMemory;
     if (r != ReadStatus::ok)
         return 0;
     const screen::Screen s = screen::host_screen(screen, 1);
-    // A refused stream draws nothing; the script is not told (the status stays 0).
-    pcp_decode(s.plane, s.cursor, stream.bytes());
+    // A refused stream draws nothing; the script is not told (the status stays 0). The
+    // check is the one pcp_decode makes, kept apart to tell the trace where it failed.
+    StreamFacts facts;
+    const Status checked = check_stream(stream.bytes(), facts);
+    if (checked != Status::ok) {
+        note_stream(what, checked, facts, stream.bytes().size(), "nothing drawn");
+        return 0;
+    }
+    if (s.plane.empty())
+        note_no_plane(what, screen);
+    pcp_decode_checked(s.plane, s.cursor, stream.bytes());
     return 0;
 }
 
 // Opens the pack, then finds the member: -1 with its offset in `member`, or else the
 // status to answer (1 for an index outside the table, 0 for everything else).
-std::int32_t open_member(const char* name, std::int32_t index, const char* pack_spec, std::int32_t& member) noexcept
+std::int32_t open_member(const char* name, std::int32_t index, const char* pack_spec, std::int32_t& member,
+                         const char* outcome) noexcept
 {
     pack::pack_open(pack_spec);
     const ContainerStatus c = find_member(name, index, member);
     if (c == ContainerStatus::ok)
         return -1;
+    note_container(member_of(name, index), c, outcome);
     return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
 }
 
@@ -82,6 +96,7 @@ const char* read_status_name(ReadStatus s) noexcept
     case ReadStatus::short_field: return "short_field";
     case ReadStatus::tag_refused: return "tag_refused";
     case ReadStatus::no_memory: return "no_memory";
+    case ReadStatus::no_length: return "no_length";
     case ReadStatus::beyond_file: return "beyond_file";
     case ReadStatus::out_of_reach: return "out_of_reach";
     }
@@ -104,7 +119,7 @@ ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out)
     const auto length = static_cast<std::int32_t>(field);
     // Memory for 0 bytes or fewer is never handed out.
     if (length <= 0)
-        return ReadStatus::no_memory;
+        return ReadStatus::no_length;
     const std::int64_t last = std::int64_t{offset} + length - 1;
     if (last > INT32_MAX)
         return ReadStatus::out_of_reach;
@@ -128,28 +143,31 @@ ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out)
 std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept
 {
     pack::pack_open(pack_spec);
-    return draw_stream(screen, name, 0);
+    return draw_stream(screen, {name}, 0);
 }
 
 std::int32_t load_container_member(const HostScreen* screen, const char* name, std::int32_t index,
                                    const char* pack_spec) noexcept
 {
     std::int32_t member = 0;
-    const std::int32_t refused = open_member(name, index, pack_spec, member);
-    return refused >= 0 ? refused : draw_stream(screen, name, member);
+    const std::int32_t refused = open_member(name, index, pack_spec, member, "nothing drawn");
+    return refused >= 0 ? refused : draw_stream(screen, member_of(name, index), member);
 }
 
 std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept
 {
     std::int32_t member = 0;
-    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    const std::int32_t refused = open_member(name, index, pack_spec, member, "no format");
     if (refused >= 0)
         return refused;
     // No range test on the tag: the answer is its third byte, '0' (48) for a complete
     // image and '1' (49) for a difference image.
     std::uint32_t tag = 0;
-    if (read_field(name, member, tag) != ReadStatus::ok)
+    const ReadStatus r = read_field(name, member, tag);
+    if (r != ReadStatus::ok) {
+        note_read(member_of(name, index), r, "no format");
         return 0;
+    }
     return static_cast<std::int32_t>((tag >> 16) & 0xFFu);
 }
 

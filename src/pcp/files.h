@@ -43,12 +43,19 @@ enum class ReadStatus : std::int32_t {
     cannot_open,    // the file cannot be opened
     short_field,    // the tag or the length field is not in the file whole
     tag_refused,    // the tag lies outside the accepted range
-    no_memory,      // the length's memory cannot be allocated (also a length of 0 or less)
+    no_memory,      // the length's memory cannot be allocated
+    no_length,      // the length field is 0 or less: memory for it is never handed out
     beyond_file,    // the file holds fewer bytes than the length field claims
     out_of_reach,   // offset + length lies beyond what the reader's int32 offsets reach
 };
 
 const char* read_status_name(ReadStatus s) noexcept;
+
+// The loaders answer both as an allocation that failed (status 100).
+constexpr bool is_memory_failure(ReadStatus s) noexcept
+{
+    return s == ReadStatus::no_memory || s == ReadStatus::no_length;
+}
 
 // Reads the stream that begins at `offset` of the named file through the pack reader:
 // the tag (which must be accepted), the length field L, then L bytes from `offset`. The

@@ -3,6 +3,7 @@
 #include "bank/compress.h"
 #include "bank/load.h"
 #include "plugin/boundary.h"
+#include "plugin/trace_call.h"
 
 using namespace quorvel::plugin;
 namespace bank = quorvel::bank;
@@ -27,10 +28,24 @@ int32_t QV_CALL chibi_GetF(QvSlot screen, QvSlot slot, QvSlot width, QvSlot heig
     return 0;
 }
 
-int32_t QV_CALL chibi_Put(QvSlot screen, QvSlot slot, QvSlot, QvSlot)
+// A slot that cannot be drawn draws nothing and still answers 0.
+int32_t QV_CALL chibi_Put(QvSlot screen, QvSlot slot, QvSlot c, QvSlot d)
 {
-    bank::put(as_screen(screen), as_int(slot));
-    return 0;
+    const bank::PutResult r = bank::put(as_screen(screen), as_int(slot));
+    if (r != bank::PutResult::drawn && quorvel::trace::on()) {
+        const int n = as_int(slot);
+        switch (r) {
+        case bank::PutResult::drawn: break;
+        case bank::PutResult::outside_table:
+            quorvel::trace::note("slot %d is outside 0..%d, nothing drawn", n, bank::kSlotCount - 1);
+            break;
+        case bank::PutResult::empty_slot: quorvel::trace::note("slot %d is empty, nothing drawn", n); break;
+        case bank::PutResult::no_pixels:
+            quorvel::trace::note("the screen has no pixels to draw on, nothing drawn");
+            break;
+        }
+    }
+    return traced(0, __func__, screen, slot, c, d);
 }
 
 int32_t QV_CALL chibi_Free(QvSlot first, QvSlot last, QvSlot, QvSlot)
@@ -50,17 +65,45 @@ int32_t QV_CALL chibi_GetInfo(QvSlot slot, QvSlot code, QvSlot, QvSlot)
     return status(bank::slot_info(as_int(slot), as_int(code)));
 }
 
-int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot, QvSlot, QvSlot)
+namespace {
+
+const char* compress_reason(bank::CompressRefusal r) noexcept
 {
-    return status(bank::compress_slot(as_int(slot)));
+    switch (r) {
+    case bank::CompressRefusal::none: return nullptr;
+    case bank::CompressRefusal::outside_table: return "the slot number lies outside 0..2047";
+    case bank::CompressRefusal::empty_slot: return "the slot is empty";
+    case bank::CompressRefusal::full_colour: return "the slot holds a 24-bit image";
+    case bank::CompressRefusal::already_compressed: return "the slot is compressed already";
+    case bank::CompressRefusal::no_memory:
+        return "no memory to round the image up to whole words, the slot is as it was";
+    case bank::CompressRefusal::no_memory_released:
+        return "no memory to resize the compressed form, the slot is released";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)
+{
+    bank::CompressRefusal why = bank::CompressRefusal::none;
+    const std::uint32_t size = bank::compress_slot(as_int(slot), &why);
+    if (size == 0 && quorvel::trace::on()) {
+        if (const char* reason = compress_reason(why))
+            quorvel::trace::note("%s, not compressed", reason);
+    }
+    return traced(status(size), __func__, slot, b, c, d);
 }
 
 int32_t QV_CALL chibi_LoadQV(QvSlot slot, QvSlot name, QvSlot base, QvSlot pack_spec)
 {
-    return status(bank::load_pcp_slot(as_int(slot), as_text(name), as_int(base), as_text(pack_spec)));
+    return traced(status(bank::load_pcp_slot(as_int(slot), as_text(name), as_int(base), as_text(pack_spec))),
+                  __func__, slot, name, base, pack_spec);
 }
 
 int32_t QV_CALL chibi_LoadQVX(QvSlot slot, QvSlot name, QvSlot member, QvSlot base)
 {
-    return status(bank::load_container_slot(as_int(slot), as_text(name), as_int(member), as_int(base)));
+    return traced(status(bank::load_container_slot(as_int(slot), as_text(name), as_int(member), as_int(base))),
+                  __func__, slot, name, member, base);
 }

@@ -1,6 +1,7 @@
 // exports_blit.cpp -- the screen transfer operations as the host calls them.
 #include "blit/copy.h"
 #include "plugin/boundary.h"
+#include "plugin/transfer_trace.h"
 
 using namespace quorvel::plugin;
 namespace blit = quorvel::blit;
@@ -26,17 +27,17 @@ int32_t QV_CALL zuvo_copyset(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 int32_t QV_CALL zuvo_gcopy(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 {
     blit::gcopy(as_int(x), as_int(y), as_int(w), as_int(h));
-    return 0;
+    return traced_transfer(__func__, true, x, y, w, h);
 }
 
-int32_t QV_CALL zuvo_gcopy2(QvSlot key, QvSlot, QvSlot, QvSlot)
+int32_t QV_CALL zuvo_gcopy2(QvSlot key, QvSlot b, QvSlot c, QvSlot d)
 {
     blit::gcopy2(as_int(key));
-    return 0;
+    return traced_transfer(__func__, true, key, b, c, d);
 }
 
-int32_t QV_CALL zuvo_gcopy2e(QvSlot key, QvSlot, QvSlot, QvSlot)
+int32_t QV_CALL zuvo_gcopy2e(QvSlot key, QvSlot b, QvSlot c, QvSlot d)
 {
     blit::gcopy2e(as_int(key));
-    return 0;
+    return traced_transfer(__func__, true, key, b, c, d);
 }

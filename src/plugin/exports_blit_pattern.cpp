@@ -1,6 +1,7 @@
 // exports_blit_pattern.cpp -- the checkerboard, mosaic and wrap-around operations as the host calls them.
 #include "blit/pattern.h"
 #include "plugin/boundary.h"
+#include "plugin/transfer_trace.h"
 
 using namespace quorvel::plugin;
 namespace blit = quorvel::blit;
@@ -8,13 +9,13 @@ namespace blit = quorvel::blit;
 int32_t QV_CALL zuvo_meshcpy(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 {
     blit::meshcpy(as_int(x), as_int(y), as_int(w), as_int(h));
-    return 0;
+    return traced_transfer(__func__, true, x, y, w, h);
 }
 
-int32_t QV_CALL zuvo_meshboxs(QvSlot w, QvSlot h, QvSlot colour, QvSlot)
+int32_t QV_CALL zuvo_meshboxs(QvSlot w, QvSlot h, QvSlot colour, QvSlot d)
 {
     blit::meshboxs(as_int(w), as_int(h), as_int(colour));
-    return 0;
+    return traced_transfer(__func__, false, w, h, colour, d);
 }
 
 int32_t QV_CALL zuvo_MeshBOX(QvSlot screen, QvSlot w, QvSlot h, QvSlot colour)
@@ -26,11 +27,11 @@ int32_t QV_CALL zuvo_MeshBOX(QvSlot screen, QvSlot w, QvSlot h, QvSlot colour)
 int32_t QV_CALL zuvo_mozcopy(QvSlot w, QvSlot h, QvSlot block, QvSlot key)
 {
     blit::mozcopy(as_int(w), as_int(h), as_int(block), as_int(key));
-    return 0;
+    return traced_transfer(__func__, true, w, h, block, key);
 }
 
 int32_t QV_CALL zuvo_fillcopy(QvSlot lx, QvSlot ly, QvSlot sx, QvSlot sy)
 {
     blit::fillcopy(as_int(lx), as_int(ly), as_int(sx), as_int(sy));
-    return 0;
+    return traced_transfer(__func__, true, lx, ly, sx, sy);
 }

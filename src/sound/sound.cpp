@@ -10,6 +10,7 @@
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
+#include "common/trace.h"
 #include "input/ticks.h"
 #include "pack/pack.h"
 #include "sound/wave.h"
@@ -230,41 +231,63 @@ std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels,
     return hr == kOk ? 0 : format_status(hr);
 }
 
-std::int32_t load(const char* name, std::int32_t size, std::int32_t slot_number, const char* pack_spec) noexcept
+LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot_number, const char* pack_spec) noexcept
 {
+    LoadOutcome out;
+    const auto fail = [&out](LoadResult r) {
+        out.result = r;
+        return out;
+    };
     if (!device_open())
-        return 1;
+        return fail(LoadResult::no_device);
     SoundSlot* slot = slot_at(slot_number);
     if (slot == nullptr)
-        return 1;
+        return fail(LoadResult::outside_table);
     empty_slot(*slot);
     pack::pack_open(pack_spec);
 
     if (size < 0)
-        return 1;
+        return fail(LoadResult::negative_size);
     LoadBlock block(static_cast<std::size_t>(size) + kLoadSlack);
     if (block.data() == nullptr)
-        return 1;
+        return fail(LoadResult::no_memory);
     const std::int32_t got = pack::read_file_at(name, block.data(), size, 0);
     if (got < 0)
-        return 1;
+        return fail(LoadResult::cannot_open);
+    out.delivered = std::min(got, size);
 
     // Only the bytes the file delivered are looked at; the rest of the block is never read.
-    const std::span<std::uint8_t> file(block.data(), static_cast<std::size_t>(std::min(got, size)));
+    const std::span<std::uint8_t> file(block.data(), static_cast<std::size_t>(out.delivered));
     WaveChunks chunks;
-    if (!dsfindchunks(unscramble(file), chunks))
-        return 1;
+    switch (walk_chunks(unscramble(file), chunks)) {
+    case WalkStatus::found: break;
+    case WalkStatus::not_riff: return fail(LoadResult::not_riff);
+    case WalkStatus::not_wave: return fail(LoadResult::not_wave);
+    case WalkStatus::short_format: return fail(LoadResult::short_format);
+    case WalkStatus::header_cut: return fail(LoadResult::header_cut);
+    case WalkStatus::data_at_end: return fail(LoadResult::data_at_end);
+    case WalkStatus::no_format: return fail(LoadResult::no_format);
+    case WalkStatus::no_data: return fail(LoadResult::no_data);
+    }
     std::array<std::uint8_t, kWaveFormatBytes> scratch;
     BufferDesc desc;
     desc.flags = kSecondaryFlags;
     desc.buffer_bytes = static_cast<std::uint32_t>(chunks.samples.size());
     desc.format = buffer_format(chunks.format, scratch);
     if (desc.format.empty())
-        return 1;
+        return fail(LoadResult::format_unusable);
 
     Buffer* buffer = nullptr;
-    if (g_state.device.device->create_sound_buffer(desc, buffer) != kOk || buffer == nullptr)
-        return 1;
+    if (g_state.device.device->create_sound_buffer(desc, buffer) != kOk || buffer == nullptr) {
+        // The walk guarantees 14 bytes of format: tag, channels, rate, byte rate, block align.
+        ByteCursor f(chunks.format);
+        out.format_tag = f.u16le();
+        out.channels = f.u16le();
+        out.rate = f.u32le();
+        f.skip(6);
+        out.bits = chunks.format.size() >= 16 ? f.u16le() : 0;
+        return fail(LoadResult::buffer_refused);
+    }
 
     LockedRegion region;
     HResult hr = buffer->lock(0, desc.buffer_bytes, region, 0);
@@ -276,29 +299,122 @@ std::int32_t load(const char* name, std::int32_t size, std::int32_t slot_number,
     if (hr != kOk) {
         // A buffer that cannot be filled would play silence: the load has failed.
         buffer->release();
-        return 1;
+        return fail(LoadResult::lock_failed);
     }
     fill_region(region, chunks.samples);
     buffer->unlock(region);
     slot->buffer = buffer;
-    return 0;
+    return out;
 }
 
-std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept
+const char* load_reason(LoadResult r) noexcept
 {
+    switch (r) {
+    case LoadResult::loaded: return "loaded";
+    case LoadResult::no_device: return "no sound device is open";
+    case LoadResult::outside_table: return "the slot number lies outside 0..255";
+    case LoadResult::negative_size: return "the size is below 0";
+    case LoadResult::no_memory: return "no memory for a load block of that size";
+    case LoadResult::cannot_open: return "the file cannot be opened";
+    case LoadResult::not_riff: return "the data does not begin with a RIFF header";
+    case LoadResult::not_wave: return "the RIFF data is not of kind WAVE";
+    case LoadResult::short_format: return "the fmt chunk holds fewer than 14 bytes";
+    case LoadResult::header_cut: return "a chunk header is cut off by the end of the data";
+    case LoadResult::data_at_end: return "the chunk that completes the pair starts at the end of the data";
+    case LoadResult::no_format: return "there is no fmt chunk";
+    case LoadResult::no_data: return "there is no data chunk with samples";
+    case LoadResult::format_unusable: return "the format's extra bytes are not all in its chunk";
+    case LoadResult::buffer_refused: return "the device refused a buffer of that format";
+    case LoadResult::lock_failed: return "the new buffer could not be locked for filling";
+    }
+    return "refused";
+}
+
+namespace {
+
+// The name of a registered WAVE format tag, or null.
+const char* format_name(std::uint16_t tag) noexcept
+{
+    switch (tag) {
+    case 0x0001: return "PCM";
+    case 0x0002: return "MS-ADPCM";
+    case 0x0003: return "IEEE float";
+    case 0x0006: return "A-law";
+    case 0x0007: return "mu-law";
+    case 0x0011: return "IMA ADPCM";
+    case 0x0055: return "MPEG layer 3";
+    case 0xFFFE: return "extensible";
+    default: return nullptr;
+    }
+}
+
+void note_load(const char* name, const LoadOutcome& o) noexcept
+{
+    const char* subject = name != nullptr ? name : "(no name)";
+    switch (o.result) {
+    case LoadResult::loaded: return;
+    case LoadResult::no_device:
+    case LoadResult::outside_table:
+    case LoadResult::negative_size:
+    case LoadResult::no_memory:
+        trace::note("%s, nothing loaded", load_reason(o.result));
+        return;
+    case LoadResult::buffer_refused: {
+        const char* known = format_name(o.format_tag);
+        if (o.format_tag != kFormatPcm)
+            trace::note("%s: format %u%s%s%s is not PCM, %s, nothing loaded", subject, unsigned{o.format_tag},
+                        known != nullptr ? " (" : "", known != nullptr ? known : "", known != nullptr ? ")" : "",
+                        load_reason(o.result));
+        else
+            trace::note("%s: %s (PCM, %u channel%s, %lu Hz, %u bits), nothing loaded", subject, load_reason(o.result),
+                        unsigned{o.channels}, o.channels == 1 ? "" : "s", static_cast<unsigned long>(o.rate),
+                        unsigned{o.bits});
+        return;
+    }
+    case LoadResult::cannot_open:
+    case LoadResult::format_unusable:
+    case LoadResult::lock_failed:
+        break;
+    default:
+        // The walk's findings: how much the file gave matters (a size too small cuts the data).
+        trace::note("%s: %s (in the %ld bytes read), nothing loaded", subject, load_reason(o.result),
+                    static_cast<long>(o.delivered));
+        return;
+    }
+    trace::note("%s: %s, nothing loaded", subject, load_reason(o.result));
+}
+
+}  // namespace
+
+std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const char* pack_spec) noexcept
+{
+    const LoadOutcome o = load_sound(name, size, slot, pack_spec);
+    if (o.result != LoadResult::loaded && trace::on())
+        note_load(name, o);
+    return o.result == LoadResult::loaded ? 0 : 1;
+}
+
+std::int32_t duplicate(std::int32_t source, std::int32_t destination, DuplicateRefusal* why) noexcept
+{
+    const auto refuse = [why](DuplicateRefusal r, std::int32_t v) {
+        if (why != nullptr)
+            *why = r;
+        return v;
+    };
+    refuse(DuplicateRefusal::none, 0);
     if (!device_open())
-        return 1;
+        return refuse(DuplicateRefusal::no_device, 1);
     SoundSlot* to = slot_at(destination);
     if (to == nullptr)
-        return 1;
+        return refuse(DuplicateRefusal::outside_table, 1);
     empty_slot(*to);
     Buffer* original = buffer_at(source);
     if (original == nullptr)
-        return 0;
+        return refuse(DuplicateRefusal::empty_source, 0);
     Buffer* copy = nullptr;
     // A duplication that did not happen is reported (a failed call delivers nothing).
     if (g_state.device.device->duplicate_sound_buffer(original, copy) != kOk || copy == nullptr)
-        return 1;
+        return refuse(DuplicateRefusal::refused, 1);
     to->buffer = copy;
     return 0;
 }

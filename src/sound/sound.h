@@ -51,12 +51,58 @@ std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels,
 // zuvo_dsexit: empties every slot and closes the device.
 std::int32_t close_device() noexcept;
 
+// What a load came to; the operation reports 1 for every value but loaded.
+enum class LoadResult : std::int32_t {
+    loaded = 0,
+    no_device,        // no device is open
+    outside_table,    // the slot number lies outside 0..255
+    negative_size,    // the size asked for is below 0
+    no_memory,        // the load block cannot be allocated
+    cannot_open,      // the file cannot be opened
+    not_riff,         // the chunk walk's findings, one value each (WalkStatus)
+    not_wave,
+    short_format,
+    header_cut,
+    data_at_end,
+    no_format,
+    no_data,
+    format_unusable,  // a non-PCM format whose cbSize counts bytes the chunk does not hold
+    buffer_refused,   // the device did not create the buffer
+    lock_failed,      // the new buffer could not be locked for filling
+};
+
+// A load's result with what the trace tells about it.
+struct LoadOutcome {
+    LoadResult result = LoadResult::loaded;
+    std::int32_t delivered = 0;      // bytes the file gave (for the walk's findings)
+    std::uint16_t format_tag = 0;    // the format's fields (for buffer_refused)
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 0;
+};
+
 // zuvo_dsload: loads `size` bytes of the named WAVE file (plain or scrambled), read from
 // the pack that `pack_spec` opens or from disk, into a slot.
+LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot, const char* pack_spec) noexcept;
+
+// As load_sound(), as the operation's status (0 or 1); a failure is noted for the trace.
 std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const char* pack_spec) noexcept;
 
+// The sentence for a load's result.
+const char* load_reason(LoadResult r) noexcept;
+
+// Why a duplication did not happen, one value per reason.
+enum class DuplicateRefusal : std::int32_t {
+    none = 0,
+    no_device,      // status 1
+    outside_table,  // the destination lies outside 0..255: status 1
+    empty_source,   // the source holds no sound: the destination is left empty, status 0
+    refused,        // the device made no duplicate: status 1
+};
+
 // zuvo_dsdup: empties `destination`, then makes it hold a duplicate of `source`'s buffer.
-std::int32_t duplicate(std::int32_t source, std::int32_t destination) noexcept;
+// `why`, when given, receives the reason when no duplicate was made.
+std::int32_t duplicate(std::int32_t source, std::int32_t destination, DuplicateRefusal* why = nullptr) noexcept;
 
 // zuvo_dsfree: stops and releases a slot's buffer.
 std::int32_t free_slot(std::int32_t slot) noexcept;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/host_support.h"
@@ -302,6 +303,44 @@ TEST(Host, CommandLineFaults)
     const HostRun help = run_qvhost({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: qvhost"), std::string::npos);
+}
+
+TEST(Host, TraceShowsWhatThePlugInRefused)
+{
+    const std::string script = "screen s 3 1\n"
+                               "call zuvo_PCP2Load s \"none.pcp\" null \"\"\n"
+                               "expect status 0\n"
+                               "call chibi_Put s 4\n"
+                               "call zuvo_fset s\n";
+    const std::string load_line =
+        "zuvo_PCP2Load(3x1 8-bit, \"none.pcp\", \"\"): none.pcp: the file cannot be opened, nothing drawn\n";
+    const std::string put_line = "chibi_Put(3x1 8-bit, 4): slot 4 is empty, nothing drawn\n";
+
+    const HostRun transcript = run_script("trace", script, {"--trace", "--transcript"});
+    EXPECT_EQ(transcript.code, 0) << transcript.err;
+    EXPECT_NE(transcript.out.find("2: call zuvo_PCP2Load s \"none.pcp\" null \"\" -> status 0\n2: trace: " + load_line),
+              std::string::npos)
+        << transcript.out;
+    EXPECT_NE(transcript.out.find("4: call chibi_Put s 4 -> status 0\n4: trace: " + put_line), std::string::npos)
+        << transcript.out;
+    EXPECT_EQ(transcript.out.find("5: trace:"), std::string::npos) << transcript.out;
+    EXPECT_EQ(std::getenv("QUORVEL_TRACE"), nullptr) << "the host leaves the environment as it found it";
+
+    const HostRun plain = run_script("trace", script, {"--trace"});
+    const std::string path = (fs::path(QVHOST_TMP) / "trace" / "trace.qvs").string();
+    EXPECT_NE(plain.out.find(path + ":2: trace: " + load_line + path + ":4: trace: " + put_line), std::string::npos)
+        << plain.out;
+
+    const HostRun untraced = run_script("trace", script, {"--transcript"});
+    EXPECT_EQ(untraced.out.find("trace:"), std::string::npos) << untraced.out;
+
+    const std::string dir = scratch("trace-showcase");
+    const std::string file = write_text(dir, "refusals.qvs", script);
+    const HostRun shown = run_qvhost({"--plugin", QVHOST_PLUGIN, "--trace", "--showcase", dir + "/out", file});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    const std::string index = read_text(dir + "/out/index.html");
+    EXPECT_NE(index.find("the plug-in's trace: 2 lines"), std::string::npos) << index;
+    EXPECT_NE(index.find("4: chibi_Put(3x1 8-bit, 4): slot 4 is empty, nothing drawn"), std::string::npos) << index;
 }
 
 TEST(Host, ShowcaseIndexShowsEachImageBesideItsLines)

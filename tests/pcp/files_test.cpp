@@ -231,7 +231,7 @@ std::vector<ReadCase> read_cases()
         {"tag_above_the_range", pcp_stream("QV0:", 2, 1, 0, from_hex("0A 0B")), 0, pcp::ReadStatus::tag_refused},
         {"letters_pass_on_the_fourth_byte", pcp_stream("QVA0", 2, 1, 0, from_hex("0A 0B")), 0, pcp::ReadStatus::ok},
         {"tag_below_the_range", pcp_stream("QV/0", 2, 1, 0, from_hex("0A 0B")), 0, pcp::ReadStatus::tag_refused},
-        {"length_0", pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B"), 0), 0, pcp::ReadStatus::no_memory},
+        {"length_0", pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B"), 0), 0, pcp::ReadStatus::no_length},
         {"length_beyond_the_file", pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B"), 22), 0, pcp::ReadStatus::beyond_file},
         {"offset_beyond_reach", good, INT32_MAX - 3, pcp::ReadStatus::out_of_reach},
         {"offset_negative", good, -4, pcp::ReadStatus::out_of_reach},

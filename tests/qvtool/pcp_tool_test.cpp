@@ -200,7 +200,7 @@ std::vector<DamagedCase> damaged_cases()
         {"accepted_tag_of_no_layout", pcp_stream("QV02", 2, 2, 0, lit4), 0, "unknown_tag"},
         {"tag_outside_the_range", pcp_stream("ABCD", 2, 2, 0, lit4), 0, "tag_refused"},
         {"length_beyond_the_file", pcp_stream("QV00", 2, 2, 0, lit4, 5000), 4, "beyond_file"},
-        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "no_memory"},
+        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "no_length"},
         {"cut_inside_the_length", from_hex("51 56 30 30 10 00"), 4, "short_field"},
         {"empty", {}, 0, "short_field"},
     };

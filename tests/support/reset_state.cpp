@@ -1,6 +1,7 @@
 // reset_state.cpp -- returns every subsystem to its state at load, between tests.
 #include "bank/bank.h"
 #include "blit/state.h"
+#include "common/trace.h"
 #include "pack/pack.h"
 #include "input/ticks.h"
 #include "sound/sound.h"
@@ -17,6 +18,7 @@ void reset_all_state()
     bank::reset_state();
     sound::reset_state();
     pcp::reset_state();
+    trace::reset_state();
 }
 
 }  // namespace quorvel::test

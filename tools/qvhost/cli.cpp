@@ -3,6 +3,7 @@
 #include "cli.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform.h"
@@ -21,6 +22,8 @@ constexpr const char* kUsage =
     "\n"
     "  --transcript       print every call's status, what it changed (variables, buffers,\n"
     "                     screen digests) and at the end every screen's bytes\n"
+    "  --trace            print the plug-in's trace: a line for each call that it refused\n"
+    "                     or that fell back, with the reason (sets QUORVEL_TRACE)\n"
     "  --dir <folder>     run each script in <folder>/<script name>/ (made if missing);\n"
     "                     relative paths of the script and the plug-in's file names\n"
     "                     are taken from there (default: the current folder)\n"
@@ -33,6 +36,7 @@ constexpr const char* kUsage =
 
 struct Options {
     bool transcript = false;
+    bool trace = false;
     std::string dir;
     std::string showcase;
     platform::PluginOptions plugin;
@@ -66,6 +70,30 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
     SessionOptions so;
     so.transcript = options.transcript;
     so.script_dir = fs::absolute(fs::path(path)).parent_path().string();
+    // The plug-in reads QUORVEL_TRACE at its first call after each load: each script
+    // gets a trace file of its own, outside its folder of work, removed afterwards.
+    struct TraceFile {
+        fs::path file;
+        explicit TraceFile(bool wanted)
+        {
+            if (!wanted)
+                return;
+            std::error_code ec;
+            const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+            file = fs::temp_directory_path(ec) / ("qvhost-trace-" + std::to_string(stamp) + ".txt");
+            fs::remove(file, ec);
+            platform::set_environment("QUORVEL_TRACE", file.string());
+        }
+        ~TraceFile()
+        {
+            if (file.empty())
+                return;
+            platform::set_environment("QUORVEL_TRACE", "");
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    } const trace(options.trace);
+    so.trace_file = trace.file.string();
     // Whatever happens, the host ends up back in the folder it started in.
     struct Home {
         fs::path dir = fs::current_path();
@@ -101,6 +129,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
             code = report("error", e.line(), e.what(), kExitScriptError);
         }
         entry.calls = session.calls();
+        entry.trace = session.trace_lines();
         entry.checks = session.checks();
         if (code == kExitOk && !options.transcript)
             out << path << ": " << session.calls() << " calls, " << session.checks() << " checks passed\n";
@@ -135,6 +164,8 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::ostrea
             return false;
         } else if (a == "--transcript") {
             o.transcript = true;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--plain-names") {
             o.plugin.plain_names = true;
         } else if (a == "--dir" || a == "--showcase" || a == "--plugin") {

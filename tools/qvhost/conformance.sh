@@ -1,9 +1,9 @@
 #!/bin/sh
 # conformance.sh -- runs call scripts through both builds of qvhost, the native library and
 # quorvel.dll under Wine (either width), and compares what they print, byte for byte: the
-# transcripts (every call's status, what it changed, every screen's bytes at the end), the
-# messages and the exit status; and every file the scripts and the plug-in wrote, byte for
-# byte, but for PNG files (each build has its own PNG encoder, and the transcript already
+# transcripts (every call's status, what it changed, the plug-in's trace lines, every
+# screen's bytes at the end), the messages and the exit status; and every file the scripts
+# and the plug-in wrote, byte for byte, but for PNG files (each build has its own PNG encoder, and the transcript already
 # holds every screen's bytes).
 #
 #   conformance.sh <native qvhost> <emulator> <qvhost.exe> <work folder> pass|fail <folder>...
@@ -33,11 +33,11 @@ if [ "$count" -eq 0 ]; then
 fi
 
 status=0
-"$native" --transcript --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
+"$native" --transcript --trace --dir "$work/native" "$@" >"$work/native.out" 2>"$work/native.err" </dev/null
 native_code=$?
-"$emulator" "$windows" --transcript --dir "$work/windows" "$@" >"$work/windows.out" 2>"$work/windows.err" </dev/null
+"$emulator" "$windows" --transcript --trace --dir "$work/windows" "$@" >"$work/windows.out" 2>"$work/windows.err" </dev/null
 windows_code=$?
-"$emulator" "$windows" --transcript --plain-names --dir "$work/windows-plain" "$@" >"$work/windows-plain.out" \
+"$emulator" "$windows" --transcript --trace --plain-names --dir "$work/windows-plain" "$@" >"$work/windows-plain.out" \
     2>"$work/windows-plain.err" </dev/null
 plain_code=$?
 

@@ -24,6 +24,10 @@ const char* build_name() noexcept;
 // the same bytes on every build).
 void prepare_console();
 
+// Sets (or with an empty value removes) a variable of the process environment, where a
+// plug-in loaded afterwards reads it.
+void set_environment(const char* name, const std::string& value);
+
 // Loads the plug-in afresh, so that a script meets it with all its state as at load.
 // Returns false with a reason when it cannot be loaded, or when an earlier load is still
 // in memory (its state would carry over).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "files.h"
@@ -788,15 +789,52 @@ void Session::after_call(Args& a, const std::string& op, const std::string& show
         if (!d.empty())
             throw CheckFailed(a.line(), op + " wrote into a quoted text it was given: " + d);
     }
-    if (!options_.transcript)
+    if (!options_.transcript) {
+        print_trace(a.line());
         return;
+    }
     out_ << a.line() << ": call " << op << shown_args << " -> status ";
     const auto r = ranged_status_.find(a.line());
     if (r != ranged_status_.end())
         out_ << "in " << r->second << '\n';
     else
         out_ << status_ << '\n';
+    print_trace(a.line());
     record_state(true);
+}
+
+// Every whole line the plug-in appended since the last call, as "<line>: trace: <text>"
+// in a transcript and "<script>:<line>: trace: <text>" otherwise.
+void Session::print_trace(int line)
+{
+    if (options_.trace_file.empty())
+        return;
+    std::ifstream in(options_.trace_file, std::ios::binary);
+    if (!in)
+        return;
+    in.seekg(static_cast<std::streamoff>(trace_read_));
+    const std::string fresh{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t at = 0;
+    // Where the script compares the status by range, the reason varies with it (a device's
+    // answer): a transcript tells only how many lines there were, so that it stays the same
+    // on every build.
+    const bool ranged = options_.transcript && ranged_status_.count(line) != 0;
+    int hidden = 0;
+    for (std::size_t end; (end = fresh.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string text = fresh.substr(at, end - at);
+        trace_lines_.push_back(std::to_string(line) + ": " + text);
+        if (ranged) {
+            ++hidden;
+            continue;
+        }
+        if (!options_.transcript)
+            out_ << script_.path << ':';
+        out_ << line << ": trace: " << text << '\n';
+    }
+    trace_read_ += at;
+    if (hidden != 0)
+        out_ << line << ": trace: " << hidden << (hidden == 1 ? " line" : " lines")
+             << ", not shown: the status is compared by range\n";
 }
 
 // Records every screen's digest and every variable's and buffer's bytes; with `print`,

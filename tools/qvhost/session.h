@@ -23,6 +23,7 @@ namespace quorvel::qvhost {
 struct SessionOptions {
     bool transcript = false;
     std::string script_dir;  // the script's folder, for paths written "script:name"
+    std::string trace_file;  // the file QUORVEL_TRACE names for the plug-in; empty: no trace shown
 };
 
 class Session {
@@ -44,6 +45,9 @@ public:
         std::string path;
     };
     const std::vector<Saved>& saved_images() const noexcept { return saved_; }
+
+    // The plug-in's trace lines shown so far, as "<line>: <text>".
+    const std::vector<std::string>& trace_lines() const noexcept { return trace_lines_; }
 
 private:
     enum class Kind { Screen, Text, Var, Buffer };
@@ -101,6 +105,8 @@ private:
 
     void after_call(Args& a, const std::string& op, const std::string& shown_args);
     void record_state(bool print);
+    // Prints the trace lines the plug-in wrote since the last call.
+    void print_trace(int line);
     void print_final_state();
 
     const Script& script_;
@@ -124,6 +130,8 @@ private:
     std::int32_t status_ = 0;
     int calls_ = 0;
     int checks_ = 0;
+    std::uintmax_t trace_read_ = 0;  // bytes of the trace file already shown
+    std::vector<std::string> trace_lines_;
     std::vector<Saved> saved_;
 
     // Transcript: values checked by a range are shown as that range, not as a value.

@@ -117,6 +117,13 @@ bool write_showcase_index(const std::string& out_dir, const std::vector<Showcase
                     " checks passed</p>\n";
         else
             html += "<p class=\"failed\">" + escape(e.message) + "</p>\n";
+        if (!e.trace.empty()) {
+            html += "<details><summary>the plug-in's trace: " + std::to_string(e.trace.size()) +
+                    (e.trace.size() == 1 ? " line" : " lines") + "</summary>\n<pre>";
+            for (const std::string& t : e.trace)
+                html += escape(t) + "\n";
+            html += "</pre></details>\n";
+        }
 
         std::size_t image = 0;
         while (i < e.script.lines.size()) {

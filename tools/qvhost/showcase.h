@@ -17,6 +17,7 @@ struct ShowcaseEntry {
     int exit_code = 0;
     std::string message;                 // what went wrong, when something did
     int calls = 0, checks = 0;
+    std::vector<std::string> trace;      // the plug-in's trace lines, "<line>: <text>" (--trace)
 };
 
 // Writes <out_dir>/index.html. Returns false with a reason.

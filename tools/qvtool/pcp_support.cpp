@@ -120,7 +120,8 @@ std::string read_fault(const std::string& file, std::int32_t offset, pcp::ReadSt
         at = o;
         what = "the tag '" + tag_text(head) + "' lies outside QV00 to QV99, which the loaders take";
         break;
-    case pcp::ReadStatus::no_memory: {
+    case pcp::ReadStatus::no_memory:
+    case pcp::ReadStatus::no_length: {
         const std::int32_t length = i32_at(head, 4);
         what = length <= 0 ? "the length field holds " + std::to_string(length) + ", which names no stream"
                            : "cannot allocate " + bytes_text(static_cast<std::uint64_t>(length)) + " for the stream";

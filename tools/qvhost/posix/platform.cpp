@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 namespace quorvel::qvhost::platform {
@@ -32,6 +33,14 @@ std::string library_beside_host()
 const char* build_name() noexcept { return "native"; }
 
 void prepare_console() {}
+
+void set_environment(const char* name, const std::string& value)
+{
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+}
 
 bool load_plugin(const PluginOptions& options, std::string& error)
 {

@@ -69,6 +69,12 @@ void prepare_console()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// The plug-in reads its settings from the process environment block, which this sets.
+void set_environment(const char* name, const std::string& value)
+{
+    SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+}
+
 bool load_plugin(const PluginOptions& options, std::string& error)
 {
     const std::string path = options.path.empty() ? dll_beside_host() : options.path;

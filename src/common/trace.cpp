@@ -1,0 +1,150 @@
+// trace.cpp -- the diagnostic trace's state, its reasons and its one line writer.
+#include "common/trace.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace quorvel::trace {
+
+namespace detail {
+Mode g_mode = Mode::unread;
+}  // namespace detail
+
+namespace {
+
+// The longest QUORVEL_TRACE value taken; a longer one leaves the trace off.
+constexpr std::size_t kMaxSetting = 1024;
+
+struct TraceState {
+    std::FILE* file = nullptr;
+    char reasons[kMaxLine + 1] = {};
+    std::size_t reasons_length = 0;
+};
+
+TraceState g_state;
+
+void close_file() noexcept
+{
+    if (g_state.file != nullptr)
+        std::fclose(g_state.file);
+    g_state.file = nullptr;
+}
+
+// After a failed write nothing more is tried: the trace stays off until reset.
+void give_up() noexcept
+{
+    close_file();
+    detail::g_mode = Mode::off;
+}
+
+// The file is closed when the plug-in is unloaded, so that no handle outlives it (a host
+// may load it again, or remove the file); every line was flushed as it was written.
+struct CloseAtUnload {
+    ~CloseAtUnload() { give_up(); }
+} g_close_at_unload;
+
+// True when `reason` is one of the "; "-separated reasons already noted.
+bool holds_reason(std::string_view noted, std::string_view reason) noexcept
+{
+    static constexpr std::string_view kSeparator = "; ";
+    for (std::size_t at = 0; at <= noted.size();) {
+        const std::size_t end = std::min(noted.find(kSeparator, at), noted.size());
+        if (noted.substr(at, end - at) == reason)
+            return true;
+        at = end + kSeparator.size();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool detail::start() noexcept
+{
+    char setting[kMaxSetting];
+    configure(read_setting(setting, sizeof setting) ? setting : nullptr);
+    return g_mode != Mode::off;
+}
+
+void configure(const char* setting) noexcept
+{
+    close_file();
+    clear_reasons();
+    detail::g_mode = Mode::off;
+    if (setting == nullptr || setting[0] == '\0')
+        return;
+    if (std::strcmp(setting, "-") == 0) {
+        detail::g_mode = Mode::debugger;
+        return;
+    }
+    g_state.file = std::fopen(setting, "ab");
+    if (g_state.file != nullptr)
+        detail::g_mode = Mode::file;
+}
+
+void reset_state() noexcept
+{
+    close_file();
+    clear_reasons();
+    detail::g_mode = Mode::unread;
+}
+
+Mode mode() noexcept { return detail::g_mode; }
+
+void note(const char* format, ...) noexcept
+{
+    char text[kMaxLine + 1];
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n <= 0)
+        return;
+    TraceState& s = g_state;
+    // The same fallback can be met by every read of one load; it is told once.
+    if (holds_reason(std::string_view(s.reasons, s.reasons_length), text))
+        return;
+    const char* parts[] = {s.reasons_length != 0 ? "; " : "", text};
+    for (const char* part : parts)
+        for (; *part != '\0' && s.reasons_length < kMaxLine; ++part)
+            s.reasons[s.reasons_length++] = *part;
+    s.reasons[s.reasons_length] = '\0';
+}
+
+std::string_view reasons() noexcept { return {g_state.reasons, g_state.reasons_length}; }
+
+void clear_reasons() noexcept
+{
+    g_state.reasons_length = 0;
+    g_state.reasons[0] = '\0';
+}
+
+void write_line(std::string_view line) noexcept
+{
+    if (detail::g_mode != Mode::file && detail::g_mode != Mode::debugger)
+        return;
+    static constexpr std::string_view kCut = "...";
+    char out[kMaxLine + 2];
+    const std::size_t n = line.size() < kMaxLine ? line.size() : kMaxLine;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        // A newline or an escape sequence in a script's text must not start a line of its own.
+        out[i] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+    if (n < line.size())
+        std::memcpy(out + n - kCut.size(), kCut.data(), kCut.size());
+    out[n] = '\n';
+    out[n + 1] = '\0';
+
+    if (detail::g_mode == Mode::debugger) {
+        if (!write_debugger_line(out))
+            give_up();
+        return;
+    }
+    if (g_state.file == nullptr || std::fwrite(out, 1, n + 1, g_state.file) != n + 1 ||
+        std::fflush(g_state.file) != 0)
+        give_up();
+}
+
+}  // namespace quorvel::trace

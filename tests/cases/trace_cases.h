@@ -1,0 +1,119 @@
+// trace_cases.h -- refusals and fallbacks with the trace line each one writes, shared by
+// the native tests and the DLL test. A case writes its fixtures (support/file_fixtures.h)
+// into a fresh folder, runs its calls there with every subsystem as it is at load and the
+// trace written to a file, and compares each call's return value and the trace's lines.
+#pragma once
+
+namespace quorvel::test {
+
+struct TraceCase {
+    const char* name;
+    const char* files;    // fixtures written before the calls
+    const char* screens;  // screen list, see support/call_script.h
+    const char* calls;
+    const char* results;  // every call's return value, in order
+    const char* lines;    // the trace's lines, each ending in '\n' ("" when nothing is traced)
+};
+
+#define QV_TR_A "pcp QV00 2 1 0 0A 0B"
+#define QV_TR_B "pcp QV01 2 1 0 14 15"
+
+inline const TraceCase kTraceCases[] = {
+    // PCP images drawn onto screens.
+    {"pcp_missing_file", "", "dst 3x1 fill 9", R"(zuvo_PCP2Load dst "none.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"none.pcp\", \"\"): none.pcp: the file cannot be opened, nothing drawn\n"},
+    {"pcp_file_shorter_than_its_tag", "x.pcp = hex 51 56 30", "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "x.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"x.pcp\", \"\"): x.pcp: the file ends inside the tag or the length field, "
+     "nothing drawn\n"},
+    {"pcp_tag_out_of_range", "x.pcp = pcp QV0: 2 1 0 0A 0B", "dst 3x1 fill 9", R"(zuvo_PCP2Load dst "x.pcp" 0 "")",
+     "0", "zuvo_PCP2Load(3x1 8-bit, \"x.pcp\", \"\"): x.pcp: the tag lies outside QV00 to QV99, nothing drawn\n"},
+    {"pcp_tag_naming_no_layout", "x.pcp = pcp QV02 2 1 0 0A 0B", "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "x.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"x.pcp\", \"\"): x.pcp: the tag names none of the four layouts, nothing drawn\n"},
+    {"pcp_length_beyond_the_file", "x.pcp = pcp QV00 2 1 0 len 5000 0A 0B", "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "x.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"x.pcp\", \"\"): x.pcp: the file holds fewer bytes than the stream's length field "
+     "claims, nothing drawn\n"},
+    {"pcp_stream_ends_inside_an_item", "x.pcp = pcp QV00 2 1 0 len 20 0A 0B", "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "x.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"x.pcp\", \"\"): x.pcp: the stream ends inside the item at byte 19 of 20, "
+     "nothing drawn\n"},
+    {"pcp_length_0_is_status_100", "z.pcp = pcp QV00 2 1 0 len 0 0A 0B", "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "z.pcp" 0 "")", "-100",
+     "zuvo_PCP2Load(3x1 8-bit, \"z.pcp\", \"\"): z.pcp: the stream's length field is 0 or less, nothing drawn\n"},
+    {"pcp_no_screen", "a.pcp = " QV_TR_A, "", R"(zuvo_PCP2Load 0 "a.pcp" 0 "")", "0",
+     "zuvo_PCP2Load(no screen, \"a.pcp\", \"\"): a.pcp: no screen was given, nothing drawn\n"},
+    {"pcp_loaded_says_nothing", "a.pcp = " QV_TR_A, "dst 3x1 fill 9", R"(zuvo_PCP2Load dst "a.pcp" 0 "")", "0",
+     ""},
+
+    // The pack: members it holds say nothing, others are read from the disk.
+    {"pack_member_missing_read_from_disk", "~a.pcp = " QV_TR_A "; game.dpm = pack a.pcp; b.pcp = " QV_TR_B,
+     "dst 3x1 fill 9",
+     R"(zuvo_PCP2Load dst "a.pcp" 0 "game.dpm"; zuvo_PCP2Load dst "b.pcp" 0 "game.dpm";
+        zuvo_PCP2Load dst "c.pcp" 0 "game.dpm")",
+     "0 0 0",
+     "zuvo_PCP2Load(3x1 8-bit, \"b.pcp\", \"game.dpm\"): b.pcp: not in the pack game.dpm (it holds 1 member), "
+     "read from the disk instead\n"
+     "zuvo_PCP2Load(3x1 8-bit, \"c.pcp\", \"game.dpm\"): c.pcp: not in the pack game.dpm (it holds 1 member), "
+     "read from the disk instead; c.pcp: the file cannot be opened, nothing drawn\n"},
+    {"pack_that_cannot_be_opened", "", "", R"(zuvo_dpminit 0 0 0 "none.dpm")", "0",
+     "zuvo_dpminit(\"none.dpm\"): no pack could be opened from it, files are read from the disk\n"},
+
+    // QVX containers and the savers.
+    {"container_index_outside_the_table", "~a = " QV_TR_A "; box.qvx = qvx a", "dst 3x1 fill 9",
+     R"(zuvo_PCP2BLoad dst "box.qvx" 3 ""; zuvo_PCP2BLoad dst "box.qvx" 0 "")", "-1 0",
+     "zuvo_PCP2BLoad(3x1 8-bit, \"box.qvx\", 3, \"\"): box.qvx member 3: the index lies outside the container's "
+     "table, nothing drawn\n"},
+    {"container_of_the_wrong_kind", "x.qvx = hex 00 01 02 03 04 05 06 07", "", R"(zuvo_GetQVXFormat 0 "x.qvx" 0 "")",
+     "0",
+     "zuvo_GetQVXFormat(\"x.qvx\", 0, \"\"): x.qvx member 0: the file is no QVX container (it does not start with "
+     "ZUvo), no format\n"},
+    {"saver_area_off_the_screen", "", "dst 3x1 fill 9", R"(zuvo_PCPSaveA dst "out.pcp" 5 1)", "-102",
+     "zuvo_PCPSaveA(3x1 8-bit, \"out.pcp\", 5, 1): the area is below 1 pixel, too large or not wholly on the "
+     "screen, nothing written\n"},
+
+    // The image bank.
+    {"bank_put_of_empty_and_outside_slots", "", "dst 3x1 fill 9", "chibi_Put dst 7; chibi_Put dst 2048", "0 0",
+     "chibi_Put(3x1 8-bit, 7): slot 7 is empty, nothing drawn\n"
+     "chibi_Put(3x1 8-bit, 2048): slot 2048 is outside 0..2047, nothing drawn\n"},
+    {"bank_load_of_a_missing_file", "", "", R"(chibi_LoadQV 4 "none.pcp" -1 "")", "0",
+     "chibi_LoadQV(4, \"none.pcp\", -1, \"\"): none.pcp: the file cannot be opened, the slot is left as it was\n"},
+    {"bank_load_of_a_run_past_the_picture", "r.pcp = pcp QV00 2 1 19 01 14 00 00 00 00 00", "",
+     R"(chibi_LoadQV 4 "r.pcp" -1 "")", "0",
+     "chibi_LoadQV(4, \"r.pcp\", -1, \"\"): r.pcp: the run at byte 19 reaches past the picture's last pixel, the "
+     "slot is left as it was\n"},
+    {"bank_load_outside_the_table", "a.pcp = " QV_TR_A, "", R"(chibi_LoadQV 5000 "a.pcp" -1 "")", "0",
+     "chibi_LoadQV(5000, \"a.pcp\", -1, \"\"): slot 5000 is outside 0..2047, nothing loaded\n"},
+    {"bank_container_member_outside_the_table", "~a = " QV_TR_A "; box.qvx = qvx a", "",
+     R"(chibi_LoadQVX 4 "box.qvx" 9 -1)", "-1",
+     "chibi_LoadQVX(4, \"box.qvx\", 9, -1): box.qvx member 9: the index lies outside the container's table, the "
+     "slot is left as it was\n"},
+
+    {"bank_compress_refusals", "", "src 8x2 pattern; full 8x2 pattern depth 3",
+     "chibi_Compress 5; chibi_Compress -1; chibi_Get src 1 8 2; chibi_Compress 1; chibi_Compress 1; "
+     "chibi_GetF full 2 8 2; chibi_Compress 2",
+     "0 0 0 -20 0 0 0",
+     "chibi_Compress(5): the slot is empty, not compressed\n"
+     "chibi_Compress(-1): the slot number lies outside 0..2047, not compressed\n"
+     "chibi_Compress(1): the slot is compressed already, not compressed\n"
+     "chibi_Compress(2): the slot holds a 24-bit image, not compressed\n"},
+
+    // Screen transfers between selected screens.
+    {"transfer_without_screens", "", "src 2x1 fill 1; dst 2x1 fill 9",
+     "zuvo_gcopy 0 0 2 1; zuvo_fset src; zuvo_gcopy2 0; zuvo_tset dst; zuvo_gcopy2 0", "0 0 0 0 0",
+     "zuvo_gcopy(0, 0, 2, 1): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_gcopy2(0): no target screen is selected (zuvo_tset), nothing drawn\n"},
+
+    // Sound with no device open.
+    {"sound_without_a_device", "", "",
+     R"(zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0; zuvo_dsdup 0 1; zuvo_dsstat 0)", "-1 -1 -1 0",
+     "zuvo_dsload(\"tone.wav\", 1000, 0, \"\"): no sound device is open, nothing loaded\n"
+     "zuvo_dsplay(0, 0, 0): no sound device is open, nothing done\n"
+     "zuvo_dsdup(0, 1): no sound device is open, nothing done\n"},
+};
+
+#undef QV_TR_A
+#undef QV_TR_B
+
+}  // namespace quorvel::test

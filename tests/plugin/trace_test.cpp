@@ -1,0 +1,343 @@
+// trace_test.cpp -- the diagnostic trace: the line of each refusal, operations unchanged by
+// it, and how it is bounded and turned off.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cases/bank_load_cases.h"
+#include "cases/pcp_cases.h"
+#include "cases/trace_cases.h"
+#include "common/memory.h"
+#include "common/trace.h"
+#include "quorvel.h"
+#include "support/file_fixtures.h"
+#include "support/guarded_screen.h"
+#include "support/native_ops.h"
+#include "support/pcp_case_check.h"
+#include "support/pcp_case_runner.h"
+#include "support/scripted_sound.h"
+#include "support/temp_dir.h"
+#include "support/trace_case_runner.h"
+#include "support/wave_writer.h"
+
+namespace quorvel::test {
+namespace {
+
+// Sets QUORVEL_TRACE in the process environment (null: removes it).
+void set_trace_variable(const std::string* value)
+{
+#if defined(_WIN32)
+    _putenv(("QUORVEL_TRACE=" + (value != nullptr ? *value : std::string())).c_str());
+#else
+    if (value != nullptr)
+        setenv("QUORVEL_TRACE", value->c_str(), 1);
+    else
+        unsetenv("QUORVEL_TRACE");
+#endif
+}
+
+class TraceTest : public testing::Test {
+protected:
+    void SetUp() override { reset_all_state(); }
+    void TearDown() override { reset_all_state(); }
+
+    // Starts the trace into trace.txt of a folder of its own.
+    std::filesystem::path trace_to_file()
+    {
+        const std::filesystem::path file = trace_dir_.path() / "trace.txt";
+        trace::configure(file.string().c_str());
+        return file;
+    }
+
+    // Runs calls in a folder of their own (files written there first).
+    std::string run(const std::string& calls, const char* files = "")
+    {
+        write_fixtures(files, files_.path());
+        const CurrentFolder in_dir(files_.path());
+        CallRunner runner(native_op);
+        runner.make_screens("dst 3x1 fill 9");
+        return results_text(runner.run(calls));
+    }
+
+    TempDir trace_dir_;
+    TempDir files_;
+};
+
+class TraceLine : public TraceTest, public testing::WithParamInterface<TraceCase> {};
+
+TEST_P(TraceLine, WritesTheReasonOfEachRefusal)
+{
+    const TraceCase& c = GetParam();
+    const std::filesystem::path file = trace_to_file();
+    const TraceCaseOutcome out = run_trace_case(c, native_op, files_.path(), file);
+    EXPECT_EQ(out.results, c.results);
+    EXPECT_EQ(out.lines, c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, TraceLine, testing::ValuesIn(kTraceCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Every PCP and bank load case gives the same statuses, pictures and files with the
+// trace on as with it off.
+class TraceChangesNothing : public TraceTest, public testing::WithParamInterface<PcpFileCase> {};
+
+TEST_P(TraceChangesNothing, StatusesPicturesAndFilesStayTheSame)
+{
+    const PcpFileCase& c = GetParam();
+    trace::configure(nullptr);
+    const TempDir off_dir;
+    const PcpCaseOutcome off = run_pcp_file_case(c, native_op, off_dir.path());
+    expect_pcp_outcome(c, off);
+
+    reset_all_state();
+    trace_to_file();
+    const TempDir on_dir;
+    const PcpCaseOutcome on = run_pcp_file_case(c, native_op, on_dir.path());
+    EXPECT_EQ(trace::mode(), trace::Mode::file);
+    EXPECT_EQ(on.results, off.results);
+    EXPECT_EQ(on.picture, off.picture);
+    EXPECT_EQ(on.file_hex, off.file_hex);
+    EXPECT_TRUE(on.guards_intact);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pcp, TraceChangesNothing, testing::ValuesIn(kPcpFileCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(BankLoad, TraceChangesNothing, testing::ValuesIn(kBankLoadCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Sound refusals over the scripted device (the DLL test has no device to open).
+struct SoundTraceCase {
+    const char* name;
+    const char* calls;
+    const char* results;
+    const char* lines;
+    bool refuse_buffer = false;     // the device refuses the next buffer, as DirectSound refuses a format
+    bool refuse_duplicate = false;  // the device makes no duplicate
+};
+
+const SoundTraceCase kSoundTraceCases[] = {
+    {"format_that_is_not_pcm", R"(zuvo_dsinit scr -1; zuvo_dsload "adpcm.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"adpcm.wav\", 1000, 0, \"\"): adpcm.wav: format 2 (MS-ADPCM) is not PCM, the device refused a "
+     "buffer of that format, nothing loaded\n",
+     true},
+    {"pcm_buffer_refused", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 1000, 0, \"\"): tone.wav: the device refused a buffer of that format (PCM, 1 "
+     "channel, 22050 Hz, 16 bits), nothing loaded\n",
+     true},
+    {"file_that_is_not_riff", R"(zuvo_dsinit scr -1; zuvo_dsload "noise.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"noise.wav\", 1000, 0, \"\"): noise.wav: the data does not begin with a RIFF header (in the 12 "
+     "bytes read), nothing loaded\n"},
+    {"file_without_samples", R"(zuvo_dsinit scr -1; zuvo_dsload "nodata.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"nodata.wav\", 1000, 0, \"\"): nodata.wav: there is no data chunk with samples (in the 36 bytes "
+     "read), nothing loaded\n"},
+    {"size_that_cuts_the_format", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 30 0 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 30, 0, \"\"): tone.wav: the fmt chunk holds fewer than 14 bytes (in the 30 bytes "
+     "read), nothing loaded\n"},
+    {"missing_file", R"(zuvo_dsinit scr -1; zuvo_dsload "none.wav" 1000 0 "")", "0 -1",
+     "zuvo_dsload(\"none.wav\", 1000, 0, \"\"): none.wav: the file cannot be opened, nothing loaded\n"},
+    {"slot_outside_the_table", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 256 "")", "0 -1",
+     "zuvo_dsload(\"tone.wav\", 1000, 256, \"\"): the slot number lies outside 0..255, nothing loaded\n"},
+    {"empty_slot_played", "zuvo_dsinit scr -1; zuvo_dsplay 3 0 0", "0 -2",
+     "zuvo_dsplay(3, 0, 0): slot 3 holds no sound, nothing played\n"},
+    {"screen_without_a_window", "zuvo_dsinit nowin -1; zuvo_dsinit 0 -1", "-2 -2",
+     "zuvo_dsinit(4x4 8-bit, -1, 0, 0): the screen has no window\n"
+     "zuvo_dsinit(no screen, -1, 0, 0): the screen has no window\n"},
+    {"duplicates_not_made",
+     R"(zuvo_dsinit scr -1; zuvo_dsdup 4 5; zuvo_dsdup 4 256; zuvo_dsload "tone.wav" 1000 4 ""; zuvo_dsdup 4 5)",
+     "0 0 -1 0 -1",
+     "zuvo_dsdup(4, 5): slot 4 holds no sound, the destination is left empty\n"
+     "zuvo_dsdup(4, 256): the destination lies outside 0..255, nothing done\n"
+     "zuvo_dsdup(4, 5): the device made no duplicate of slot 4, the destination is left empty\n",
+     false, true},
+    {"loaded_and_played_says_nothing", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0)",
+     "0 0 0", ""},
+};
+
+class SoundTraceLine : public TraceTest, public testing::WithParamInterface<SoundTraceCase> {};
+
+TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
+{
+    const SoundTraceCase& c = GetParam();
+    const PcmShape shape{1, 22050, 16};
+    WaveBytes adpcm_format = pcm_format(shape);
+    adpcm_format[0] = 2;
+    files_.write("tone.wav", pcm_wave(shape, counting_bytes(200)));
+    files_.write("adpcm.wav", riff_wave({{"fmt ", adpcm_format}, {"data", counting_bytes(200)}}));
+    files_.write("nodata.wav", riff_wave({{"fmt ", pcm_format(shape)}}));
+    files_.write("noise.wav", counting_bytes(12));
+    ScriptedSound device;
+    if (c.refuse_buffer)
+        device.fail("create_buffer", {sound::kErrBadFormat});
+    if (c.refuse_duplicate)
+        device.fail("duplicate", {sound::kErrOutOfMemory});
+    const std::filesystem::path file = trace_to_file();
+    std::string results;
+    {
+        const CurrentFolder in_dir(files_.path());
+        CallRunner runner(native_op);
+        runner.make_screens("scr 4x4; nowin 4x4");
+        runner.screen("scr").record()->window = reinterpret_cast<void*>(std::uintptr_t{0x1234});
+        results = results_text(runner.run(c.calls));
+    }
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(read_text_file(file), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, SoundTraceLine, testing::ValuesIn(kSoundTraceCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(TraceTest, IsOffUntilTheSettingNamesAFile)
+{
+    set_trace_variable(nullptr);
+    EXPECT_EQ(trace::mode(), trace::Mode::unread);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_FALSE(trace::on());
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+TEST_F(TraceTest, ReadsTheSettingOnceAtFirstUse)
+{
+    const std::string first = trace_dir_.file("first.txt");
+    const std::string second = trace_dir_.file("second.txt");
+    set_trace_variable(&first);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "none.pcp" 0 "")"), "0");
+    set_trace_variable(&second);
+    EXPECT_EQ(run(R"(chibi_Put dst 9)"), "0");
+    set_trace_variable(nullptr);
+    EXPECT_EQ(read_text_file(first),
+              "zuvo_PCP2Load(3x1 8-bit, \"none.pcp\", \"\"): none.pcp: the file cannot be opened, nothing drawn\n"
+              "chibi_Put(3x1 8-bit, 9): slot 9 is empty, nothing drawn\n");
+    EXPECT_FALSE(trace_dir_.exists("second.txt"));
+}
+
+TEST_F(TraceTest, AppendsToAFileThatIsThere)
+{
+    trace_dir_.write("trace.txt", {'o', 'l', 'd', '\n'});
+    const std::filesystem::path file = trace_to_file();
+    EXPECT_EQ(run("chibi_Put dst 3"), "0");
+    EXPECT_EQ(read_text_file(file), "old\nchibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n");
+}
+
+// "-" is the debugger output: stderr here, OutputDebugString on Windows (which nothing
+// here reads: the calls must simply be unchanged and the trace stay on).
+TEST_F(TraceTest, DashWritesToTheDebuggerOutput)
+{
+    trace::configure("-");
+#if defined(_WIN32)
+    EXPECT_EQ(run("chibi_Put dst 3; chibi_Put dst 4"), "0 0");
+    EXPECT_EQ(trace::mode(), trace::Mode::debugger);
+#else
+    testing::internal::CaptureStderr();
+    const std::string results = run("chibi_Put dst 3; chibi_Put dst 4");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(results, "0 0");
+    EXPECT_EQ(err, "chibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n"
+                   "chibi_Put(3x1 8-bit, 4): slot 4 is empty, nothing drawn\n");
+#endif
+}
+
+TEST_F(TraceTest, FileThatCannotBeOpenedLeavesTheTraceOff)
+{
+    trace::configure(trace_dir_.path().string().c_str());  // a folder
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_EQ(run("chibi_Put dst 3"), "0");
+}
+
+TEST_F(TraceTest, WriteFailureTurnsTheTraceOffAndChangesNoStatus)
+{
+    trace::configure("/dev/full");
+    if (trace::mode() != trace::Mode::file)
+        GTEST_SKIP() << "no /dev/full here";
+    const char* files = "z.pcp = pcp QV00 2 1 0 len 0 0A 0B";
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 "")", files), "-100");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 ""; chibi_Put dst 3)", files), "-100 0");
+    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+// A name longer than a line, with a quote and a line break in it, still gives one line
+// of kMaxLine bytes that ends in the cut mark.
+TEST_F(TraceTest, LinesAreCutAndStayOneLine)
+{
+    const std::filesystem::path file = trace_to_file();
+    const std::string name = "a\"b\nc" + std::string(600, 'x') + ".pcp";
+    EXPECT_EQ(run("zuvo_PCP2Load dst \"" + std::string(400, 'y') + "\" 0 \"\""), "0");
+    const std::string text = read_text_file(file);
+    ASSERT_EQ(text.size(), trace::kMaxLine + 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "...\n");
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    EXPECT_EQ(text.rfind("zuvo_PCP2Load(3x1 8-bit, \"" + std::string(96, 'y') + "...\", \"\"): yyy", 0), 0u);
+
+    trace::clear_reasons();
+    trace::note("%s", name.c_str());
+    trace::write_line(trace::reasons());
+    const std::string second = read_text_file(file).substr(text.size());
+    EXPECT_EQ(second.size(), trace::kMaxLine + 1);
+    EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
+    EXPECT_EQ(second.find('\n'), second.size() - 1);
+}
+
+TEST_F(TraceTest, MemoryThatCannotBeHadIsToldApartFromALengthOf0)
+{
+    const std::filesystem::path file = trace_to_file();
+    const char* files = "a.pcp = pcp QV00 2 1 0 0A 0B; z.pcp = pcp QV00 2 1 0 len 0 0A 0B";
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "a.pcp" 0 "")", files), "-100");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 ""; chibi_LoadQV 1 "z.pcp" -1 "")", files), "-100 -100");
+    EXPECT_EQ(read_text_file(file),
+              "zuvo_PCP2Load(3x1 8-bit, \"a.pcp\", \"\"): a.pcp: no memory for the length the stream gives, "
+              "nothing drawn\n"
+              "zuvo_PCP2Load(3x1 8-bit, \"z.pcp\", \"\"): z.pcp: the stream's length field is 0 or less, nothing "
+              "drawn\n"
+              "chibi_LoadQV(1, \"z.pcp\", -1, \"\"): z.pcp: the stream's length field is 0 or less, the slot is left "
+              "empty\n");
+}
+
+TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
+{
+    const std::filesystem::path file = trace_to_file();
+    const char* files = "a.pcp = pcp QV00 2 1 0 0A 0B";
+    EXPECT_EQ(run(R"(chibi_LoadQV 1 "a.pcp" -1 "")", files), "0");
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run("chibi_Compress 1; chibi_GetInfo 1 3; chibi_GetInfo 1 1"), "0 0 -2");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(read_text_file(file), "chibi_Compress(1): no memory to round the image up to whole words, the slot is "
+                                    "as it was, not compressed\n");
+}
+
+// Quotes and backslashes inside a text are escaped, so that the text's end stays plain; a
+// line break shows as '?'. A null text and a null screen are named as such.
+TEST_F(TraceTest, ArgumentsShowAsTheScriptGaveThem)
+{
+    const std::filesystem::path file = trace_to_file();
+    GuardedScreen screen(5, 2, 3);
+    const std::string name = "a\"b\\c\nd.pcp";
+    const char* empty = "";
+    EXPECT_EQ(zuvo_PCP2Load(screen.slot(), reinterpret_cast<QvSlot>(name.c_str()), 0, reinterpret_cast<QvSlot>(empty)),
+              0);
+    EXPECT_EQ(zuvo_PCP2BLoad(0, 0, -7, 0), 0);
+    EXPECT_EQ(read_text_file(file),
+              "zuvo_PCP2Load(5x2 24-bit, \"a\\\"b\\\\c?d.pcp\", \"\"): a\"b\\c?d.pcp: the file cannot be opened, "
+              "nothing drawn\n"
+              "zuvo_PCP2BLoad(no screen, null, -7, null): (no name) member -7: the file cannot be opened, nothing "
+              "drawn\n");
+}
+
+TEST_F(TraceTest, ReasonsOfOneCallAreJoinedAndNotRepeated)
+{
+    trace::note("slot 11 is empty");
+    trace::note("second");
+    trace::note("slot 11 is empty");
+    trace::note("slot 1 is empty");
+    trace::note("second");
+    EXPECT_EQ(trace::reasons(), "slot 11 is empty; second; slot 1 is empty");
+    trace::clear_reasons();
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::test
