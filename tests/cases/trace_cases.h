@@ -57,6 +57,10 @@ inline const TraceCase kTraceCases[] = {
      "read from the disk instead\n"
      "zuvo_PCP2Load(3x1 8-bit, \"c.pcp\", \"game.dpm\"): c.pcp: not in the pack game.dpm (it holds 1 member), "
      "read from the disk instead; c.pcp: the file cannot be opened, nothing drawn\n"},
+    {"pack_encrypted_member_read_from_disk", "~a.pcp = " QV_TR_A "; game.dpm = pack dpm2 encrypt 0 a.pcp",
+     "dst 3x1 fill 9", R"(zuvo_PCP2Load dst "a.pcp" 0 "game.dpm")", "0",
+     "zuvo_PCP2Load(3x1 8-bit, \"a.pcp\", \"game.dpm\"): a.pcp: encrypted in the pack game.dpm, read from the "
+     "disk instead; a.pcp: the file cannot be opened, nothing drawn\n"},
     {"pack_that_cannot_be_opened", "", "", R"(zuvo_dpminit 0 0 0 "none.dpm")", "0",
      "zuvo_dpminit(\"none.dpm\"): no pack could be opened from it, files are read from the disk\n"},
 

@@ -89,6 +89,8 @@ std::map<std::string, std::vector<std::uint8_t>> build_fixtures(std::string_view
                     magic = w[++i];
                 } else if (w[i] == "entries" && i + 1 < w.size()) {
                     layout.entry_count = static_cast<std::int32_t>(number(w[++i]));
+                } else if (w[i] == "encrypt" && i + 1 < w.size()) {
+                    layout.encrypted_entry = static_cast<std::int32_t>(number(w[++i]));
                 } else {
                     const auto colon = w[i].find(':');
                     const std::string member = w[i].substr(0, colon);

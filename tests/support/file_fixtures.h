@@ -9,8 +9,9 @@
 //                                                         a stream; len overrides the length field
 //   qvx [count <n>] [gap <n>] [magic <4 chars>] <fixture>...
 //                                                         a container of earlier fixtures
-//   pack [dpm2] [prefix <n>] [magic <4 chars>] [entries <n>] <member>[:<fixture>]...
-//                                                         a DPMX pack (with dpm2, a DPM2 pack); a
+//   pack [dpm2] [prefix <n>] [magic <4 chars>] [entries <n>] [encrypt <i>] <member>[:<fixture>]...
+//                                                         a DPMX pack (with dpm2, a DPM2 pack, whose
+//                                                         entry i is marked encrypted with encrypt); a
 //                                                         member is stored under its own name and
 //                                                         holds the named fixture (by default the
 //                                                         fixture of that name)

@@ -36,6 +36,8 @@ std::vector<std::uint8_t> build_dpm2(const std::vector<PackMember>& members, con
         throw std::invalid_argument("a DPM2 pack the writer refuses");
     if (layout.entry_count >= 0)
         store_u32le(&out[layout.prefix_bytes + 4], static_cast<std::uint32_t>(layout.entry_count));
+    if (layout.encrypted_entry >= 0 && static_cast<std::size_t>(layout.encrypted_entry) < members.size())
+        out[layout.prefix_bytes + 32 + 32 * static_cast<std::size_t>(layout.encrypted_entry)] |= 2;  // flag: encrypted
     return out;
 }
 

@@ -20,6 +20,7 @@ struct PackLayout {
     bool dpm2 = false;                  // a DPM2 pack, as the pack writer writes it
     std::int32_t entry_count = -1;      // -1: the number of members
     std::uint32_t data_gap = 0;         // DPMX: extra bytes between directory and data area
+    std::int32_t encrypted_entry = -1;  // DPM2: this entry marked encrypted (-1: none)
 };
 
 // Returns the whole file: prefix, header, directory (DPM2: and string table), then the
