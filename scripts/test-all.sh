@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # test-all.sh -- sets up a fresh machine, then builds and tests every preset:
 # native (g++), sanitize (clang, ASan + UBSan, fuzzers) and win32 (quorvel.dll under Wine).
+# Wine runs in the prefix the caller names in WINEPREFIX, or in a private one under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+. ./scripts/wine-prefix.sh
+trap qv_end_own_wineserver EXIT
 
 ./scripts/setup.sh
 
@@ -15,6 +19,4 @@ for preset in native sanitize win32; do
     fi
 done
 
-# Nothing of the run stays behind.
-wineserver -k 2>/dev/null || true
 exit $status
