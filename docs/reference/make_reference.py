@@ -240,7 +240,7 @@ h1 { margin: 0.6em 0 0.3em; }
 h2 { margin-top: 0; }
 a { color: #1a5fb4; }
 code { font-family: ui-monospace, monospace; font-size: 0.92em; background: #e9e7e0; padding: 0 0.2em; border-radius: 3px;
-       overflow-wrap: anywhere; }
+       overflow-wrap: break-word; }
 pre { background: #272822; color: #f8f8f2; padding: 0.7em 0.9em; border-radius: 4px; font-size: 13px; max-width: 100%;
       white-space: pre-wrap; overflow-wrap: anywhere; overflow: auto; }
 pre code { background: none; padding: 0; color: inherit; overflow-wrap: anywhere; }
@@ -249,7 +249,8 @@ pre .c { color: #a6a28c; }
 pre .op, pre .op a { color: #a6e22e; }
 .scroll { max-width: 100%; overflow-x: auto; }
 table { border-collapse: collapse; margin: 0.6em 0; }
-th, td { border: 1px solid #ccc; padding: 0.3em 0.6em; vertical-align: top; text-align: left; }
+th, td { border: 1px solid #ccc; padding: 0.3em 0.6em; vertical-align: top; text-align: left; min-width: 6em; }
+td code, th code { white-space: nowrap; }
 th { background: #e9e7e0; }
 section.op, section.notes, nav.toc { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 0.8em 1.2em;
                                       margin: 1.2em 0; }
@@ -431,12 +432,12 @@ class Renderer:
         return page(title, self.markdown(text, path), self.nav())
 
     def index_page(self, intro_path):
-        body = []
+        # The contents follow the page's opening, before its first section.
+        opening, rest = "# quorvel reference\n", ""
         if intro_path:
             with open(intro_path, encoding="utf-8") as f:
-                body.append(self.markdown(f.read(), intro_path))
-        else:
-            body.append("<h1>quorvel reference</h1>")
+                opening, _, rest = f.read().partition("\n## ")
+            rest = "## " + rest if rest else ""
         toc = ["<nav class=\"toc\" id=\"contents\"><h2>Contents</h2>"]
         for family, ops in self.families:
             items = "".join(f"<li><a href=\"{slug(family)}.html#{op}\"><code>{op}</code></a></li>" for op, _ in ops)
@@ -445,7 +446,7 @@ class Renderer:
             items = "".join(f"<li><a href=\"{name}.html\">{html.escape(title)}</a></li>" for name, title, _ in self.guides)
             toc.append(f"<h3>Guides</h3><ul>{items}</ul>")
         toc.append("</nav>")
-        body.append("\n".join(toc))
+        body = [self.markdown(opening, intro_path), "\n".join(toc), self.markdown(rest, intro_path)]
         return page("Contents", "\n".join(body), self.nav())
 
 
