@@ -33,7 +33,7 @@ rm -rf build/win32/showcase
 cmake --build --preset win32 --target showcase 2>&1 | real_paths
 
 echo
-echo "Release archive:"
+echo "Building the release archive."
 cmake --build --preset win32 --target package >/dev/null
 archive=$(ls build/win32/quorvel-*-win32.zip)
 
