@@ -27,7 +27,7 @@ install(TARGETS quorvel RUNTIME DESTINATION ${qv_arch_dir} LIBRARY DESTINATION $
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as LICENSE DESTINATION .)
 if(qv_arch_dir STREQUAL "x86" AND QV_PACKAGE_WIN64_DLL)
   if(EXISTS "${QV_PACKAGE_WIN64_DLL}")
-    install(FILES "${QV_PACKAGE_WIN64_DLL}" DESTINATION x64)
+    install(FILES "${QV_PACKAGE_WIN64_DLL}" DESTINATION x64 RENAME quorvel.dll)
   else()
     message(WARNING "QV_PACKAGE_WIN64_DLL names ${QV_PACKAGE_WIN64_DLL}, which does not exist: the archive has no x64/quorvel.dll")
   endif()
@@ -76,9 +76,10 @@ endif()
 add_test(NAME package_unpack
   COMMAND ${CMAKE_COMMAND} -DMODE=unpack -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
     -DWORK=${qv_package_work} -P ${qv_package_check})
+find_program(QV_OBJDUMP64 NAMES x86_64-w64-mingw32-objdump)
 add_test(NAME package_contents
   COMMAND ${CMAKE_COMMAND} -DMODE=contents -DWORK=${qv_package_work}
-    -DLIST=${CMAKE_SOURCE_DIR}/tests/package/contents.txt -DOBJDUMP=${CMAKE_OBJDUMP}
+    -DLIST=${CMAKE_SOURCE_DIR}/tests/package/contents.txt -DOBJDUMP=${CMAKE_OBJDUMP} "-DOBJDUMP64=${QV_OBJDUMP64}"
     "-DWITH=${qv_package_parts}" -P ${qv_package_check})
 add_test(NAME package_runs_sample
   COMMAND ${CMAKE_COMMAND} -DMODE=run -DWORK=${qv_package_work}

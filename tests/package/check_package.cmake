@@ -2,8 +2,9 @@
 #
 #   cmake -DMODE=unpack -DCPACK_CONFIG=... -DWORK=... -P check_package.cmake
 #       makes the archive with CPack into WORK and unpacks it into WORK/unpacked
-#   cmake -DMODE=contents -DWORK=... -DLIST=... -DOBJDUMP=... [-DWITH=qvtool;win64] -P ...
-#       the unpacked files against the list, and the DLL stripped with its debug link
+#   cmake -DMODE=contents -DWORK=... -DLIST=... -DOBJDUMP=... [-DOBJDUMP64=...] [-DWITH=qvtool;win64] -P ...
+#       the unpacked files against the list, each DLL built for its folder's processor and
+#       stripped with its debug link
 #   cmake -DMODE=run -DWORK=... -DEMULATOR=... -DSCRIPT=examples/x.qvs -P ...
 #       runs a sample script through x86/qvhost.exe from the unpacked folder
 cmake_minimum_required(VERSION 3.25)
@@ -21,6 +22,26 @@ function(unpacked_top out)
     fail("the archive should hold exactly one top folder, it holds: ${tops}")
   endif()
   set(${out} "${tops}" PARENT_SCOPE)
+endfunction()
+
+# The processor a PE file is built for, from its COFF header: i386 or x86-64.
+function(pe_machine file out)
+  file(READ "${file}" mz LIMIT 2 HEX)
+  file(READ "${file}" lfanew OFFSET 60 LIMIT 4 HEX)
+  if(NOT mz STREQUAL "4d5a" OR NOT lfanew MATCHES "^[0-9a-f]+$")
+    fail("${file} is no PE file")
+  endif()
+  # The offset is little-endian.
+  string(REGEX REPLACE "^(..)(..)(..)(..)$" "\\4\\3\\2\\1" lfanew "${lfanew}")
+  math(EXPR at "0x${lfanew} + 4")
+  file(READ "${file}" machine OFFSET ${at} LIMIT 2 HEX)
+  if(machine STREQUAL "4c01")
+    set(${out} i386 PARENT_SCOPE)
+  elseif(machine STREQUAL "6486")
+    set(${out} x86-64 PARENT_SCOPE)
+  else()
+    set(${out} "unknown (${machine})" PARENT_SCOPE)
+  endif()
 endfunction()
 
 if(MODE STREQUAL "unpack")
@@ -88,17 +109,39 @@ elseif(MODE STREQUAL "contents")
     endif()
   endforeach()
 
-  # The shipped plug-in carries no debug sections, only the link to the file kept in the build.
-  execute_process(COMMAND "${OBJDUMP}" -h "${top}/x86/quorvel.dll" RESULT_VARIABLE rc OUTPUT_VARIABLE sections)
-  if(NOT rc EQUAL 0)
-    fail("${OBJDUMP} cannot read x86/quorvel.dll")
-  endif()
-  if(sections MATCHES "\\.debug_")
-    fail("x86/quorvel.dll still carries debug sections:\n${sections}")
-  endif()
-  if(NOT sections MATCHES "\\.gnu_debuglink")
-    fail("x86/quorvel.dll has no .gnu_debuglink to its debug file:\n${sections}")
-  endif()
+  # A shipped plug-in carries no debug sections, only the link to the file kept in the build
+  # (the 64-bit one is looked at when an objdump that reads it was found).
+  foreach(dir_tool x86=OBJDUMP x64=OBJDUMP64)
+    string(REPLACE "=" ";" dt "${dir_tool}")
+    list(GET dt 0 dir)
+    list(GET dt 1 tool)
+    if(NOT EXISTS "${top}/${dir}/quorvel.dll" OR NOT ${tool})
+      continue()
+    endif()
+    execute_process(COMMAND "${${tool}}" -h "${top}/${dir}/quorvel.dll" RESULT_VARIABLE rc OUTPUT_VARIABLE sections)
+    if(NOT rc EQUAL 0)
+      fail("${${tool}} cannot read ${dir}/quorvel.dll")
+    endif()
+    if(sections MATCHES "\\.debug_")
+      fail("${dir}/quorvel.dll still carries debug sections:\n${sections}")
+    endif()
+    if(NOT sections MATCHES "\\.gnu_debuglink")
+      fail("${dir}/quorvel.dll has no .gnu_debuglink to its debug file:\n${sections}")
+    endif()
+  endforeach()
+
+  # Each folder holds the plug-in of its own processor.
+  foreach(dir_machine x86=i386 x64=x86-64)
+    string(REPLACE "=" ";" dm "${dir_machine}")
+    list(GET dm 0 dir)
+    list(GET dm 1 wanted)
+    if(EXISTS "${top}/${dir}/quorvel.dll")
+      pe_machine("${top}/${dir}/quorvel.dll" machine)
+      if(NOT machine STREQUAL wanted)
+        fail("${dir}/quorvel.dll is built for ${machine}, not ${wanted}")
+      endif()
+    endif()
+  endforeach()
 
 elseif(MODE STREQUAL "run")
   unpacked_top(top)
