@@ -9,7 +9,8 @@ any box that scrolls by itself), which images did not load, and every id. Chromi
 
   - every image loads;
   - nothing is wider than the window (no horizontal scrolling of the page);
-  - every operation of the list has its anchor on its family's page.
+  - every operation of the list has its anchor on its family's page, and every operation
+    that a showcase script calls before saving a picture shows a picture there.
 
 Exit status 0 when every page passes, 1 otherwise.
 """
@@ -58,8 +59,12 @@ window.addEventListener("load", function () {
     broken: images.filter(function (i) { return !(i.complete && i.naturalWidth > 0); })
                   .map(function (i) { return i.getAttribute("src"); }),
     wide: wide.slice(0, 12),
-    ids: Array.prototype.map.call(document.querySelectorAll("[id]"), function (e) { return e.id; })
+    ids: Array.prototype.map.call(document.querySelectorAll("[id]"), function (e) { return e.id; }),
+    pictures: {}
   };
+  document.querySelectorAll("section[id]").forEach(function (e) {
+    record.pictures[e.id] = e.querySelectorAll("img").length;
+  });
   parent.postMessage(JSON.stringify(record), "*");
 });
 </script>
@@ -139,6 +144,7 @@ def main(argv):
     parser.add_argument("--chromium", default="chromium")
     parser.add_argument("--operations", required=True)
     parser.add_argument("--reference", required=True, help="the folder the build wrote the reference into")
+    parser.add_argument("--examples", required=True, help="the showcase scripts the reference's pictures come from")
     parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
     args = parser.parse_args(argv)
 
@@ -146,6 +152,7 @@ def main(argv):
     shutil.copytree(args.reference, os.path.join(args.work, "pages"))
     pages = sorted(p for p in os.listdir(os.path.join(args.work, "pages")) if p.endswith(".html"))
     families = make_reference.read_operation_list(args.operations)
+    pictured = {op for block in make_reference.read_showcase(args.examples) for op in block.calls}
     problems = []
     if "index.html" not in pages:
         problems.append("the reference has no index.html")
@@ -175,6 +182,8 @@ def main(argv):
         for op, _ in ops:
             if op not in record["ids"]:
                 problems.append(f"{page}: no anchor for {op}")
+            elif op in pictured and not record["pictures"].get(op):
+                problems.append(f"{page}: {op} is drawn by the showcase but its entry shows no picture")
     if images == 0:
         problems.append("no family page shows a single showcase picture")
 
