@@ -218,6 +218,24 @@ def read_showcase(examples_dir):
     return blocks
 
 
+def read_excerpts(examples_dir):
+    """Every paragraph (lines between blank lines) of every script that calls an operation,
+    as Blocks without images: the lines shown for operations that draw no picture."""
+    excerpts = []
+    for name in sorted(os.listdir(examples_dir)):
+        if not name.endswith(".qvs"):
+            continue
+        with open(os.path.join(examples_dir, name), encoding="utf-8") as f:
+            text = f.read()
+        for paragraph in re.split(r"\n\s*\n", text)[1:]:  # the first is the script's description
+            block = Block(name[:-4])
+            block.lines = paragraph.strip("\n").split("\n")
+            block.calls = [line.split()[1] for line in block.lines if len(line.split()) >= 2 and line.split()[0] == "call"]
+            if block.calls:
+                excerpts.append(block)
+    return excerpts
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -266,6 +284,7 @@ figure img { display: block; image-rendering: pixelated; image-rendering: crisp-
 figcaption { font-size: 12px; color: #555; }
 ul.ops { columns: 14em; padding-left: 1.2em; }
 .missing { color: #b02020; font-style: italic; }
+.from { font-size: 12px; color: #555; margin: 0; align-self: flex-end; }
 """
 
 
@@ -278,11 +297,12 @@ def page(title, body, nav):
 
 
 class Renderer:
-    def __init__(self, operation_families, text_families, guides, blocks, showcase_dir, out_dir):
+    def __init__(self, operation_families, text_families, guides, blocks, excerpts, showcase_dir, out_dir):
         self.families = operation_families
         self.texts = {f.name: f for f in text_families}
         self.guides = guides  # [(page name, title, markdown path)]
         self.blocks = blocks
+        self.excerpts = excerpts
         self.showcase_dir = showcase_dir
         self.out_dir = out_dir
         self.page_of = {}
@@ -379,6 +399,13 @@ class Renderer:
         # The blocks that show the operation with the fewest others first, then script order.
         chosen = sorted(chosen, key=lambda b: len(set(b.calls)))[:PICTURES_PER_OPERATION]
         chosen.sort(key=lambda b: self.blocks.index(b))
+        if not chosen:
+            # An operation that draws nothing: the first showcase lines that call it.
+            for b in self.excerpts:
+                if op in b.calls:
+                    return (f"<div class=\"example\"><pre class=\"script\">{self.code(b.lines)}</pre>"
+                            f"<p class=\"from\">from {html.escape(b.script)}.qvs</p></div>")
+            return ""
         parts = []
         for b in chosen:
             figures = []
@@ -490,10 +517,11 @@ def main(argv):
                 parser.error(f"--guide {g}: give NAME=TITLE=FILE")
             guides.append((parts[0], parts[1], parts[2]))
         blocks = read_showcase(args.examples) if args.examples else []
+        excerpts = read_excerpts(args.examples) if args.examples else []
         if os.path.isdir(os.path.join(args.out, "images")):
             shutil.rmtree(os.path.join(args.out, "images"))
         os.makedirs(args.out, exist_ok=True)
-        r = Renderer(operation_families, text_families, guides, blocks, args.showcase, args.out)
+        r = Renderer(operation_families, text_families, guides, blocks, excerpts, args.showcase, args.out)
         write(os.path.join(args.out, "style.css"), STYLE.lstrip())
         for family, ops in operation_families:
             write(os.path.join(args.out, slug(family) + ".html"), r.family_page(family, ops))
