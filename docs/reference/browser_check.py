@@ -7,7 +7,7 @@ document's width against it, which elements reach past the window's right edge (
 any box that scrolls by itself), which images did not load, and every id. Chromium's
 --dump-dom hands back the page that framed it with that record, and this script judges it:
 
-  - every image loads;
+  - every image loads, and every link between the pages leads to a page and an anchor;
   - nothing is wider than the window (no horizontal scrolling of the page);
   - every operation of the list has its anchor on its family's page, and every operation
     that a showcase script calls before saving a picture shows a picture there.
@@ -60,7 +60,8 @@ window.addEventListener("load", function () {
                   .map(function (i) { return i.getAttribute("src"); }),
     wide: wide.slice(0, 12),
     ids: Array.prototype.map.call(document.querySelectorAll("[id]"), function (e) { return e.id; }),
-    pictures: {}
+    pictures: {},
+    links: Array.prototype.map.call(document.querySelectorAll("a[href]"), function (a) { return a.getAttribute("href"); })
   };
   document.querySelectorAll("section[id]").forEach(function (e) {
     record.pictures[e.id] = e.querySelectorAll("img").length;
@@ -184,9 +185,28 @@ def main(argv):
                 problems.append(f"{page}: no anchor for {op}")
             elif op in pictured and not record["pictures"].get(op):
                 problems.append(f"{page}: {op} is drawn by the showcase but its entry shows no picture")
+    # Every link between the pages leads to a page of the reference and an anchor on it.
+    for (page, width), record in records.items():
+        if width != WIDTHS[0]:
+            continue
+        for href in record["links"]:
+            if re.match(r"^[a-z]+:", href):
+                continue
+            target, _, anchor = href.partition("#")
+            target = target or page
+            if not target.endswith(".html"):
+                if not os.path.isfile(os.path.join(args.work, "pages", target)):
+                    problems.append(f"{page}: the link {href} leads to no file")
+                continue
+            if target not in pages:
+                problems.append(f"{page}: the link {href} leads to no page")
+            elif anchor and (target, width) in records and anchor not in records[(target, width)]["ids"]:
+                problems.append(f"{page}: the link {href} leads to no anchor of {target}")
+
     if images == 0:
         problems.append("no family page shows a single showcase picture")
 
+    problems = list(dict.fromkeys(problems))  # a link used many times is one problem
     for p in problems:
         print(p, file=sys.stderr)
     print(f"browser_check: {len(pages)} pages at {', '.join(str(w) for w in WIDTHS)} px, {images} pictures: "
