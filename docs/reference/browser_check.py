@@ -7,7 +7,9 @@ document's width against it, which elements reach past the window's right edge (
 any box that scrolls by itself), which images did not load, and every id. Chromium's
 --dump-dom hands back the page that framed it with that record, and this script judges it:
 
-  - every image loads, and every link between the pages leads to a page and an anchor;
+  - every image loads, and every showcase picture is shown enlarged (at least twice its
+    size) with nearest-neighbour scaling;
+  - every link between the pages leads to a page and an anchor;
   - nothing is wider than the window (no horizontal scrolling of the page);
   - every operation of the list has its anchor on its family's page, and every operation
     that a showcase script calls before saving a picture shows a picture there.
@@ -59,6 +61,11 @@ window.addEventListener("load", function () {
     broken: images.filter(function (i) { return !(i.complete && i.naturalWidth > 0); })
                   .map(function (i) { return i.getAttribute("src"); }),
     wide: wide.slice(0, 12),
+    // Showcase pictures are shown enlarged, pixel for pixel (nearest neighbour).
+    unscaled: images.filter(function (i) {
+      return i.closest("figure") && !(getComputedStyle(i).imageRendering === "pixelated" && i.naturalWidth > 0 &&
+                                      i.getBoundingClientRect().width >= 2 * i.naturalWidth);
+    }).map(function (i) { return i.getAttribute("src"); }),
     ids: Array.prototype.map.call(document.querySelectorAll("[id]"), function (e) { return e.id; }),
     pictures: {},
     links: Array.prototype.map.call(document.querySelectorAll("a[href]"), function (a) { return a.getAttribute("href"); })
@@ -136,6 +143,8 @@ def judge(page, width, record):
         problems.append("elements reach past the window: " + ", ".join(record["wide"]))
     if record["broken"]:
         problems.append("images that did not load: " + ", ".join(record["broken"]))
+    elif record["unscaled"]:
+        problems.append("pictures not shown enlarged with nearest-neighbour scaling: " + ", ".join(record["unscaled"]))
     return [f"{page} at {width} px: {p}" for p in problems]
 
 

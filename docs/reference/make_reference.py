@@ -280,7 +280,7 @@ dl.fields dd { margin: 0; }
 .example > pre { flex: 1 1 24em; min-width: 0; }
 figure { margin: 0; flex: 1 1 30em; min-width: 0; max-width: 100%; }
 figure .frame { max-width: 100%; max-height: 70vh; overflow: auto; border: 1px solid #999; background: #ccc; }
-figure img { display: block; image-rendering: pixelated; image-rendering: crisp-edges; max-width: none; }
+figure img { display: block; image-rendering: pixelated; max-width: none; }
 figcaption { font-size: 12px; color: #555; }
 ul.ops { columns: 14em; padding-left: 1.2em; }
 .missing { color: #b02020; font-style: italic; }
