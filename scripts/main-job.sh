@@ -1,26 +1,54 @@
 #!/usr/bin/env bash
 # main-job.sh -- sets up a fresh machine, builds quorvel.dll (32-bit, and 64-bit for the
-# interpreter's 64-bit runtime) and the native library, runs
-# the showcase through the DLL under Wine, and shows what was built and where the
-# showcase's images and index are.
+# interpreter's 64-bit runtime), the native library and the tools, runs the showcase through
+# the DLL under Wine, builds the reference and the release archive, and shows what was built
+# and where it is.
+# Wine runs in the prefix the caller names in WINEPREFIX, or in a private one under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+. ./scripts/wine-prefix.sh
+trap qv_end_own_wineserver EXIT
+
 ./scripts/setup.sh
 
-cmake --preset win32 >/dev/null
+# The 64-bit plug-in goes into the archive beside the 32-bit one when its preset exists.
+win64_dll=()
+if cmake --list-presets 2>/dev/null | grep -q '"win64"'; then
+    cmake --preset win64 >/dev/null
+    cmake --build --preset win64
+    win64_dll=(-DQV_PACKAGE_WIN64_DLL="$PWD/build/win64/bin/quorvel.dll")
+fi
+cmake --preset win32 "${win64_dll[@]}" >/dev/null
 cmake --build --preset win32
-cmake --preset win64 >/dev/null
-cmake --build --preset win64
 cmake --preset native >/dev/null
 cmake --build --preset native
 
+# Wine prints the paths of the Windows programs as Z:\...; they are shown as the real paths.
+real_paths() { sed -e '/[Zz]:\\/{s#[Zz]:\\#/#g; s#\\#/#g}'; }
+
+# The showcase: every examples/*.qvs run by qvhost.exe against quorvel.dll under Wine.
+echo
+echo "Showcase (qvhost.exe and quorvel.dll under Wine):"
+rm -rf build/win32/showcase
+cmake --build --preset win32 --target showcase 2>&1 | real_paths
+
+echo
+echo "Building the release archive."
+cmake --build --preset win32 --target package >/dev/null
+archive=$(ls build/win32/quorvel-*-win32.zip)
+
 echo
 echo "Built:"
-for f in build/win32/bin/quorvel.dll build/win32/bin/qvhost.exe build/win64/bin/quorvel.dll build/win64/bin/qvhost.exe \
-    build/native/lib/libquorvel.so build/native/bin/qvhost; do
-    printf '  %-40s %8d bytes\n' "$f" "$(stat -c %s "$f")"
+for f in build/win32/bin/quorvel.dll build/win32/bin/quorvel.as build/win32/bin/qvhost.exe build/win32/bin/qvtool.exe \
+         build/win64/bin/quorvel.dll build/win64/bin/qvhost.exe \
+         build/native/lib/libquorvel.so build/native/bin/qvhost build/native/bin/qvtool \
+         "$archive"; do
+    if [ -f "$f" ]; then
+        printf '  %-48s %9d bytes\n' "$(pwd)/$f" "$(stat -c %s "$f")"
+    fi
 done
+echo "  (quorvel.dll is stripped; its debug information is $(pwd)/build/win32/bin/quorvel.dll.debug)"
 echo
 echo "quorvel.dll exports:"
 i686-w64-mingw32-objdump -p build/win32/bin/quorvel.dll | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed 1d | awk '{print "  " $NF}' | paste -sd' ' | fold -s -w 100
@@ -30,13 +58,15 @@ i686-w64-mingw32-objdump -p build/win32/bin/quorvel.dll | awk '/DLL Name:/ {prin
 echo "quorvel.dll imports (64-bit; its exports are the same names):"
 x86_64-w64-mingw32-objdump -p build/win64/bin/quorvel.dll | awk '/DLL Name:/ {print "  " $3}'
 
-# The showcase: every examples/*.qvs run by qvhost.exe against quorvel.dll under Wine.
-echo
-echo "Showcase (qvhost.exe and quorvel.dll under Wine):"
-rm -rf build/win32/showcase
-cmake --build --preset win32 --target showcase
 echo
 echo "Showcase images:"
-find build/win32/showcase -name '*.png' | sort | sed 's/^/  /'
+find build/win32/showcase -name '*.png' | sort | sed "s#^#  $(pwd)/#"
 echo "Showcase index (each image beside the script lines that made it):"
 echo "  $(pwd)/build/win32/showcase/index.html"
+if [ -f build/win32/reference/index.html ]; then
+    echo "Reference (every operation, the tools' guides):"
+    echo "  $(pwd)/build/win32/reference/index.html"
+fi
+echo
+echo "Release archive: $(pwd)/$archive"
+python3 -m zipfile -l "$archive" | sed 's/^/  /'

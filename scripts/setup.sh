@@ -13,7 +13,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 packages=(
-    build-essential cmake ninja-build pkg-config python3
+    build-essential cmake ninja-build pkg-config python3 python3-markdown chromium
     clang libclang-rt-dev
     googletest libgtest-dev libbenchmark-dev
     libpng-dev liblz4-dev

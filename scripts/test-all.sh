@@ -3,8 +3,12 @@
 # native (g++), sanitize (clang, ASan + UBSan, fuzzers), win32 (quorvel.dll under Wine) and
 # win64 (the 64-bit quorvel.dll under Wine's 64-bit loader; after win32, so that its DLL
 # test also compares the exports of both DLLs).
+# Wine runs in the prefix the caller names in WINEPREFIX, or in a private one under build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+. ./scripts/wine-prefix.sh
+trap qv_end_own_wineserver EXIT
 
 ./scripts/setup.sh
 
@@ -17,6 +21,4 @@ for preset in native sanitize win32 win64; do
     fi
 done
 
-# Nothing of the run stays behind.
-wineserver -k 2>/dev/null || true
 exit $status

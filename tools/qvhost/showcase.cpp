@@ -54,15 +54,16 @@ bool is_comment(const Line& l)
 bool is_blank(const Line& l) { return l.source.find_first_not_of(" \t") == std::string::npos; }
 
 constexpr const char* kStyle = R"(
-body { font-family: sans-serif; margin: 2em; background: #f4f4f0; color: #222; }
+body { font-family: sans-serif; margin: 1em; background: #f4f4f0; color: #222; overflow-wrap: break-word; }
 h1 { margin-bottom: 0.2em; }
-section { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 1em 1.5em; margin: 2em 0; }
+section { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 0.8em 1em; margin: 2em 0; }
 .block { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; border-top: 1px solid #eee; padding: 1em 0; }
-pre { background: #272822; color: #f8f8f2; padding: 0.8em 1em; border-radius: 4px; font-size: 13px; flex: 1 1 28em; overflow-x: auto; margin: 0; }
+pre { background: #272822; color: #f8f8f2; padding: 0.8em 1em; border-radius: 4px; font-size: 13px; flex: 1 1 28em; min-width: 0; max-width: 100%;
+      white-space: pre-wrap; overflow-wrap: anywhere; overflow-x: auto; margin: 0; }
 pre .c { color: #a6a28c; }
 pre .op { color: #a6e22e; }
-figure { margin: 0; }
-figure img { border: 1px solid #999; image-rendering: pixelated; max-width: 640px; }
+figure { margin: 0; min-width: 0; max-width: 100%; }
+figure img { border: 1px solid #999; image-rendering: pixelated; max-width: 100%; height: auto; }
 figcaption { font-size: 12px; color: #555; }
 .ok { color: #2a7a2a; } .failed { color: #b02020; font-weight: bold; }
 .missing { color: #b02020; font-style: italic; }
