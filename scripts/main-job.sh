@@ -12,14 +12,10 @@ trap qv_end_own_wineserver EXIT
 
 ./scripts/setup.sh
 
-# The 64-bit plug-in goes into the archive beside the 32-bit one when its preset exists.
-win64_dll=()
-if cmake --list-presets 2>/dev/null | grep -q '"win64"'; then
-    cmake --preset win64 >/dev/null
-    cmake --build --preset win64
-    win64_dll=(-DQV_PACKAGE_WIN64_DLL="$PWD/build/win64/bin/quorvel.dll")
-fi
-cmake --preset win32 "${win64_dll[@]}" >/dev/null
+# The 64-bit plug-in first: the win32 preset puts it into the archive beside the 32-bit one.
+cmake --preset win64 >/dev/null
+cmake --build --preset win64
+cmake --preset win32 >/dev/null
 cmake --build --preset win32
 cmake --preset native >/dev/null
 cmake --build --preset native
