@@ -58,7 +58,9 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
 
-if(NOT QV_BUILD_TESTS)
+# The release archive is the 32-bit build's (it carries the 64-bit plug-in in x64/), so
+# only that build checks it.
+if(NOT QV_BUILD_TESTS OR NOT qv_arch_dir STREQUAL "x86")
   return()
 endif()
 
