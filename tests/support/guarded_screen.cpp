@@ -12,9 +12,14 @@ GuardedScreen::GuardedScreen(std::int32_t width, std::int32_t height, int bytes_
         throw std::invalid_argument("GuardedScreen needs a size of at least 1 x 1");
     stride_ = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp_) + 3u) & ~std::size_t{3};
     storage_.assign(kGuardBytes * 2 + stride_ * static_cast<std::size_t>(height), kGuard);
+    // The fields the host fills in every record: in use, its mode (1 for a palette
+    // screen, 0 for full colour) and the size of the pixel array.
+    record_.in_use = 1;
     record_.width = width;
     record_.height = height;
+    record_.palette_mode = bpp_ == 1 ? 1 : 0;
     record_.pixels = storage_.data() + kGuardBytes;
+    record_.pixel_bytes = static_cast<std::int32_t>(stride_ * static_cast<std::size_t>(height));
     fill(fill_value);
 }
 

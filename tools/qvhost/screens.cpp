@@ -46,10 +46,13 @@ HostScreenBuffer::HostScreenBuffer(std::int32_t width, std::int32_t height, int 
 
     HostScreen& r = *record_;
     std::memset(&r, 0, sizeof r);
+    r.in_use = 1;
     r.width = width;
     r.height = height;
+    r.palette_mode = depth == 1 ? 1 : 0;  // the host's mode: 1 palette, 0 full colour
     r.pixels = pixels_;
     r.window = window;
+    r.pixel_bytes = static_cast<std::int32_t>(array_bytes());
     record_copy_ = r;
 }
 
