@@ -3,6 +3,10 @@
 // files and the showcase index.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -276,10 +280,13 @@ TEST(Host, CommandLineFaults)
 {
     const std::string dir = scratch("command_line");
     const std::string good = write_text(dir, "good.qvs", "screen s 4 4\n");
+    Dl_info c_info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &c_info), 0);
+    const std::string c_library = c_info.dli_fname;
     struct {
         std::vector<std::string> args;
         int code;
-        const char* err;
+        std::string err;
     } const cases[] = {
         {{"--frobnicate", good}, 3, "qvhost: unknown option --frobnicate\n"},
         {{}, 3, "qvhost: no script given\n"},
@@ -287,6 +294,11 @@ TEST(Host, CommandLineFaults)
         {{"--dir", dir, "--showcase", dir, good}, 3, "qvhost: --dir and --showcase do not go together"},
         {{"--plugin", QVHOST_PLUGIN, "--plain-names", good}, 3, "cannot load the plug-in: --plain-names is for the Windows build"},
         {{"--plugin", dir + "/none.so", good}, 3, "cannot load the plug-in: "},
+        // Libraries that load but are not the plug-in: one of the host's own (already in
+        // the process) and one that is not.
+        {{"--plugin", c_library, good}, 3, c_library + " is not the quorvel plug-in: it has no zuvo_fset\n"},
+        {{"--plugin", QVHOST_OTHER_LIBRARY, good}, 3,
+         "qvhost_other_library.so is not the quorvel plug-in: it has no zuvo_fset\n"},
         {{"--plugin", QVHOST_PLUGIN, dir + "/absent.qvs"}, 2, "absent.qvs: error: cannot open the script\n"},
         {{"--plugin", QVHOST_PLUGIN, dir + "/work"}, 2, "work: error: cannot open the script\n"},
     };
