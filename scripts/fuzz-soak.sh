@@ -47,6 +47,8 @@ if [ ! -f "$list" ]; then
 fi
 out="${out:-$build/fuzz-soak}"
 mkdir -p "$out"
+# Absolute: the loaders' fuzz targets work in folders of their own.
+out=$(cd "$out" && pwd)
 
 # One target: its own corpus folder first (new entries land there), the committed
 # folders after it, read only.
@@ -62,16 +64,19 @@ soak_one() {
 }
 
 targets=()
+running=0
 while read -r name program dict dirs; do
     [ -n "$name" ] || continue
     if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then
         continue
     fi
     targets+=("$name")
-    # At most `jobs` targets at once.
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    # At most `jobs` targets at once: wait for one to end before starting another.
+    if [ "$running" -ge "$jobs" ]; then
         wait -n || true
-    done
+        running=$((running - 1))
+    fi
+    running=$((running + 1))
     echo "fuzz-soak: $name for ${seconds}s"
     # shellcheck disable=SC2086  # the committed folders are one word each
     soak_one "$name" "$program" "$dict" $dirs &
