@@ -60,8 +60,8 @@ constexpr FaultCase kFaults[] = {
     {"24bit_array_sized_for_packed_rows", 3, 3, kKeep, 45, ScreenFault::size_mismatch},
     {"array_size_zero", 1, 1, kKeep, 0, ScreenFault::size_mismatch},
     {"array_size_negative", 3, 3, kKeep, INT32_MIN, ScreenFault::size_mismatch},
-    // A palette screen's array is too small for the 24-bit view of it, whatever its mode
-    // says: both reasons hold, and the mode is told first.
+    // A palette screen's record wrongly marked full colour: the mode passes, but its
+    // array is too small for the 24-bit view of it.
     {"palette_array_marked_full_colour", 1, 3, 0, kKeep, ScreenFault::size_mismatch},
 };
 
