@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-
-#include <cstdio>
+#include <link.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -280,9 +279,14 @@ TEST(Host, CommandLineFaults)
 {
     const std::string dir = scratch("command_line");
     const std::string good = write_text(dir, "good.qvs", "screen s 4 4\n");
-    Dl_info c_info{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::printf), &c_info), 0);
-    const std::string c_library = c_info.dli_fname;
+    // The C library's own file (through its link map: under a sanitizer the C functions
+    // this program calls are the sanitizer's), which every host process has loaded.
+    void* c_handle = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(c_handle, nullptr);
+    link_map* c_map = nullptr;
+    ASSERT_EQ(dlinfo(c_handle, RTLD_DI_LINKMAP, &c_map), 0);
+    const std::string c_library = c_map->l_name;
+    dlclose(c_handle);
     struct {
         std::vector<std::string> args;
         int code;
