@@ -9,6 +9,7 @@
 
 #include "quorvel.h"
 #include "support/bench_support.h"
+#include "support/guarded_screen.h"
 
 namespace quorvel::bench {
 namespace {
@@ -47,9 +48,10 @@ void BM_dsload(benchmark::State& state)
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
     }
-    HostScreen screen{};
-    screen.window = &screen;
-    if (zuvo_dsinit(reinterpret_cast<QvSlot>(&screen), -1, 0, 0) != 0 ||
+    // A screen as the host makes it; only its window counts here.
+    quorvel::test::GuardedScreen screen(1, 1);
+    screen.record()->window = screen.record();
+    if (zuvo_dsinit(screen.slot(), -1, 0, 0) != 0 ||
         zuvo_dsload(reinterpret_cast<QvSlot>(path.c_str()), static_cast<QvSlot>(file.size()), 0,
                     reinterpret_cast<QvSlot>("")) != 0) {
         state.SkipWithError("cannot load the sound");

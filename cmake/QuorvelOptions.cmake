@@ -16,3 +16,15 @@ if(WIN32)
   # No libgcc, libstdc++ or libwinpthread DLL beside the plug-in or the test programs.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# With the fuzz targets built, the code they reach carries libFuzzer's coverage hooks too
+# (not only the harness files), so that a run is guided by the edges it covers in the
+# core, the test support and the substitute host's library. Programs that do not link
+# libFuzzer take the sanitizer runtime's empty hooks.
+function(qv_fuzz_instrument)
+  if(QV_BUILD_FUZZERS)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()

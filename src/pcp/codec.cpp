@@ -1309,6 +1309,20 @@ Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out, std:
     return Status::ok;
 }
 
+DecodeBound decode_bound(std::span<const std::uint8_t> head) noexcept
+{
+    StreamHeader hd;
+    if (read_header(head, hd) != Status::ok)
+        return {};
+    // W × H is at most kMaxPixels, so every figure fits easily in 64 bits.
+    const std::uint64_t pixels = std::uint64_t(hd.width) * std::uint64_t(hd.height);
+    const std::uint64_t record = is_fill(hd.layout) ? kFillRecordBytes : kSkipRecordBytes;
+    constexpr std::uint64_t kLastRecordStart = 0xFFFFFFu;  // the largest 24-bit offset
+    const std::uint64_t most = pixels + kLastRecordStart + record;
+    const std::uint64_t usual = std::min(kHeaderBytes + pixels * record, most);
+    return {static_cast<std::size_t>(usual), static_cast<std::size_t>(most)};
+}
+
 Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) noexcept
 {
     facts = {};

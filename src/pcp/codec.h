@@ -73,6 +73,22 @@ struct StreamFacts {
     std::size_t at = 0;
 };
 
+// How many bytes pcp_decode can read of a stream, from its header alone (the first
+// kHeaderBytes bytes, or all of a shorter stream), so that a loader never reads or
+// allocates more than the stream could need, whatever its length field says:
+// - `usual`: when every record stands for at least one pixel, each pixel costs at most one
+//   record, so W × H pixels need at most 19 + W × H × the record size (7 fill, 6 skip);
+// - `most`: records of length 0 are accepted too, so records may follow one another for
+//   as long as their offsets fit in 24 bits; the last one begins below 2^24, and at most
+//   W × H literals follow it: W × H + 2^24 - 1 + the record size. At least `usual`.
+// Both are kHeaderBytes for a header pcp_decode refuses (it reads nothing further).
+struct DecodeBound {
+    std::size_t usual = kHeaderBytes;
+    std::size_t most = kHeaderBytes;
+};
+
+DecodeBound decode_bound(std::span<const std::uint8_t> head) noexcept;
+
 // Checks the whole stream as pcp_decode would before drawing: header, chain and runs.
 Status check_stream(std::span<const std::uint8_t> stream) noexcept;
 Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) noexcept;

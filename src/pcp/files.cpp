@@ -2,9 +2,12 @@
 //
 // Every file is read through the pack reader, so images come from the open pack or the
 // disk alike. A stream is trusted with nothing: its length field must be backed by the
-// file before memory is allocated for it, and pcp_decode checks the stream before it draws.
+// file before memory is allocated for it, no more of it is read than decoding can need
+// (decode_bound), and pcp_decode checks the stream before it draws.
 // Savers write through replace_file(), so a failed save never costs the file it would replace.
 #include "pcp/files.h"
+
+#include <algorithm>
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
@@ -71,6 +74,21 @@ std::int32_t open_member(const char* name, std::int32_t index, const char* pack_
     return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
 }
 
+// Reads `bytes` bytes (at least 1) from `offset` into new memory held by `out`.
+ReadStatus read_bytes(const char* name, std::int32_t offset, std::size_t bytes, StreamBuffer& out) noexcept
+{
+    auto* data = static_cast<std::uint8_t*>(mem::allocate(bytes));
+    if (data == nullptr)
+        return ReadStatus::no_memory;
+    out.adopt(data, bytes);
+    const auto n = static_cast<std::int32_t>(bytes);
+    if (pack::read_file_at(name, data, n, offset) != n) {
+        out.adopt(nullptr, 0);
+        return ReadStatus::beyond_file;
+    }
+    return ReadStatus::ok;
+}
+
 }  // namespace
 
 bool tag_accepted(std::uint32_t tag) noexcept
@@ -129,15 +147,21 @@ ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out)
     std::uint8_t probe = 0;
     if (pack::read_file_at(name, &probe, 1, static_cast<std::int32_t>(last)) != 1)
         return ReadStatus::beyond_file;
-    auto* data = static_cast<std::uint8_t*>(mem::allocate(static_cast<std::size_t>(length)));
-    if (data == nullptr)
-        return ReadStatus::no_memory;
-    out.adopt(data, static_cast<std::size_t>(length));
-    if (pack::read_file_at(name, data, length, offset) != length) {
-        out.adopt(nullptr, 0);
+    // Bytes behind the last item a picture needs are ignored, so a length field may claim
+    // more than decoding can use: only what it can need is read, as its header tells.
+    std::uint8_t head[kHeaderBytes];
+    const auto head_bytes = static_cast<std::int32_t>(std::min<std::size_t>(sizeof head, static_cast<std::size_t>(length)));
+    if (pack::read_file_at(name, head, head_bytes, offset) != head_bytes)
         return ReadStatus::beyond_file;
-    }
-    return ReadStatus::ok;
+    const DecodeBound bound = decode_bound({head, static_cast<std::size_t>(head_bytes)});
+    const auto claimed = static_cast<std::size_t>(length);
+    r = read_bytes(name, offset, std::min(claimed, bound.usual), out);
+    // Only a stream with records of length 0 can need more than the usual bound; read
+    // again, up to the most any stream can need, when the first read falls short.
+    if (r == ReadStatus::ok && out.bytes().size() < std::min(claimed, bound.most) &&
+        check_stream(out.bytes()) == Status::truncated)
+        r = read_bytes(name, offset, std::min(claimed, bound.most), out);
+    return r;
 }
 
 std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept

@@ -58,8 +58,10 @@ constexpr bool is_memory_failure(ReadStatus s) noexcept
 }
 
 // Reads the stream that begins at `offset` of the named file through the pack reader:
-// the tag (which must be accepted), the length field L, then L bytes from `offset`. The
-// file must hold all L bytes before any memory is allocated for them.
+// the tag (which must be accepted), the length field L, then from `offset` the L bytes,
+// or fewer when L claims more than decoding can need (decode_bound: at most 19 + W × H ×
+// the record size, more only for streams whose records of length 0 need it). The file
+// must hold all L bytes before any memory is allocated.
 ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept;
 
 // The operations, as status values (0 or more); the exports negate them.

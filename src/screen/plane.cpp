@@ -55,9 +55,42 @@ std::size_t host_stride(std::int32_t width, int bytes_per_pixel) noexcept
     return static_cast<std::size_t>(padded);
 }
 
-Plane host_plane(const HostScreen* screen, int bytes_per_pixel) noexcept
+const char* screen_fault_name(ScreenFault f) noexcept
+{
+    switch (f) {
+    case ScreenFault::none: return "none";
+    case ScreenFault::null_record: return "null_record";
+    case ScreenFault::no_pixels: return "no_pixels";
+    case ScreenFault::bad_size: return "bad_size";
+    case ScreenFault::other_depth: return "other_depth";
+    case ScreenFault::size_mismatch: return "size_mismatch";
+    }
+    return "?";
+}
+
+ScreenFault host_screen_fault(const HostScreen* screen, int bytes_per_pixel) noexcept
 {
     if (screen == nullptr)
+        return ScreenFault::null_record;
+    if (screen->pixels == nullptr)
+        return ScreenFault::no_pixels;
+    const Plane p = make_plane(screen->pixels, screen->width, screen->height, bytes_per_pixel,
+                               host_stride(screen->width, bytes_per_pixel));
+    if (p.empty())
+        return ScreenFault::bad_size;
+    // The host marks a palette screen with 1 and a full-colour one with 0; any other
+    // value is no depth an operation works on.
+    if (screen->palette_mode != (bytes_per_pixel == 1 ? 1 : 0))
+        return ScreenFault::other_depth;
+    // A negative size is smaller than every array.
+    if (screen->pixel_bytes < 0 || p.size_bytes() > static_cast<std::uint64_t>(screen->pixel_bytes))
+        return ScreenFault::size_mismatch;
+    return ScreenFault::none;
+}
+
+Plane host_plane(const HostScreen* screen, int bytes_per_pixel) noexcept
+{
+    if (host_screen_fault(screen, bytes_per_pixel) != ScreenFault::none)
         return {};
     return make_plane(screen->pixels, screen->width, screen->height, bytes_per_pixel,
                       host_stride(screen->width, bytes_per_pixel));

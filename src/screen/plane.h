@@ -51,9 +51,26 @@ struct Screen {
 // The host's row stride: width × bytes per pixel, rounded up to a multiple of 4.
 std::size_t host_stride(std::int32_t width, int bytes_per_pixel) noexcept;
 
+// Why a host screen record gives no pixels to an operation of a given depth.
+enum class ScreenFault : std::int32_t {
+    none = 0,       // the record is usable
+    null_record,    // no record at all (no screen selected)
+    no_pixels,      // the record's pixel address is null
+    bad_size,       // width or height below 1, or more bytes than the address space holds
+    other_depth,    // the record's mode is not that of the operation's depth (+12: 1 for
+                    // 8-bit palette screens, 0 for full-colour 24-bit ones)
+    size_mismatch,  // stride × height exceeds the pixel-array size the record gives (+64)
+};
+
+const char* screen_fault_name(ScreenFault f) noexcept;
+
+// Checks a record for an operation that addresses it with the given depth (1 or 3 bytes
+// per pixel). Every reason given here makes host_plane() answer an empty plane.
+ScreenFault host_screen_fault(const HostScreen* screen, int bytes_per_pixel) noexcept;
+
 // The pixels of a host screen, addressed with the given depth (1 or 3 bytes per pixel).
-// A null record, a record without pixels, a width or height below 1, or a size that the
-// address space cannot hold give an empty plane.
+// Empty for every record that host_screen_fault() refuses: an operation then does what it
+// does with no screen selected.
 Plane host_plane(const HostScreen* screen, int bytes_per_pixel) noexcept;
 
 // A host screen with its current position; the position of a null record is (0, 0).

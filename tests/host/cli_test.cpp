@@ -3,6 +3,9 @@
 // files and the showcase index.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -277,10 +280,18 @@ TEST(Host, CommandLineFaults)
 {
     const std::string dir = scratch("command_line");
     const std::string good = write_text(dir, "good.qvs", "screen s 4 4\n");
+    // The C library's own file (through its link map: under a sanitizer the C functions
+    // this program calls are the sanitizer's), which every host process has loaded.
+    void* c_handle = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(c_handle, nullptr);
+    link_map* c_map = nullptr;
+    ASSERT_EQ(dlinfo(c_handle, RTLD_DI_LINKMAP, &c_map), 0);
+    const std::string c_library = c_map->l_name;
+    dlclose(c_handle);
     struct {
         std::vector<std::string> args;
         int code;
-        const char* err;
+        std::string err;
     } const cases[] = {
         {{"--frobnicate", good}, 3, "qvhost: unknown option --frobnicate\n"},
         {{}, 3, "qvhost: no script given\n"},
@@ -288,6 +299,11 @@ TEST(Host, CommandLineFaults)
         {{"--dir", dir, "--showcase", dir, good}, 3, "qvhost: --dir and --showcase do not go together"},
         {{"--plugin", QVHOST_PLUGIN, "--plain-names", good}, 3, "cannot load the plug-in: --plain-names is for the Windows build"},
         {{"--plugin", dir + "/none.so", good}, 3, "cannot load the plug-in: "},
+        // Libraries that load but are not the plug-in: one of the host's own (already in
+        // the process) and one that is not.
+        {{"--plugin", c_library, good}, 3, c_library + " is not the quorvel plug-in: it has no zuvo_fset\n"},
+        {{"--plugin", QVHOST_OTHER_LIBRARY, good}, 3,
+         "qvhost_other_library.so is not the quorvel plug-in: it has no zuvo_fset\n"},
         {{"--plugin", QVHOST_PLUGIN, dir + "/absent.qvs"}, 2, "absent.qvs: error: cannot open the script\n"},
         {{"--plugin", QVHOST_PLUGIN, dir + "/work"}, 2, "work: error: cannot open the script\n"},
     };

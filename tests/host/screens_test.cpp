@@ -46,6 +46,25 @@ TEST(HostScreens, RecordPointsAtBottomUpRowsPaddedToFourBytes)
     EXPECT_EQ(w.damage(), "");
 }
 
+TEST(HostScreens, RecordTellsItsModeAndPixelArraySize)
+{
+    struct Case {
+        std::int32_t width, height;
+        int depth;
+        std::int32_t mode, bytes;  // what the host writes at +12 and +64
+    };
+    const Case cases[] = {
+        {4, 3, 1, 1, 12}, {5, 3, 1, 1, 24}, {1, 1, 1, 1, 4}, {4, 3, 3, 0, 36}, {5, 3, 3, 0, 48}, {30, 2, 3, 0, 184},
+    };
+    for (const Case& c : cases) {
+        HostScreenBuffer s(c.width, c.height, c.depth, nullptr);
+        const HostScreen* r = s.record();
+        EXPECT_EQ(r->in_use, 1);
+        EXPECT_EQ(r->palette_mode, c.mode) << c.width << "x" << c.height << " depth " << c.depth;
+        EXPECT_EQ(r->pixel_bytes, c.bytes) << c.width << "x" << c.height << " depth " << c.depth;
+    }
+}
+
 TEST(HostScreens, NoticeEveryKindOfStrayWrite)
 {
     HostScreenBuffer s(6, 2, 1, nullptr);

@@ -16,6 +16,7 @@
 #include "pcp/container_writer.h"
 #include "pcp/files.h"
 #include "pcp/replace_file.h"
+#include "support/call_script.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
 #include "support/pack_writer.h"
@@ -124,6 +125,107 @@ TEST_F(PcpFileOps, ALengthTheFileCannotBackIsRefusedBeforeAnyAllocation)
     EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("huge.pcp"), 0, text("")), 0);
     EXPECT_EQ(zuvo_PCP2BLoad(s.slot(), text("box.qvx"), 0, text("")), 0);
     EXPECT_EQ(s.picture(), "9 9");
+}
+
+// ---- length fields that claim far more than decoding can need --------------------------
+
+// A stream whose length field claims what a sparse file of 2 GiB - 1 bytes backs: every
+// loader reads and allocates no more than the picture can need (the allocation limit
+// would otherwise answer 100), and draws it.
+struct BoundedCase {
+    const char* name;
+    Bytes stream;         // written at the start of the file, or as member 0 of a container
+    bool in_container;
+    const char* calls;    // with screen `dst`
+    const char* want;     // dst afterwards
+    std::size_t limit;    // the allocation limit: what decode_bound() allows the stream
+};
+
+std::vector<BoundedCase> bounded_cases()
+{
+    constexpr std::int32_t kClaim = 0x7FFFFFFF;
+    // 10 x 1, the worked example: eight 1s as one fill record, then 2 and 3. A stream of
+    // fill records can need 19 + 7 bytes a pixel.
+    const Bytes example = from_hex("01 08 00 00 00 00 00 02 03");
+    // 2 x 1 behind four fill records of length 0 (19, 26, 33, 40): 49 bytes, more than
+    // 19 + 7 x 2, which only the bound for records of length 0 allows.
+    const Bytes empty_runs = from_hex("05 00 00 00 1A 00 00 05 00 00 00 21 00 00 05 00 00 00 28 00 00"
+                                      "05 00 00 00 00 00 00 0C 0D");
+    const std::size_t example_usual = 19 + 7 * 10;
+    const std::size_t empty_most = 2 + 0xFFFFFF + 7;
+    const char* load = R"(zuvo_PCP2Load dst "big.bin" 0 "")";
+    const char* member = R"(zuvo_PCP2BLoad dst "big.bin" 0 "")";
+    const char* slot = R"(chibi_LoadQV 3 "big.bin" -1 ""; chibi_Put dst 3)";
+    const char* slot_member = R"(chibi_LoadQVX 3 "big.bin" 0 -1; chibi_Put dst 3)";
+    const Bytes ex = pcp_stream("QV00", 10, 1, 19, example, kClaim);
+    const Bytes ex_member = pcp_stream("QV00", 10, 1, 19, example, kClaim - 12);
+    const Bytes runs = pcp_stream("QV01", 2, 1, 19, empty_runs, kClaim);
+    const char* ex_picture = "1 1 1 1 1 1 1 1 2 3";
+    return {
+        {"file_load", ex, false, load, ex_picture, example_usual},
+        {"container_member_load", ex_member, true, member, ex_picture, example_usual},
+        {"slot_load", ex, false, slot, ex_picture, example_usual},
+        {"slot_container_member_load", ex_member, true, slot_member, ex_picture, example_usual},
+        {"file_load_through_empty_records", runs, false, load, "12 13 9 9 9 9 9 9 9 9", empty_most},
+        {"slot_load_through_empty_records", runs, false, slot, "12 13 9 9 9 9 9 9 9 9", empty_most},
+    };
+}
+
+class BoundedLoad : public PcpFileOps, public testing::WithParamInterface<BoundedCase> {
+protected:
+    void TearDown() override
+    {
+        mem::limit_allocations(0);
+        PcpFileOps::TearDown();
+    }
+};
+
+TEST_P(BoundedLoad, ReadsNoMoreThanThePictureCanNeed)
+{
+    const BoundedCase& c = GetParam();
+    const Bytes head = c.in_container ? build_qvx({c.stream}) : c.stream;
+    ASSERT_GE(pcp::decode_bound({c.stream.data(), 19}).most, c.limit);
+    const std::string path = dir_.write("big.bin", head);
+    std::filesystem::resize_file(path, 0x7FFFFFFF);  // sparse: no disk space is taken
+    CallRunner run(native_op);
+    run.make_screens("dst 10x1 fill 9");
+    mem::limit_allocations(c.limit);
+    for (const std::int32_t r : run.run(c.calls))
+        EXPECT_EQ(r, 0);
+    mem::limit_allocations(0);
+    EXPECT_EQ(run.screen("dst").picture(), c.want);
+    EXPECT_TRUE(run.guards_intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pcp, BoundedLoad, testing::ValuesIn(bounded_cases()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PcpDecodeBound, FollowsFromTheHeader)
+{
+    struct Case {
+        const char* tag;
+        std::int32_t w, h;
+        std::size_t usual, most;
+    };
+    const Case cases[] = {
+        {"QV00", 10, 1, 19 + 70, 10 + 0xFFFFFF + 7},
+        {"QV01", 4, 3, 19 + 84, 12 + 0xFFFFFF + 7},
+        {"QV10", 10, 1, 19 + 60, 10 + 0xFFFFFF + 6},
+        {"QV11", 1, 1, 19 + 6, 1 + 0xFFFFFF + 6},
+        // Large pictures: W x H x 7 would pass the bound for records of length 0.
+        {"QV00", 4000, 4000, 16000000 + 0xFFFFFF + 7, 16000000 + 0xFFFFFF + 7},
+        // Headers pcp_decode refuses need no byte behind them.
+        {"QV02", 10, 1, 19, 19},
+        {"QV00", 0, 1, 19, 19},
+        {"QV00", 8192, 4096, 19, 19},
+    };
+    for (const Case& c : cases) {
+        const Bytes s = pcp_stream(c.tag, c.w, c.h, 0, {});
+        const pcp::DecodeBound b = pcp::decode_bound(s);
+        EXPECT_EQ(b.usual, c.usual) << c.tag << " " << c.w << "x" << c.h;
+        EXPECT_EQ(b.most, c.most) << c.tag << " " << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(pcp::decode_bound(from_hex("51 56 30 30")).most, 19u);
 }
 
 TEST_F(PcpFileOps, SaversAnswer100WhenMemoryFailsAndKeepTheOldFile)

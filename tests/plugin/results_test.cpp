@@ -39,15 +39,15 @@ protected:
         reset_all_state();
     }
 
-    // Values for each kind of slot. Screens are 24-bit sized, so that an operation that
-    // addresses them as 8-bit or as 24-bit stays inside the pixels either way.
+    // Values for each kind of slot. A palette screen and a full-colour one, so that the
+    // operations of either depth meet a screen they work on (and one they refuse).
     std::vector<QvSlot> values_for(plugin::SlotKind kind)
     {
         switch (kind) {
         case plugin::SlotKind::Int:
             return {0, 1, -1, 2047, 4096, INT32_MIN, INT32_MAX};
         case plugin::SlotKind::Screen:
-            return {0, screen_.slot()};
+            return {0, screen_.slot(), full_colour_.slot()};
         case plugin::SlotKind::Text:
             return {reinterpret_cast<QvSlot>(""), reinterpret_cast<QvSlot>(wave_.c_str()),
                     reinterpret_cast<QvSlot>(missing_.c_str())};
@@ -65,13 +65,15 @@ protected:
     {
         screen_.fill_random(7);
         screen_.set_cursor(0, 0);
+        full_colour_.fill_random(8);
+        full_colour_.set_cursor(0, 0);
         const auto s = screen_.slot();
         zuvo_dsinit(s, -1, 0, 0);
         zuvo_dsload(reinterpret_cast<QvSlot>(wave_.c_str()), 1 << 20, 1, 0);
         zuvo_dsplay(1, 0, 1, 0);
         chibi_Init(0, 0, 0, 0);
         chibi_Get(s, 1, 16, 16);
-        chibi_GetF(s, 2, 16, 16);
+        chibi_GetF(full_colour_.slot(), 2, 16, 16);
         chibi_Get(s, 3, 16, 16);
         chibi_Compress(3, 0, 0, 0);
         input::input_state().ticks_override = fake_ticks;
@@ -79,7 +81,8 @@ protected:
         g_ticks = 0xFFFFFFF0u;
     }
 
-    GuardedScreen screen_{16, 16, 3};
+    GuardedScreen screen_{16, 16};
+    GuardedScreen full_colour_{16, 16, 3};
     TempDir dir_;
     std::string wave_ = dir_.write("tone.wav", pcm_wave({2, 22050, 16}, tone_samples({2, 22050, 16}, 440, 0.5, 0.5)));
     std::string missing_ = dir_.file("missing/none.pcp");
@@ -103,6 +106,7 @@ TEST_F(Results, NoOperationReturnsAPositiveValue)
                     }
         EXPECT_GT(calls, 0) << op.name;
         EXPECT_TRUE(screen_.guards_intact()) << op.name;
+        EXPECT_TRUE(full_colour_.guards_intact()) << op.name;
     }
 }
 

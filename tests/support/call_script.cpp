@@ -97,6 +97,10 @@ void CallRunner::make_screens(std::string_view spec)
         std::uint8_t fill = 0;
         enum { Fill, Pattern, Random } how = Fill;
         std::int64_t seed = 0, cx = 0, cy = 0;
+        // Record fields the host fills, overridden to describe a record that does not
+        // match its pixels: the mode at +12 and the pixel-array size at +64.
+        bool set_mode = false, set_bytes = false;
+        std::int64_t mode = 0, bytes = 0;
         for (std::size_t i = 2; i < w.size(); ++i) {
             std::int64_t v = 0;
             if (w[i] == "pattern") {
@@ -113,6 +117,12 @@ void CallRunner::make_screens(std::string_view spec)
                 ++i;
             } else if (w[i] == "cursor" && i + 2 < w.size() && parse_int(w[i + 1], cx) && parse_int(w[i + 2], cy)) {
                 i += 2;
+            } else if (w[i] == "mode" && i + 1 < w.size() && parse_int(w[i + 1], mode)) {
+                set_mode = true;
+                ++i;
+            } else if (w[i] == "bytes" && i + 1 < w.size() && parse_int(w[i + 1], bytes)) {
+                set_bytes = true;
+                ++i;
             } else {
                 bad("bad screen option '" + w[i] + "' in: " + item);
             }
@@ -123,6 +133,10 @@ void CallRunner::make_screens(std::string_view spec)
         else if (how == Random)
             s->fill_random(static_cast<std::uint32_t>(seed));
         s->set_cursor(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
+        if (set_mode)
+            s->record()->palette_mode = static_cast<std::int32_t>(mode);
+        if (set_bytes)
+            s->record()->pixel_bytes = static_cast<std::int32_t>(bytes);
         screens_[w[0]] = s.get();
         owned_.push_back(std::move(s));
     }

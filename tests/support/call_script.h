@@ -3,6 +3,9 @@
 //
 // Screens: "src 8x8 pattern; dst 4x3 fill 7 cursor -2 -1; same = src"
 //   <id> <w>x<h> [pattern | fill <v> | random <seed>] [cursor <x> <y>] [depth 3]
+//        [mode <v>] [bytes <n>]
+//   The record is filled as the host fills it; "mode" and "bytes" override its mode
+//   (+12: 1 palette, 0 full colour) and its pixel-array size (+64).
 //   <id> = <other id> makes a second name for the same screen.
 // Calls: "zuvo_copyset 10 20 4 3; zuvo_gcopy2e -1; @cursor dst 1 0"
 //   each argument is an integer, a screen id (the record's address), a text in double

@@ -12,7 +12,8 @@ GuardedScreen::GuardedScreen(std::int32_t width, std::int32_t height, int bytes_
         throw std::invalid_argument("GuardedScreen needs a size of at least 1 x 1");
     stride_ = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bpp_) + 3u) & ~std::size_t{3};
     storage_.assign(kGuardBytes * 2 + stride_ * static_cast<std::size_t>(height), kGuard);
-    // As the host fills its records: in use, the mode of the depth, the pixel array's size.
+    // The fields the host fills in every record: in use, its mode (1 for a palette
+    // screen, 0 for full colour) and the size of the pixel array.
     record_.in_use = 1;
     record_.width = width;
     record_.height = height;

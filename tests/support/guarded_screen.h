@@ -11,6 +11,8 @@
 
 namespace quorvel::test {
 
+// The record is filled as the host fills it (in use, mode, pixel-array size); tests that
+// need a damaged or mismatched record change its fields through record().
 class GuardedScreen {
 public:
     static constexpr std::uint8_t kGuard = 0xA5;

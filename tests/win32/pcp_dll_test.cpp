@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cases/bank_load_cases.h"
+#include "cases/depth_cases.h"
 #include "cases/pcp_cases.h"
 #include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
@@ -37,6 +38,8 @@ TEST_P(PcpDll, GivesTheStatusesPicturesAndFilesOfTheCase)
 INSTANTIATE_TEST_SUITE_P(Dll, PcpDll, testing::ValuesIn(kPcpFileCases),
                          [](const auto& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(BankLoad, PcpDll, testing::ValuesIn(kBankLoadCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Depth, PcpDll, testing::ValuesIn(kDepthCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace

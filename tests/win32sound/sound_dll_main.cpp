@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/host_record.h"
+#include "support/guarded_screen.h"
 #include "support/pack_writer.h"
 #include "support/temp_dir.h"
 #include "support/wave_writer.h"
@@ -115,7 +116,7 @@ protected:
         // A message-only window: a real window handle without a display.
         window_ = CreateWindowExW(0, L"STATIC", L"quorvel sound test", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   nullptr, nullptr);
-        screen_.window = window_;
+        screen_.record()->window = window_;
     }
 
     static void TearDownTestSuite()
@@ -137,7 +138,7 @@ protected:
         ASSERT_TRUE(monitor_.wait_for(before + 4410 * kMonitorFrameBytes, 2000))
             << "the recording " << recording << " of the null sink's monitor does not grow: PulseAudio or "
             << "parec is not running (see the output of the test pulse_start)";
-        const std::int32_t opened = op("zuvo_dsinit", reinterpret_cast<QvSlot>(&screen_), 44100, 2, 16);
+        const std::int32_t opened = op("zuvo_dsinit", screen_.slot(), 44100, 2, 16);
         ASSERT_EQ(opened, 0) << "zuvo_dsinit reported status " << -opened
                              << (opened == -1 ? ": Wine's DirectSound found no device; winepulse cannot reach "
                                                 "PulseAudio at XDG_RUNTIME_DIR=" + env("XDG_RUNTIME_DIR")
@@ -207,12 +208,12 @@ protected:
     }
 
     static HWND window_;
-    static HostScreen screen_;
+    static GuardedScreen screen_;  // a 1 x 1 palette screen with the test's window
     Monitor monitor_{""};
 };
 
 HWND DllSound::window_ = nullptr;
-HostScreen DllSound::screen_{};
+GuardedScreen DllSound::screen_{1, 1};
 
 class DllSoundFiles : public DllSound, public testing::WithParamInterface<Sound> {};
 
@@ -365,7 +366,7 @@ TEST_F(DllSound, DeviceStatusesThroughTheExports)
     EXPECT_EQ(op("zuvo_dsplay", 9, 0, 0), -2) << "a failed load leaves the slot empty";
     // Opening again empties every slot; the normal level takes no format.
     ASSERT_NO_FATAL_FAILURE(load(kSounds[0], 9));
-    EXPECT_EQ(op("zuvo_dsinit", reinterpret_cast<QvSlot>(&screen_), -1, 0, 0), 0);
+    EXPECT_EQ(op("zuvo_dsinit", screen_.slot(), -1, 0, 0), 0);
     EXPECT_EQ(op("zuvo_dsplay", 9, 0, 0), -2);
     // No screen: fails as the cooperative level does, and the device is closed.
     EXPECT_EQ(op("zuvo_dsinit", 0, 44100, 2, 16), -2);

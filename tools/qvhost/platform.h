@@ -28,9 +28,20 @@ void prepare_console();
 // plug-in loaded afterwards reads it.
 void set_environment(const char* name, const std::string& value);
 
+// The export every build of the plug-in has, by which a library is known to be it.
+inline constexpr const char* kPluginMark = "zuvo_fset";
+
+// The reason given for a library that loads but is not the plug-in; `symbol` is the
+// name looked up for kPluginMark.
+inline std::string not_the_plugin(const std::string& path, const std::string& symbol = kPluginMark)
+{
+    return path + " is not the quorvel plug-in: it has no " + symbol;
+}
+
 // Loads the plug-in afresh, so that a script meets it with all its state as at load.
-// Returns false with a reason when it cannot be loaded, or when an earlier load is still
-// in memory (its state would carry over).
+// Returns false with a reason when it cannot be loaded, when it is some other library
+// (it lacks kPluginMark), or when an earlier load is still in memory (its state would
+// carry over).
 bool load_plugin(const PluginOptions& options, std::string& error);
 void unload_plugin();
 // What was loaded, for messages.

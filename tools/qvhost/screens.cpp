@@ -46,14 +46,13 @@ HostScreenBuffer::HostScreenBuffer(std::int32_t width, std::int32_t height, int 
 
     HostScreen& r = *record_;
     std::memset(&r, 0, sizeof r);
-    // As the host fills its records: in use, the mode of the depth, the pixel array's size.
     r.in_use = 1;
     r.width = width;
     r.height = height;
-    r.palette_mode = depth == 1 ? 1 : 0;
+    r.palette_mode = depth == 1 ? 1 : 0;  // the host's mode: 1 palette, 0 full colour
     r.pixels = pixels_;
-    r.pixel_bytes = static_cast<std::int32_t>(stride_ * static_cast<std::size_t>(height));
     r.window = window;
+    r.pixel_bytes = static_cast<std::int32_t>(array_bytes());
     record_copy_ = r;
 }
 

@@ -52,15 +52,25 @@ bool load_plugin(const PluginOptions& options, std::string& error)
     // Without a slash dlopen searches the library path instead of opening this file.
     if (path.find('/') == std::string::npos)
         path = "./" + path;
+    // A library already in the process is either the plug-in left from an earlier
+    // script or some other library the host itself uses (the C library, say).
     if (void* earlier = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        const bool is_plugin = dlsym(earlier, kPluginMark) != nullptr;
         dlclose(earlier);
-        error = path + " is still loaded from an earlier script; its state would carry over";
+        error = is_plugin ? path + " is still loaded from an earlier script; its state would carry over"
+                          : not_the_plugin(path);
         return false;
     }
     g_library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (g_library == nullptr) {
         const char* why = dlerror();
         error = why != nullptr ? why : ("cannot load " + path);
+        return false;
+    }
+    if (dlsym(g_library, kPluginMark) == nullptr) {
+        dlclose(g_library);
+        g_library = nullptr;
+        error = not_the_plugin(path);
         return false;
     }
     g_path = path;

@@ -78,13 +78,24 @@ void set_environment(const char* name, const std::string& value)
 bool load_plugin(const PluginOptions& options, std::string& error)
 {
     const std::string path = options.path.empty() ? dll_beside_host() : options.path;
-    if (GetModuleHandleA(path.c_str()) != nullptr) {
-        error = path + " is still loaded from an earlier script; its state would carry over";
+    const std::string mark = options.plain_names ? kPluginMark : std::string("_") + kPluginMark + "@16";
+    const auto has_mark = [&mark](HMODULE m) { return GetProcAddress(m, mark.c_str()) != nullptr; };
+    // A module already in the process is either the plug-in left from an earlier script
+    // or some other library the host itself uses (KERNEL32, say).
+    if (const HMODULE earlier = GetModuleHandleA(path.c_str())) {
+        error = has_mark(earlier) ? path + " is still loaded from an earlier script; its state would carry over"
+                                  : not_the_plugin(path, mark);
         return false;
     }
     g_dll = LoadLibraryA(path.c_str());
     if (g_dll == nullptr) {
         error = "LoadLibrary(" + path + ") failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+    if (!has_mark(g_dll)) {
+        FreeLibrary(g_dll);
+        g_dll = nullptr;
+        error = not_the_plugin(path, mark);
         return false;
     }
     g_path = path;
