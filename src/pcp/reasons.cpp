@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/trace.h"
+#include "screen/plane.h"
 
 namespace quorvel::pcp {
 namespace {
@@ -109,7 +110,7 @@ void note_no_plane(Subject what, const HostScreen* screen) noexcept
 {
     if (trace::on())
         trace::note("%s: %s, nothing drawn", SubjectText(what).text,
-                    screen == nullptr ? "no screen was given" : "the screen has no pixels to draw on");
+                    screen::screen_fault_reason(screen::host_screen_fault(screen, 1), 1));
 }
 
 }  // namespace quorvel::pcp

@@ -4,6 +4,7 @@
 #include "bank/load.h"
 #include "plugin/boundary.h"
 #include "plugin/trace_call.h"
+#include "screen/plane.h"
 
 using namespace quorvel::plugin;
 namespace bank = quorvel::bank;
@@ -40,9 +41,18 @@ int32_t QV_CALL chibi_Put(QvSlot screen, QvSlot slot, QvSlot c, QvSlot d)
             quorvel::trace::note("slot %d is outside 0..%d, nothing drawn", n, bank::kSlotCount - 1);
             break;
         case bank::PutResult::empty_slot: quorvel::trace::note("slot %d is empty, nothing drawn", n); break;
-        case bank::PutResult::no_pixels:
-            quorvel::trace::note("the screen has no pixels to draw on, nothing drawn");
+        case bank::PutResult::no_pixels: {
+            const bool full_colour = bank::slot_info(n, 4) == 1;
+            const int bpp = full_colour ? 3 : 1;
+            const auto fault = quorvel::screen::host_screen_fault(as_screen(screen), bpp);
+            if (fault == quorvel::screen::ScreenFault::other_depth)
+                quorvel::trace::note("slot %d: %s cannot be drawn on %s, nothing drawn", n,
+                                     full_colour ? "a 24-bit slot" : "an 8-bit slot",
+                                     full_colour ? "an 8-bit screen" : "a full-colour screen");
+            else
+                quorvel::trace::note("%s, nothing drawn", quorvel::screen::screen_fault_reason(fault, bpp));
             break;
+        }
         }
     }
     return traced(0, __func__, screen, slot, c, d);

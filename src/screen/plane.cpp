@@ -68,6 +68,20 @@ const char* screen_fault_name(ScreenFault f) noexcept
     return "?";
 }
 
+const char* screen_fault_reason(ScreenFault f, int bytes_per_pixel) noexcept
+{
+    switch (f) {
+    case ScreenFault::none: return "the screen can be used";
+    case ScreenFault::null_record: return "no screen was given";
+    case ScreenFault::no_pixels: return "the screen has no pixels";
+    case ScreenFault::bad_size: return "the screen's size is below 1 pixel or too large";
+    case ScreenFault::other_depth:
+        return bytes_per_pixel == 3 ? "the screen is not a full-colour screen" : "the screen is not an 8-bit palette screen";
+    case ScreenFault::size_mismatch: return "the screen's pixel array is smaller than its size needs";
+    }
+    return "the screen cannot be used";
+}
+
 ScreenFault host_screen_fault(const HostScreen* screen, int bytes_per_pixel) noexcept
 {
     if (screen == nullptr)

@@ -64,6 +64,10 @@ enum class ScreenFault : std::int32_t {
 
 const char* screen_fault_name(ScreenFault f) noexcept;
 
+// The reason in plain words, for an operation that works on screens of the given depth
+// (1 or 3 bytes per pixel): "the screen is not an 8-bit palette screen", and so on.
+const char* screen_fault_reason(ScreenFault f, int bytes_per_pixel) noexcept;
+
 // Checks a record for an operation that addresses it with the given depth (1 or 3 bytes
 // per pixel). Every reason given here makes host_plane() answer an empty plane.
 ScreenFault host_screen_fault(const HostScreen* screen, int bytes_per_pixel) noexcept;

@@ -109,6 +109,18 @@ inline const TraceCase kTraceCases[] = {
      "zuvo_gcopy(0, 0, 2, 1): no source screen is selected (zuvo_fset), nothing drawn\n"
      "zuvo_gcopy2(0): no target screen is selected (zuvo_tset), nothing drawn\n"},
 
+    // Screens that the operations do not work on: the other depth, too small a pixel array.
+    {"screens_of_the_other_depth", "a.pcp = " QV_TR_A,
+     "full 3x1 fill 9 depth 3; pal 3x1 fill 9; short 3x1 fill 9 bytes 2",
+     R"(zuvo_fset full; zuvo_tset pal; zuvo_gcopy 0 0 3 1; zuvo_fset pal; zuvo_tset short; zuvo_gcopy2 0;
+        zuvo_PCP2Load full "a.pcp" 0 ""; chibi_AllFree; chibi_GetF full 0 2 1; chibi_Put pal 0)",
+     "0 0 0 0 0 0 0 0 0 0",
+     "zuvo_gcopy(0, 0, 3, 1): the source screen: the screen is not an 8-bit palette screen, nothing drawn\n"
+     "zuvo_gcopy2(0): the target screen: the screen's pixel array is smaller than its size needs, nothing drawn\n"
+     "zuvo_PCP2Load(3x1 24-bit, \"a.pcp\", \"\"): a.pcp: the screen is not an 8-bit palette screen, nothing "
+     "drawn\n"
+     "chibi_Put(3x1 8-bit, 0): slot 0: a 24-bit slot cannot be drawn on an 8-bit screen, nothing drawn\n"},
+
     // Sound with no device open.
     {"sound_without_a_device", "", "",
      R"(zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0; zuvo_dsdup 0 1; zuvo_dsstat 0)", "-1 -1 -1 0",
