@@ -67,7 +67,8 @@ void init_bank() noexcept;
 // Captures the slot-sized area at the screen's current position into slot n: 8-bit with
 // the width rounded down to a multiple of 4, or 24-bit with the width rule
 // width = (4 × ((3 × w) / 4)) / 3. Out-of-range numbers change nothing; any other call
-// releases the slot first, and sizes that cannot be held leave it empty.
+// replaces the slot's image, and sizes that cannot be held leave it empty. A slot that
+// holds a plain image of the same byte size keeps its buffer.
 void capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 
