@@ -59,9 +59,9 @@ bool check_image(std::span<const std::uint8_t> stream, Image& out) noexcept
 enum class Read { loaded, refused, no_memory };
 
 // Reads the stream at `offset` of the file whole and checks it.
-Read read_image(const char* name, std::int32_t offset, pcp::StreamBuffer& stream, Image& image) noexcept
+Read read_image(pack::NamedFile& file, std::int32_t offset, pcp::StreamBuffer& stream, Image& image) noexcept
 {
-    const pcp::ReadStatus r = pcp::read_stream(name, offset, stream);
+    const pcp::ReadStatus r = pcp::read_stream(file, offset, stream);
     // A length of 0 or less counts as an allocation of that size, which fails.
     if (r == pcp::ReadStatus::no_memory)
         return Read::no_memory;
@@ -97,9 +97,10 @@ std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, 
     pack::pack_open(pack_spec);
     if (slot_at(n) == nullptr)
         return 0;
+    pack::NamedFile file(name);
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image(name, 0, stream, image)) {
+    switch (read_image(file, 0, stream, image)) {
     case Read::refused:
         return 0;
     case Read::no_memory:
@@ -116,8 +117,10 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
 {
     if (slot_at(n) == nullptr)
         return 0;
+    // One open of the file serves the table and the member.
+    pack::NamedFile file(name);
     std::int32_t offset = 0;
-    const pcp::ContainerStatus c = pcp::find_member(name, member, offset);
+    const pcp::ContainerStatus c = pcp::find_member(file, member, offset);
     switch (c) {
     case pcp::ContainerStatus::cannot_open:
     case pcp::ContainerStatus::short_header:
@@ -136,7 +139,7 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
         return 0;
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image(name, offset, stream, image)) {
+    switch (read_image(file, offset, stream, image)) {
     case Read::refused:
         return 0;
     case Read::no_memory:

@@ -1,11 +1,13 @@
 // pack.cpp -- the pack reader and the one file reader of the plug-in (pack.h lays out
 // the pack).
 //
-// No file stays open between calls: each step opens its file, reads and closes it.
+// No file stays open between calls: each step opens its file, reads and closes it. A
+// reader that needs several pieces of one file opens it once (NamedFile).
 #include "pack/pack.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/byte_cursor.h"
 #include "common/wrap.h"
@@ -14,10 +16,31 @@ namespace quorvel::pack {
 namespace {
 
 PackState g_state;
+std::uint64_t g_files_opened = 0;
+
+std::FILE* open_for_reading(const char* path) noexcept
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (f != nullptr)
+        ++g_files_opened;
+    return f;
+}
+
+// Positions beyond what a 64-bit offset can name, and negative ones, fail.
+bool seek_to(std::FILE* f, std::int64_t pos) noexcept
+{
+    if (pos < 0)
+        return false;
+#if defined(_WIN32)
+    return _fseeki64(f, pos, SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+#endif
+}
 
 class File {
 public:
-    explicit File(const char* path) noexcept : f_(std::fopen(path, "rb")) {}
+    explicit File(const char* path) noexcept : f_(open_for_reading(path)) {}
     ~File()
     {
         if (f_ != nullptr)
@@ -27,24 +50,50 @@ public:
     File& operator=(const File&) = delete;
 
     bool is_open() const noexcept { return f_ != nullptr; }
-
-    // Positions beyond what a 64-bit offset can name, and negative ones, fail.
-    bool seek(std::int64_t pos) noexcept
-    {
-        if (pos < 0)
-            return false;
-#if defined(_WIN32)
-        return _fseeki64(f_, pos, SEEK_SET) == 0;
-#else
-        return fseeko(f_, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
-    }
-
+    bool seek(std::int64_t pos) noexcept { return seek_to(f_, pos); }
     std::size_t read(void* into, std::size_t bytes) noexcept { return std::fread(into, 1, bytes, f_); }
+
+    // Hands the open file over to the caller, who closes it.
+    std::FILE* release() noexcept { return std::exchange(f_, nullptr); }
 
 private:
     std::FILE* f_;
 };
+
+// The lower-cased form of a requested name; false for a name no lookup can find (a name
+// longer than the lookup's copy holds is not in the pack, and the disk serves it).
+bool lookup_name(const char* name, char (&wanted)[kMaxNameLength + 1], std::size_t& length) noexcept
+{
+    if (name == nullptr)
+        return false;
+    length = std::strlen(name);
+    if (length > static_cast<std::size_t>(kMaxNameLength))
+        return false;
+    for (std::size_t i = 0; i <= length; ++i)
+        wanted[i] = ascii_lower(name[i]);
+    return true;
+}
+
+// Looks the lower-cased name up in the directory of the open pack, read through f; sets
+// found_offset. Returns 0 when found, -1 otherwise.
+std::int32_t scan_directory(File& f, const char* wanted, std::size_t length) noexcept
+{
+    PackState& s = g_state;
+    if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
+        return -1;
+    for (std::int32_t i = 0; i < s.entry_count; ++i) {
+        std::uint8_t bytes[kEntryBytes];
+        if (f.read(bytes, sizeof bytes) != sizeof bytes)
+            return -1;  // the directory ends with the file
+        // A stored name must end within its field; one that fills the field never matches.
+        const DirectoryEntry entry = read_directory_entry(bytes);
+        if (entry.name_ends && entry.name.size() == length && std::memcmp(entry.name.data(), wanted, length) == 0) {
+            s.found_offset = entry.offset;
+            return 0;
+        }
+    }
+    return -1;
+}
 
 // Base offset as the text behind the comma gives it: blanks, an optional sign, then
 // digits up to the first non-digit; no digits give 0. Values beyond the int32 range
@@ -139,54 +188,63 @@ std::int32_t pack_open(const char* spec) noexcept
 
 std::int32_t pack_find(const char* name) noexcept
 {
-    PackState& s = g_state;
-    if (name == nullptr)
-        return -1;
-    // A name longer than the lookup's copy holds is not in the pack (the disk serves it).
-    const std::size_t length = std::strlen(name);
-    if (length > static_cast<std::size_t>(kMaxNameLength))
-        return -1;
     char wanted[kMaxNameLength + 1];
-    for (std::size_t i = 0; i <= length; ++i)
-        wanted[i] = ascii_lower(name[i]);
-
-    File f(s.path);
-    if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
+    std::size_t length = 0;
+    if (!lookup_name(name, wanted, length))
         return -1;
-    for (std::int32_t i = 0; i < s.entry_count; ++i) {
-        std::uint8_t bytes[kEntryBytes];
-        if (f.read(bytes, sizeof bytes) != sizeof bytes)
-            return -1;  // the directory ends with the file
-        // A stored name must end within its field; one that fills the field never matches.
-        const DirectoryEntry entry = read_directory_entry(bytes);
-        if (entry.name_ends && entry.name.size() == length && std::memcmp(entry.name.data(), wanted, length) == 0) {
-            s.found_offset = entry.offset;
-            return 0;
+    File f(g_state.path);
+    return scan_directory(f, wanted, length);
+}
+
+NamedFile::NamedFile(const char* name) noexcept
+{
+    if (name == nullptr)
+        return;
+    const PackState& s = g_state;
+    char wanted[kMaxNameLength + 1];
+    std::size_t length = 0;
+    if (s.is_open == 1 && lookup_name(name, wanted, length)) {
+        // The directory is read through the handle that then reads the member.
+        File pack(s.path);
+        if (scan_directory(pack, wanted, length) == 0) {
+            f_ = pack.release();
+            from_pack_ = true;
+            member_start_ = std::int64_t{s.data_start} + s.found_offset;
+            return;
         }
     }
-    return -1;
+    f_ = open_for_reading(name);
+}
+
+NamedFile::~NamedFile()
+{
+    if (f_ != nullptr)
+        std::fclose(f_);
+}
+
+std::int32_t NamedFile::read_at(void* buffer, std::int32_t count, std::int32_t offset) noexcept
+{
+    if (f_ == nullptr)
+        return -1;
+    if (count <= 0 || buffer == nullptr)
+        return 0;
+    if (from_pack_) {
+        // Seek always, also for offsets of 0 or less; a position before the start of the
+        // file delivers nothing.
+        if (!seek_to(f_, member_start_ + offset))
+            return 0;
+    } else if (!seek_to(f_, offset > 0 ? offset : 0)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), f_));
 }
 
 std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept
 {
-    if (name == nullptr)
-        return -1;
-    const PackState& s = g_state;
-    const bool from_pack = s.is_open == 1 && pack_find(name) == 0;
-    File f(from_pack ? s.path : name);
-    if (!f.is_open())
-        return -1;
-    if (count <= 0 || buffer == nullptr)
-        return 0;
-    if (from_pack) {
-        // Seek always, also for offsets of 0 or less; a position before the start of the
-        // file delivers nothing.
-        if (!f.seek(std::int64_t{s.data_start} + s.found_offset + offset))
-            return 0;
-    } else if (offset > 0 && !f.seek(offset)) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(f.read(buffer, static_cast<std::size_t>(count)));
+    NamedFile f(name);
+    return f.read_at(buffer, count, offset);
 }
+
+std::uint64_t files_opened() noexcept { return g_files_opened; }
 
 }  // namespace quorvel::pack

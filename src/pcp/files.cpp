@@ -1,7 +1,7 @@
 // files.cpp -- PCP images in files: the loaders (plain files and container members) and the savers.
 //
 // Every file is read through the pack reader, so images come from the open pack or the
-// disk alike. A stream is trusted with nothing: its length field must be backed by the
+// disk alike, and each load opens its file once. A stream is trusted with nothing: its length field must be backed by the
 // file before memory is allocated for it, and pcp_decode checks the stream before it draws.
 // Savers write through replace_file(), so a failed save never costs the file it would replace.
 #include "pcp/files.h"
@@ -20,10 +20,10 @@ constexpr std::int32_t kLowestTag = 0x30305651;   // "QV00"
 constexpr std::int32_t kHighestTag = 0x39395651;  // "QV99"
 
 // Reads one little-endian int32 field at `offset`; false unless all four bytes arrive.
-ReadStatus read_field(const char* name, std::int32_t offset, std::uint32_t& out) noexcept
+ReadStatus read_field(pack::NamedFile& file, std::int32_t offset, std::uint32_t& out) noexcept
 {
     std::uint8_t field[4];
-    const std::int32_t got = pack::read_file_at(name, field, sizeof field, offset);
+    const std::int32_t got = file.read_at(field, sizeof field, offset);
     if (got < 0)
         return ReadStatus::cannot_open;
     if (got != static_cast<std::int32_t>(sizeof field))
@@ -32,10 +32,10 @@ ReadStatus read_field(const char* name, std::int32_t offset, std::uint32_t& out)
     return ReadStatus::ok;
 }
 
-std::int32_t draw_stream(const HostScreen* screen, const char* name, std::int32_t offset) noexcept
+std::int32_t draw_stream(const HostScreen* screen, pack::NamedFile& file, std::int32_t offset) noexcept
 {
     StreamBuffer stream;
-    const ReadStatus r = read_stream(name, offset, stream);
+    const ReadStatus r = read_stream(file, offset, stream);
     if (r == ReadStatus::no_memory)
         return kStatusNoMemory;
     if (r != ReadStatus::ok)
@@ -46,12 +46,11 @@ std::int32_t draw_stream(const HostScreen* screen, const char* name, std::int32_
     return 0;
 }
 
-// Opens the pack, then finds the member: -1 with its offset in `member`, or else the
+// Finds the member of the container open in `file`: -1 with its offset in `member`, or else the
 // status to answer (1 for an index outside the table, 0 for everything else).
-std::int32_t open_member(const char* name, std::int32_t index, const char* pack_spec, std::int32_t& member) noexcept
+std::int32_t open_member(pack::NamedFile& file, std::int32_t index, std::int32_t& member) noexcept
 {
-    pack::pack_open(pack_spec);
-    const ContainerStatus c = find_member(name, index, member);
+    const ContainerStatus c = find_member(file, index, member);
     if (c == ContainerStatus::ok)
         return -1;
     return c == ContainerStatus::bad_index ? kStatusBadIndex : 0;
@@ -88,17 +87,17 @@ const char* read_status_name(ReadStatus s) noexcept
     return "?";
 }
 
-ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept
+ReadStatus read_stream(pack::NamedFile& file, std::int32_t offset, StreamBuffer& out) noexcept
 {
     if (offset < 0 || offset > INT32_MAX - 4)
         return ReadStatus::out_of_reach;
     std::uint32_t tag = 0, field = 0;
-    ReadStatus r = read_field(name, offset, tag);
+    ReadStatus r = read_field(file, offset, tag);
     if (r != ReadStatus::ok)
         return r;
     if (!tag_accepted(tag))
         return ReadStatus::tag_refused;
-    r = read_field(name, offset + 4, field);
+    r = read_field(file, offset + 4, field);
     if (r != ReadStatus::ok)
         return r;
     const auto length = static_cast<std::int32_t>(field);
@@ -112,43 +111,54 @@ ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out)
     // The last byte first: it arrives only when the file holds the whole length, so no
     // allocation is ever sized by a length that the file cannot back.
     std::uint8_t probe = 0;
-    if (pack::read_file_at(name, &probe, 1, static_cast<std::int32_t>(last)) != 1)
+    if (file.read_at(&probe, 1, static_cast<std::int32_t>(last)) != 1)
         return ReadStatus::beyond_file;
     auto* data = static_cast<std::uint8_t*>(mem::allocate(static_cast<std::size_t>(length)));
     if (data == nullptr)
         return ReadStatus::no_memory;
     out.adopt(data, static_cast<std::size_t>(length));
-    if (pack::read_file_at(name, data, length, offset) != length) {
+    if (file.read_at(data, length, offset) != length) {
         out.adopt(nullptr, 0);
         return ReadStatus::beyond_file;
     }
     return ReadStatus::ok;
 }
 
+ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept
+{
+    pack::NamedFile file(name);
+    return read_stream(file, offset, out);
+}
+
 std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept
 {
     pack::pack_open(pack_spec);
-    return draw_stream(screen, name, 0);
+    pack::NamedFile file(name);
+    return draw_stream(screen, file, 0);
 }
 
 std::int32_t load_container_member(const HostScreen* screen, const char* name, std::int32_t index,
                                    const char* pack_spec) noexcept
 {
+    pack::pack_open(pack_spec);
+    pack::NamedFile file(name);
     std::int32_t member = 0;
-    const std::int32_t refused = open_member(name, index, pack_spec, member);
-    return refused >= 0 ? refused : draw_stream(screen, name, member);
+    const std::int32_t refused = open_member(file, index, member);
+    return refused >= 0 ? refused : draw_stream(screen, file, member);
 }
 
 std::int32_t container_member_format(const char* name, std::int32_t index, const char* pack_spec) noexcept
 {
+    pack::pack_open(pack_spec);
+    pack::NamedFile file(name);
     std::int32_t member = 0;
-    const std::int32_t refused = open_member(name, index, pack_spec, member);
+    const std::int32_t refused = open_member(file, index, member);
     if (refused >= 0)
         return refused;
     // No range test on the tag: the answer is its third byte, '0' (48) for a complete
     // image and '1' (49) for a difference image.
     std::uint32_t tag = 0;
-    if (read_field(name, member, tag) != ReadStatus::ok)
+    if (read_field(file, member, tag) != ReadStatus::ok)
         return 0;
     return static_cast<std::int32_t>((tag >> 16) & 0xFFu);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "pack/pack.h"
 #include "pcp/codec.h"
 #include "quorvel.h"
 
@@ -54,6 +55,8 @@ const char* read_status_name(ReadStatus s) noexcept;
 // the tag (which must be accepted), the length field L, then L bytes from `offset`. The
 // file must hold all L bytes before any memory is allocated for them.
 ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept;
+// The same through a file already open, which serves every read.
+ReadStatus read_stream(pack::NamedFile& file, std::int32_t offset, StreamBuffer& out) noexcept;
 
 // The operations, as status values (0 or more); the exports negate them.
 std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept;
