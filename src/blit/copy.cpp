@@ -70,11 +70,12 @@ void keyed_copy(const Plane& src, const Plane& dst, Transfer t, std::int32_t key
 
     if (!screen::transfer_overlaps(src, dst, t)) {
         const auto n = static_cast<std::size_t>(t.w);
+        const Simd level = simd_level();
         for (std::int32_t v = 0; v < t.h; ++v) {
             const std::uint8_t* from = src.at(t.sx, t.sy + v);
             std::uint8_t* to = dst.at(t.dx, t.dy + v);
             if (keyed)
-                keyed_row(from, to, n, k);
+                keyed_row(from, to, n, k, level);
             else
                 std::memcpy(to, from, n);
         }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,13 +13,14 @@
 namespace quorvel::blit {
 
 // Copies n bytes from `from` to `to`, leaving `to` as it was wherever `from` holds `key`.
-// The two ranges must not overlap.
-inline void keyed_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t key) noexcept
+// The two ranges must not overlap. Below SSE2, byte by byte.
+inline void keyed_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t key,
+                      [[maybe_unused]] Simd level) noexcept
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-    for (; i + 16 <= n; i += 16) {
+    for (; level >= Simd::Sse2 && i + 16 <= n; i += 16) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
         const __m128i is_key = _mm_cmpeq_epi8(s, k);

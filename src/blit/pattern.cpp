@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "blit/copy.h"
-#include "blit/simd.h"
 #include "blit/state.h"
+#include "common/simd.h"
 #include "common/wrap.h"
 
 #if defined(__SSE2__)
@@ -34,9 +34,10 @@ namespace {
 
 // Writes the bytes i of [0, n) with i mod 2 = phase: from `from` (kFill false, the two
 // ranges not overlapping) or `colour` (kFill true). The other bytes keep their values.
+// From SSE2 on, 16 bytes at a time.
 template <bool kFill>
-void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
-                   std::uint8_t colour) noexcept
+void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase, std::uint8_t colour,
+                   [[maybe_unused]] Simd level) noexcept
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -44,7 +45,7 @@ void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, un
     const __m128i even = _mm_set1_epi16(0x00FF);
     const __m128i take = phase == 0 ? even : _mm_slli_epi16(even, 8);
     const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
-    for (; i + 16 <= n; i += 16) {
+    for (; level >= Simd::Sse2 && i + 16 <= n; i += 16) {
         const __m128i s = kFill ? fill : _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
@@ -474,13 +475,13 @@ struct ChunkLayout {
 
 // Lays out chunks over the interior blocks [first, end): unkeyed 16 bytes wide (the
 // block row's other rows are copies), keyed 32 bytes wide where AVX2 is there to draw
-// every row at that width. Blocks above 16 pixels are filled whole instead.
+// every row at that width. Blocks above 16 pixels, and the plain level, fill blocks whole
+// instead.
 ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
-                        std::int32_t first, std::int32_t end, bool keyed) noexcept
+                        std::int32_t first, std::int32_t end, bool keyed, Simd simd) noexcept
 {
     ChunkLayout c;
-    const Simd simd = simd_level();
-    if (block > 16)
+    if (block > 16 || simd < Simd::Sse2)
         return c;
     if (keyed && simd >= Simd::Avx2)
         c.kind = ChunkKind::WideShuffle;
@@ -569,8 +570,8 @@ struct ChunkLayout {
     InteriorBlocks blocks(bool) const noexcept { return {}; }
 };
 
-ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                        bool) noexcept
+ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
+                        Simd) noexcept
 {
     return {};
 }
@@ -596,12 +597,13 @@ void mesh_copy(const Plane& src, const Plane& dst, Transfer t) noexcept
     const std::int32_t u0 = c.dx - t.dx, v0 = c.dy - t.dy;
     const bool overlap = screen::transfer_overlaps(src, dst, c);
     const auto n = static_cast<std::size_t>(c.w);
+    const Simd level = simd_level();
     for (std::int32_t v = 0; v < c.h; ++v) {
         const std::uint8_t* from = src.at(c.sx, c.sy + v);
         std::uint8_t* to = dst.at(c.dx, c.dy + v);
         const unsigned phase = static_cast<unsigned>((v0 + v) ^ u0) & 1u;
         if (!overlap) {
-            alternate_row<false>(from, to, n, phase, 0);
+            alternate_row<false>(from, to, n, phase, 0, level);
             continue;
         }
         for (std::size_t i = phase; i < n; i += 2)
@@ -614,9 +616,10 @@ void mesh_fill(const Plane& dst, std::int32_t x0, std::int32_t y0, std::int32_t 
 {
     if (!screen::clip_area(dst, x0, y0, w, h))
         return;
+    const Simd level = simd_level();
     for (std::int32_t y = y0; y < y0 + h; ++y)
-        alternate_row<true>(nullptr, dst.at(x0, y), static_cast<std::size_t>(w),
-                            static_cast<unsigned>(x0 ^ y) & 1u, colour);
+        alternate_row<true>(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u,
+                            colour, level);
 }
 
 void block_fill(const Plane& dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -658,7 +661,7 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const std::int32_t inner_end = std::min(inner.end, last_col + 1);
     const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
                                    ? ChunkLayout{}
-                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed);
+                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed, simd_level());
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;

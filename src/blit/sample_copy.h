@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -179,16 +181,17 @@ inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 }
 #endif
 
-// Writes pixels [first, end) of `to` from the walk's samples, in the plain order.
+// Writes pixels [first, end) of `to` from the walk's samples, in the plain order; from
+// SSE2 on, with the offsets worked out eight at a time.
 template <typename Walk>
 void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                  std::int64_t end) noexcept
+                  std::int64_t end, [[maybe_unused]] Simd level) noexcept
 {
     // A copy of its own, which the pixel stores cannot be taken to alter.
     const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
-    if (end - n >= 8) {
+    if (level >= Simd::Sse2 && end - n >= 8) {
         auto lanes = walk.lanes_from(n);
         for (; n + 8 <= end; n += 8) {
             put4(base, walk.next4(lanes), to + n);
@@ -205,12 +208,13 @@ void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_
 // shares no memory with the target.
 template <typename Walk>
 void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                        std::int64_t end, std::uint8_t key, bool batch) noexcept
+                        std::int64_t end, std::uint8_t key, [[maybe_unused]] bool batch,
+                        [[maybe_unused]] Simd level) noexcept
 {
     const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
-    if (batch && end - n >= 8) {
+    if (level >= Simd::Sse2 && batch && end - n >= 8) {
         auto lanes = walk.lanes_from(n);
         const __m128i k = _mm_set1_epi8(static_cast<char>(key));
         for (; n + 8 <= end; n += 8) {

@@ -31,12 +31,13 @@ struct RowSampling {
     bool keyed;
     std::uint8_t key;
     bool separate;
+    Simd level;  // chosen once for the whole copy
 
     RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
                 bool no_shared_memory) noexcept
         : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory)
+          separate(no_shared_memory), level(simd_level())
     {
     }
 };
@@ -81,9 +82,9 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
         fill_columns(to, 0, on.lo, s.fill);
     s.walk.x8 = static_cast<std::uint32_t>(x8);
     if (s.keyed)
-        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate);
+        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate, s.level);
     else
-        copy_samples(from, s.walk, to, on.lo, on.hi);
+        copy_samples(from, s.walk, to, on.lo, on.hi, s.level);
     if (s.fill >= 0)
         fill_columns(to, on.hi, count, s.fill);
     return !s.keyed && (s.fill >= 0 || (on.lo == 0 && on.hi == count));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,26 +17,27 @@ namespace {
 constexpr std::uintptr_t kNearDistance = 64;
 constexpr std::size_t kPage = 4096;
 
-void copy_backwards(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
+void copy_backwards(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, [[maybe_unused]] Simd level) noexcept
 {
 #if defined(__SSE2__)
-    while (n >= 64) {
-        n -= 64;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 48));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 32));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 16));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 48), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 32), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 16), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), d);
+    if (level >= Simd::Sse2) {
+        while (n >= 64) {
+            n -= 64;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 48));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 32));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n + 16));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 48), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 32), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n + 16), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n), d);
+        }
     }
-#else
+#endif
     while (n >= 64) {
         n -= 64;
         std::memcpy(dst + n, src + n, 64);
     }
-#endif
     std::memcpy(dst, src, n);  // the first bytes, fewer than 64
 }
 
@@ -44,7 +47,7 @@ void copy_bytes(void* dst, const void* src, std::size_t n) noexcept
 {
     const std::uintptr_t ahead = (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) % kPage;
     if (n >= kPage && ahead != 0 && ahead < kNearDistance)
-        copy_backwards(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n);
+        copy_backwards(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n, simd_level());
     else
         std::memcpy(dst, src, n);
 }
