@@ -240,15 +240,18 @@ void transfers(const Ops& op)
                        [&] { op.zoomcopy(kW, kH, 0, 0); });
         against_memcpy("zuvo_polycopy 640x480 top 200" + at, kScreenBytes, [&] { op.polycopy(kW, kH, 200, 0); });
 
-        // 30 degrees (21 of the 256 steps of a turn), about the rectangle's centre.
+        // A 256 x 256 rectangle turned 29.5 degrees (angle 149; 128 is unturned) about its
+        // middle into a 350 x 350 area, which holds all of it; the baseline copies that area.
         op.rotpos(192, 112, 256, 256);
         op.rotclip(-1, 0, 0, 0);
+        dst.screen.set_cursor(145, 65);
         for (const int key : {-1, 0})
-            against_memcpy(std::string("zuvo_rotcopy 256x256 to 350x350 30deg") + (key >= 0 ? " key 0" : "") + at,
+            against_memcpy(std::string("zuvo_rotcopy 256x256 to 350x350 29.5deg") + (key >= 0 ? " key 0" : "") + at,
                            350 * 350, [&] {
-                               op.rotset(static_cast<QvSlot>(-1), static_cast<QvSlot>(-1), 21, 0);
+                               op.rotset(static_cast<QvSlot>(-1), static_cast<QvSlot>(-1), 149, 0);
                                op.rotcopy(350, 350, 0, key);
                            });
+        dst.screen.set_cursor(0, 0);
     }
 }
 

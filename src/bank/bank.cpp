@@ -26,17 +26,8 @@ using screen::Transfer;
 // both planes.
 void move_rows(const Plane& src, const Plane& dst, Transfer t) noexcept
 {
-    if (!screen::clip_transfer(src, dst, t))
-        return;
-    const std::size_t row = static_cast<std::size_t>(t.w) * static_cast<std::size_t>(src.bytes_per_pixel);
-    if (src.stride == row && dst.stride == row) {
-        // Whole rows without gaps on both sides: the area is one run of bytes, which
-        // starts at its bottom row.
-        copy_bytes(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
-        return;
-    }
-    for (std::int32_t v = 0; v < t.h; ++v)
-        std::memcpy(dst.at(t.dx, t.dy + v), src.at(t.sx, t.sy + v), row);
+    if (screen::clip_transfer(src, dst, t))
+        screen::copy_rows(src, dst, t);
 }
 
 // The buffer a capture fills: the slot's own when it holds a plain image of exactly the

@@ -16,6 +16,7 @@
 
 #include "blit/copy.h"
 #include "blit/state.h"
+#include "common/copy.h"
 #include "common/simd.h"
 #include "common/wrap.h"
 
@@ -763,11 +764,12 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
         first_row = std::min(first_row, c.dy);
         end_row = std::max(end_row, c.dy + c.h);
     }
+    const RowCopy copy = row_copy(simd_level());
     for (std::int32_t r = first_row; r < end_row; ++r)
         for (int i = 0; i < n; ++i) {
             const Transfer& c = clipped[i];
             if (r >= c.dy && r < c.dy + c.h)
-                std::memcpy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
+                copy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
         }
 }
 

@@ -203,6 +203,30 @@ void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_
         to[n] = base[walk.offset_at(n)];
 }
 
+// As copy_samples for a walk with a step of exactly 128 (an enlargement to twice the
+// width) and a target that shares no memory with the source: from SSE2 on, each 16 source
+// bytes become 32 pixels, every byte twice.
+inline void copy_doubled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+                         std::int64_t end, Simd level) noexcept
+{
+    std::int64_t n = first;
+#if defined(__SSE2__)
+    if (level >= Simd::Sse2 && end - n >= 33) {
+        // Pixel n and n + 1 share a sample when n's position lies in the first half of it.
+        if (((walk.x8 + static_cast<std::uint32_t>(n) * 128u) & 255u) >= 128u) {
+            to[n] = base[walk.offset_at(n)];
+            ++n;
+        }
+        for (; n + 32 <= end; n += 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.offset_at(n)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_unpacklo_epi8(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 16), _mm_unpackhi_epi8(v, v));
+        }
+    }
+#endif
+    copy_samples(base, walk, to, n, end, level);
+}
+
 // As copy_samples, leaving pixels whose sample equals `key` as they were. With `batch`,
 // eight samples are read before any of their pixels is written: only for a source that
 // shares no memory with the target.
