@@ -2,10 +2,11 @@
 // LoadLibrary, every operation bound by the name the host binds, host screen records laid
 // out as the host lays them out, and each operation family timed through the exports.
 //
-// Each figure is the median of several rounds (each round long enough for the clock) and
-// is printed as a ratio to a baseline measured in the same process: memcpy of the bytes
-// the operation writes (the C library the DLL itself uses), one whole read of the file a
-// loader reads, or one write and replace of the file a saver writes.
+// Each figure is the median of several rounds, each round timing the operation and then
+// its baseline for 10 ms apiece, and is printed as the median ratio to that baseline,
+// measured in the same process: memcpy of the bytes the operation writes (the C library
+// the DLL itself uses), one whole read of the file a loader reads, or one write and
+// replace of the file a saver writes.
 //
 //   bench_dll [--rounds=N] [--filter=TEXT] [--simd=plain|sse2|ssse3|avx2]
 //
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,75 +111,107 @@ double now_ns()
 
 int g_rounds = 7;
 
-// The median over the rounds of the time per call, each round repeating `fn` for at least
-// 20 ms (after one call to warm up).
-double median_ns(const std::function<void()>& fn)
+// The time per call of one round: `fn` repeated for at least 10 ms.
+double round_ns(const std::function<void()>& fn)
+{
+    int calls = 0;
+    const double start = now_ns();
+    double t = start;
+    do {
+        fn();
+        ++calls;
+        t = now_ns();
+    } while (t - start < 10e6);
+    return (t - start) / calls;
+}
+
+// A figure: the median time per call and the median ratio to the baseline. Each round
+// times the operation and then the baseline, so that both meet the same load of the
+// machine; the ratio is taken round by round.
+struct Figure {
+    double ns = 0;
+    double ratio = 0;
+};
+
+Figure measure(const std::function<void()>& fn, const std::function<void()>& baseline)
 {
     fn();
-    std::vector<double> per_call;
+    baseline();
+    std::vector<double> times, ratios;
     for (int round = 0; round < g_rounds; ++round) {
-        int calls = 0;
-        const double start = now_ns();
-        double t = start;
-        do {
-            fn();
-            ++calls;
-            t = now_ns();
-        } while (t - start < 20e6);
-        per_call.push_back((t - start) / calls);
+        const double t = round_ns(fn);
+        times.push_back(t);
+        ratios.push_back(t / round_ns(baseline));
     }
-    std::sort(per_call.begin(), per_call.end());
-    return per_call[per_call.size() / 2];
+    std::sort(times.begin(), times.end());
+    std::sort(ratios.begin(), ratios.end());
+    return {times[times.size() / 2], ratios[ratios.size() / 2]};
 }
 
 // memcpy of `bytes` between two blocks of one allocation, the target a page multiple plus
-// a skew past the source; the best of three skews, so that the baseline does not depend on
-// where the allocator put two blocks (some distances make copies many times slower).
-double memcpy_ns(std::size_t bytes)
-{
-    const std::size_t pages = (bytes + 4095) / 4096 * 4096;
-    std::vector<std::uint8_t> block(2 * pages + 8192, 1);
-    const std::size_t first = (4096 - reinterpret_cast<std::uintptr_t>(block.data()) % 4096) % 4096;
-    double best = 1e300;
-    for (const std::size_t skew : {0, 64, 128}) {
-        const std::uint8_t* a = block.data() + first;
-        std::uint8_t* b = block.data() + first + pages + skew;
-        best = std::min(best, median_ns([&] {
-                            std::memcpy(b, a, bytes);
-                            asm volatile("" : : "r"(b) : "memory");
-                        }));
+// a skew past the source: the fastest of three skews, so that the baseline does not
+// depend on where the allocator put two blocks (some distances make copies many times
+// slower).
+class MemcpyBaseline {
+public:
+    explicit MemcpyBaseline(std::size_t bytes) : bytes_(bytes), block_(2 * pages() + 8192, 1)
+    {
+        const std::size_t first = (4096 - reinterpret_cast<std::uintptr_t>(block_.data()) % 4096) % 4096;
+        from_ = block_.data() + first;
+        double best = 1e300;
+        for (const std::size_t skew : {0, 64, 128}) {
+            to_ = block_.data() + first + pages() + skew;
+            const double t = round_ns([this] { copy(); });
+            if (t < best) {
+                best = t;
+                skew_ = skew;
+            }
+        }
+        to_ = block_.data() + first + pages() + skew_;
     }
-    return best;
-}
+    void copy() const
+    {
+        std::memcpy(to_, from_, bytes_);
+        asm volatile("" : : "r"(to_) : "memory");
+    }
+
+private:
+    std::size_t pages() const { return (bytes_ + 4095) / 4096 * 4096; }
+    std::size_t bytes_;
+    std::vector<std::uint8_t> block_;
+    std::uint8_t* from_ = nullptr;
+    std::uint8_t* to_ = nullptr;
+    std::size_t skew_ = 0;
+};
 
 // One whole read of a file, through the C library as the plug-in reads.
-double read_ns(const char* path)
+std::function<void()> whole_read(const char* path)
 {
-    std::vector<std::uint8_t> buffer(1 << 22);
-    return median_ns([&] {
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>(1 << 22);
+    return [path, buffer] {
         std::FILE* f = std::fopen(path, "rb");
         if (f == nullptr)
             return;
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+        const std::size_t got = std::fread(buffer->data(), 1, buffer->size(), f);
         std::fclose(f);
         asm volatile("" : : "r"(got) : "memory");
-    });
+    };
 }
 
 // One write of `bytes` to a new file beside `path`, then a move over it, as savers replace.
-double write_replace_ns(const char* path, std::size_t bytes)
+std::function<void()> write_and_replace(const std::string& path, std::size_t bytes)
 {
-    const std::vector<std::uint8_t> data(bytes, 7);
-    const std::string scratch = std::string(path) + ".new";
-    return median_ns([&] {
+    auto data = std::make_shared<std::vector<std::uint8_t>>(bytes, 7);
+    return [path, data] {
+        const std::string scratch = path + ".new";
         HANDLE h = CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return;
         DWORD wrote = 0;
-        WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &wrote, nullptr);
+        WriteFile(h, data->data(), static_cast<DWORD>(data->size()), &wrote, nullptr);
         CloseHandle(h);
-        MoveFileExA(scratch.c_str(), path, MOVEFILE_REPLACE_EXISTING);
-    });
+        MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    };
 }
 
 std::size_t file_size(const char* path)
@@ -192,9 +226,9 @@ std::string g_filter;
 
 bool wanted(const std::string& name) { return g_filter.empty() || name.find(g_filter) != std::string::npos; }
 
-void report(const std::string& name, double ns, double baseline_ns, const char* baseline)
+void report(const std::string& name, const Figure& f, const char* baseline)
 {
-    std::printf("%-52s %10.0f ns %7.2f x %s\n", name.c_str(), ns, ns / baseline_ns, baseline);
+    std::printf("%-52s %10.0f ns %7.2f x %s\n", name.c_str(), f.ns, f.ratio, baseline);
     std::fflush(stdout);
 }
 
@@ -203,13 +237,8 @@ void against_memcpy(const std::string& name, std::size_t bytes, const std::funct
 {
     if (!wanted(name))
         return;
-    static std::vector<std::pair<std::size_t, double>> baselines;
-    auto it = std::find_if(baselines.begin(), baselines.end(), [&](const auto& b) { return b.first == bytes; });
-    if (it == baselines.end()) {
-        baselines.emplace_back(bytes, memcpy_ns(bytes));
-        it = baselines.end() - 1;
-    }
-    report(name, median_ns(fn), it->second, "memcpy");
+    const MemcpyBaseline memcpy_of(bytes);
+    report(name, measure(fn, [&] { memcpy_of.copy(); }), "memcpy");
 }
 
 // ---- the families -----------------------------------------------------------------------
@@ -303,20 +332,22 @@ void files(const Ops& op, const std::string& folder)
         const std::string kb = " (" + std::to_string((size + 512) / 1024) + " KB)";
         const QvSlot name = slot(path.c_str()), no_pack = slot("");
         if (wanted("zuvo_PCP2Load" + at)) {
-            const double read = read_ns(path.c_str());
-            report("zuvo_PCP2Load 640x480" + kb + at, median_ns([&] { op.PCP2Load(slot(onto.screen), name, 0, no_pack); }),
-                   read, "whole read");
-            report("chibi_LoadQV 640x480" + kb + at, median_ns([&] { op.LoadQV(kSlot, name, -1, no_pack); }), read,
+            const auto read = whole_read(path.c_str());
+            report("zuvo_PCP2Load 640x480" + kb + at,
+                   measure([&] { op.PCP2Load(slot(onto.screen), name, 0, no_pack); }, read), "whole read");
+            report("chibi_LoadQV 640x480" + kb + at, measure([&] { op.LoadQV(kSlot, name, -1, no_pack); }, read),
                    "whole read");
             op.AllFree(0, 0, 0, 0);
         }
         const std::string saved = folder + "\\bench_saved.pcp";
         if (wanted("zuvo_PCPSave" + at)) {
-            const double write = write_replace_ns(saved.c_str(), size);
-            report("zuvo_PCPSaveA 640x480" + at, median_ns([&] { op.PCPSaveA(slot(image.screen), slot(saved.c_str()), kW, kH); }),
-                   write, "write+replace");
-            report("zuvo_PCPSaveD 640x480" + at, median_ns([&] { op.PCPSaveD(slot(image.screen), slot(saved.c_str()), kW, kH); }),
-                   write, "write+replace");
+            const auto write = write_and_replace(saved, size);
+            report("zuvo_PCPSaveA 640x480" + at,
+                   measure([&] { op.PCPSaveA(slot(image.screen), slot(saved.c_str()), kW, kH); }, write),
+                   "write+replace");
+            report("zuvo_PCPSaveD 640x480" + at,
+                   measure([&] { op.PCPSaveD(slot(image.screen), slot(saved.c_str()), kW, kH); }, write),
+                   "write+replace");
         }
         against_memcpy("zuvo_PCPEncode+PCPDecode 640x480" + at, kScreenBytes, [&] {
             op.PCPEncode(slot(image.screen), kW, kH, 0);
@@ -360,9 +391,8 @@ int main(int argc, char** argv)
     if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
         dir.pop_back();
     const char* simd = std::getenv("QUORVEL_SIMD");
-    std::printf("quorvel.dll, %d-bit, median of %d rounds, QUORVEL_SIMD=%s; memcpy of 640x480 bytes: %.0f ns\n",
-                static_cast<int>(8 * sizeof(void*)), g_rounds, simd != nullptr ? simd : "(unset)",
-                memcpy_ns(kScreenBytes));
+    std::printf("quorvel.dll, %d-bit, median of %d rounds, QUORVEL_SIMD=%s\n", static_cast<int>(8 * sizeof(void*)),
+                g_rounds, simd != nullptr ? simd : "(unset)");
     transfers(op);
     bank(op);
     files(op, dir);

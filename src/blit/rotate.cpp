@@ -97,10 +97,9 @@ std::int32_t edge_step(std::int32_t from, std::int32_t to, std::int32_t count) n
 }
 
 // The inner loops of a row's samples inside the window: AVX2 with eight pixels to a store
-// (source and target apart), AVX2 in the plain order, keyed in the plain order, keyed
-// (eight samples read before their pixels are written where source and target lie apart),
-// and unkeyed.
-enum class SampleLoop : std::uint8_t { wide_apart, wide, keyed_in_order, keyed, plain };
+// (source and target apart), AVX2 in the plain order, keyed (eight samples read before
+// their pixels are written where source and target lie apart), and unkeyed.
+enum class SampleLoop : std::uint8_t { wide_apart, wide, keyed, plain };
 
 // What the rows of one call share: the source and its window, the steps per output
 // column, the fill and key rules, and whether source and target share memory.
@@ -136,7 +135,7 @@ struct Turn {
     {
         if (level >= Simd::Avx2 && (separate || !keyed))
             return separate ? SampleLoop::wide_apart : SampleLoop::wide;
-        return keyed ? (level >= Simd::Avx2 ? SampleLoop::keyed_in_order : SampleLoop::keyed) : SampleLoop::plain;
+        return keyed ? SampleLoop::keyed : SampleLoop::plain;
     }
 };
 
@@ -158,9 +157,6 @@ void copy_window_samples(const Turn& turn, std::uint8_t* to, Span in) noexcept
 #endif
     case SampleLoop::plain:
         copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.level);
-        return;
-    case SampleLoop::keyed_in_order:
-        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, false, turn.level);
         return;
     case SampleLoop::keyed:
         copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate, turn.level);
