@@ -30,27 +30,10 @@ void move_rows(const Plane& src, const Plane& dst, Transfer t) noexcept
         screen::copy_rows(src, dst, t);
 }
 
-// The buffer a capture fills: the slot's own when it holds a plain image of exactly the
-// bytes the new one needs (a capture overwrites every byte, so nothing of the old image
-// can show), else a fresh one from make_slot(). Keeping it spares the allocator and the
-// first touch of fresh pages, which cost as much as the capture itself.
-std::uint8_t* capture_buffer(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept
-{
-    ChibiSlot& slot = *slot_at(n);
-    std::int32_t area = 0, bytes = 0;
-    if (slot.pixels == nullptr || slot.is_compressed != 0 || !checked_area(width, height, area) ||
-        !checked_area(area, is_24bit ? 3 : 1, bytes) || plain_bytes(slot) != static_cast<std::size_t>(bytes))
-        return make_slot(n, width, height, is_24bit);
-    slot.width = width;
-    slot.height = height;
-    slot.is_24bit = is_24bit ? 1 : 0;
-    return slot.pixels;
-}
-
 void capture_into(const HostScreen* record, std::int32_t n, std::int32_t width, std::int32_t height,
                   bool is_24bit) noexcept
 {
-    std::uint8_t* buffer = capture_buffer(n, width, height, is_24bit);
+    std::uint8_t* buffer = remake_slot(n, width, height, is_24bit);
     if (buffer == nullptr)
         return;
     const Plane slot = slot_plane(*slot_at(n));
@@ -109,6 +92,19 @@ std::uint8_t* make_slot(std::int32_t n, std::int32_t width, std::int32_t height,
     slot->is_compressed = 0;
     slot->pixels = buffer;
     return buffer;
+}
+
+std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept
+{
+    ChibiSlot* slot = slot_at(n);
+    std::int32_t area = 0, bytes = 0;
+    if (slot == nullptr || slot->pixels == nullptr || slot->is_compressed != 0 || !checked_area(width, height, area) ||
+        !checked_area(area, is_24bit ? 3 : 1, bytes) || plain_bytes(*slot) != static_cast<std::size_t>(bytes))
+        return make_slot(n, width, height, is_24bit);
+    slot->width = width;
+    slot->height = height;
+    slot->is_24bit = is_24bit ? 1 : 0;
+    return slot->pixels;
 }
 
 screen::Plane slot_plane(const ChibiSlot& slot) noexcept

@@ -55,6 +55,12 @@ void release_slot(std::int32_t n) noexcept;
 // slot is then empty.
 std::uint8_t* make_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
 
+// As make_slot(), but a slot that holds a plain image of exactly the new image's bytes
+// keeps its buffer (its old content stays until the caller overwrites it). Sparing the
+// allocator spares the first touch of fresh pages, which for a screen-sized buffer costs
+// as much as filling it.
+std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
+
 // The packed rows of a plain or 24-bit slot; empty for an empty or compressed slot.
 screen::Plane slot_plane(const ChibiSlot& slot) noexcept;
 

@@ -73,7 +73,7 @@ Read read_image(pack::NamedFile& file, std::int32_t offset, pcp::StreamBuffer& s
 // Makes slot n from a checked stream over base slot `base` and returns the status.
 std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffer& stream, const Image& image) noexcept
 {
-    std::uint8_t* buffer = make_slot(n, image.width, image.height, false);
+    std::uint8_t* buffer = remake_slot(n, image.width, image.height, false);
     if (buffer == nullptr)
         return pcp::kStatusNoMemory;  // make_slot() left the slot empty
     // A fill layout sets every pixel, so neither zeros nor the base would show; a base

@@ -57,6 +57,57 @@ void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, un
         to[i] = kFill ? colour : from[i];
 }
 
+using AlternateRow = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                              std::uint8_t colour) noexcept;
+
+template <bool kFill>
+void alternate_row_sse2(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                        std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Sse2);
+}
+
+template <bool kFill>
+void alternate_row_plain(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                         std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Plain);
+}
+
+#if defined(__SSE2__)
+// The same 32 bytes at a time, the rest as above.
+template <bool kFill>
+[[gnu::target("avx2")]] void alternate_row_avx2(const std::uint8_t* from, std::uint8_t* to, std::size_t n,
+                                                unsigned phase, std::uint8_t colour) noexcept
+{
+    const __m256i even = _mm256_set1_epi16(0x00FF);
+    const __m256i take = phase == 0 ? even : _mm256_slli_epi16(even, 8);
+    const __m256i fill = _mm256_set1_epi8(static_cast<char>(colour));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = kFill ? fill : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_or_si256(_mm256_and_si256(take, v), _mm256_andnot_si256(take, d)));
+    }
+    // i is even, so the rest keeps the row's phase.
+    alternate_row<kFill>(kFill ? nullptr : from + i, to + i, n - i, phase, colour, Simd::Sse2);
+}
+#endif
+
+// The checkerboard row loop for a level; chosen once per call.
+template <bool kFill>
+AlternateRow alternate_row_for(Simd level) noexcept
+{
+#if defined(__SSE2__)
+    if (level >= Simd::Avx2)
+        return alternate_row_avx2<kFill>;
+    if (level >= Simd::Sse2)
+        return alternate_row_sse2<kFill>;
+#endif
+    return alternate_row_plain<kFill>;
+}
+
 // True when the two pixel arrays share a byte.
 bool share_bytes(const Plane& a, const Plane& b) noexcept
 {
@@ -598,13 +649,13 @@ void mesh_copy(const Plane& src, const Plane& dst, Transfer t) noexcept
     const std::int32_t u0 = c.dx - t.dx, v0 = c.dy - t.dy;
     const bool overlap = screen::transfer_overlaps(src, dst, c);
     const auto n = static_cast<std::size_t>(c.w);
-    const Simd level = simd_level();
+    const AlternateRow alternate = alternate_row_for<false>(simd_level());
     for (std::int32_t v = 0; v < c.h; ++v) {
         const std::uint8_t* from = src.at(c.sx, c.sy + v);
         std::uint8_t* to = dst.at(c.dx, c.dy + v);
         const unsigned phase = static_cast<unsigned>((v0 + v) ^ u0) & 1u;
         if (!overlap) {
-            alternate_row<false>(from, to, n, phase, 0, level);
+            alternate(from, to, n, phase, 0);
             continue;
         }
         for (std::size_t i = phase; i < n; i += 2)
@@ -617,10 +668,9 @@ void mesh_fill(const Plane& dst, std::int32_t x0, std::int32_t y0, std::int32_t 
 {
     if (!screen::clip_area(dst, x0, y0, w, h))
         return;
-    const Simd level = simd_level();
+    const AlternateRow alternate = alternate_row_for<true>(simd_level());
     for (std::int32_t y = y0; y < y0 + h; ++y)
-        alternate_row<true>(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u,
-                            colour, level);
+        alternate(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u, colour);
 }
 
 void block_fill(const Plane& dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,

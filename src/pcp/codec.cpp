@@ -40,6 +40,7 @@
 
 #include "common/byte_cursor.h"
 #include "common/simd.h"
+#include "pcp/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1483,6 +1484,10 @@ StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, st
 
 PcpState& state() noexcept { return g_state; }
 
-void reset_state() noexcept { g_state = PcpState{}; }
+void reset_state() noexcept
+{
+    g_state = PcpState{};
+    release_kept_stream();
+}
 
 }  // namespace quorvel::pcp

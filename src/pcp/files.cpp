@@ -6,6 +6,8 @@
 // Savers write through replace_file(), so a failed save never costs the file it would replace.
 #include "pcp/files.h"
 
+#include <utility>
+
 #include "common/byte_cursor.h"
 #include "common/memory.h"
 #include "pack/pack.h"
@@ -64,13 +66,56 @@ bool tag_accepted(std::uint32_t tag) noexcept
     return v >= kLowestTag && v <= kHighestTag;
 }
 
-StreamBuffer::~StreamBuffer() { mem::release(data_); }
+namespace {
 
-void StreamBuffer::adopt(std::uint8_t* data, std::size_t size) noexcept
+struct KeptBlock {
+    std::uint8_t* data = nullptr;
+    std::size_t capacity = 0;
+};
+
+KeptBlock g_kept;
+
+}  // namespace
+
+StreamBuffer::~StreamBuffer() { clear(); }
+
+bool StreamBuffer::allocate(std::size_t size) noexcept
 {
-    mem::release(data_);
-    data_ = data;
-    size_ = data != nullptr ? size : 0;
+    clear();
+    if (size == 0)
+        return false;
+    if (g_kept.data != nullptr && g_kept.capacity >= size) {
+        data_ = std::exchange(g_kept.data, nullptr);
+        capacity_ = std::exchange(g_kept.capacity, 0);
+    } else {
+        data_ = static_cast<std::uint8_t*>(mem::allocate(size));
+        if (data_ == nullptr)
+            return false;
+        capacity_ = size;
+    }
+    size_ = size;
+    return true;
+}
+
+void StreamBuffer::clear() noexcept
+{
+    if (data_ == nullptr)
+        return;
+    // The larger of the two blocks is kept, within the limit.
+    if (capacity_ <= kKeptStreamBytes && capacity_ > g_kept.capacity) {
+        mem::release(g_kept.data);
+        g_kept = {data_, capacity_};
+    } else {
+        mem::release(data_);
+    }
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+void release_kept_stream() noexcept
+{
+    mem::release(g_kept.data);
+    g_kept = {};
 }
 
 const char* read_status_name(ReadStatus s) noexcept
@@ -113,12 +158,10 @@ ReadStatus read_stream(pack::NamedFile& file, std::int32_t offset, StreamBuffer&
     std::uint8_t probe = 0;
     if (file.read_at(&probe, 1, static_cast<std::int32_t>(last)) != 1)
         return ReadStatus::beyond_file;
-    auto* data = static_cast<std::uint8_t*>(mem::allocate(static_cast<std::size_t>(length)));
-    if (data == nullptr)
+    if (!out.allocate(static_cast<std::size_t>(length)))
         return ReadStatus::no_memory;
-    out.adopt(data, static_cast<std::size_t>(length));
-    if (file.read_at(data, length, offset) != length) {
-        out.adopt(nullptr, 0);
+    if (file.read_at(out.data(), length, offset) != length) {
+        out.clear();
         return ReadStatus::beyond_file;
     }
     return ReadStatus::ok;

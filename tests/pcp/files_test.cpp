@@ -115,6 +115,25 @@ TEST_F(PcpFileOps, LoadersAnswer100WhenTheStreamsMemoryFails)
     EXPECT_EQ(s.picture(), "10 11");
 }
 
+// The stream memory of one load serves the next one that fits in it; a longer stream
+// needs memory of its own (and answers 100 without it), and a damaged one costs nothing.
+TEST_F(PcpFileOps, AStreamsMemoryServesTheNextLoadThatFits)
+{
+    dir_.write("a.pcp", pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B")));
+    dir_.write("b.pcp", pcp_stream("QV00", 2, 1, 0, from_hex("0C 0D")));
+    dir_.write("wide.pcp", pcp_stream("QV00", 4, 1, 0, from_hex("01 02 03 04")));
+    GuardedScreen s(4, 1, 1, 9);
+    ASSERT_EQ(zuvo_PCP2Load(s.slot(), text("a.pcp"), 0, text("")), 0);
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("b.pcp"), 0, text("")), 0);
+    EXPECT_EQ(s.picture(), "12 13 9 9");
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("wide.pcp"), 0, text("")), -100);
+    EXPECT_EQ(s.picture(), "12 13 9 9");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("wide.pcp"), 0, text("")), 0);
+    EXPECT_EQ(s.picture(), "1 2 3 4");
+}
+
 TEST_F(PcpFileOps, ALengthTheFileCannotBackIsRefusedBeforeAnyAllocation)
 {
     // Were memory asked for, the injected failure would answer 100.
