@@ -814,8 +814,9 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
         first_row = std::min(first_row, c.dy);
         end_row = std::max(end_row, c.dy + c.h);
     }
+    // Rows from the bottom up, the order in which they lie in memory.
     const RowCopy copy = row_copy(simd_level());
-    for (std::int32_t r = first_row; r < end_row; ++r)
+    for (std::int32_t r = end_row - 1; r >= first_row; --r)
         for (int i = 0; i < n; ++i) {
             const Transfer& c = clipped[i];
             if (r >= c.dy && r < c.dy + c.h)

@@ -139,8 +139,9 @@ void copy_rows(const Plane& src, const Plane& dst, const Transfer& t) noexcept
         copy_bytes(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
         return;
     }
+    // From the bottom row up, the order in which rows lie in memory.
     const RowCopy copy = row_copy(simd_level());
-    for (std::int32_t v = 0; v < t.h; ++v)
+    for (std::int32_t v = t.h - 1; v >= 0; --v)
         copy(dst.at(t.dx, t.dy + v), src.at(t.sx, t.sy + v), row);
 }
 
