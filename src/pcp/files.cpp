@@ -68,9 +68,13 @@ bool tag_accepted(std::uint32_t tag) noexcept
 
 namespace {
 
+// Freed when the library is unloaded, too: a host that loads and unloads the plug-in
+// gets its memory back.
 struct KeptBlock {
     std::uint8_t* data = nullptr;
     std::size_t capacity = 0;
+
+    ~KeptBlock() { mem::release(data); }
 };
 
 KeptBlock g_kept;
@@ -104,7 +108,8 @@ void StreamBuffer::clear() noexcept
     // The larger of the two blocks is kept, within the limit.
     if (capacity_ <= kKeptStreamBytes && capacity_ > g_kept.capacity) {
         mem::release(g_kept.data);
-        g_kept = {data_, capacity_};
+        g_kept.data = data_;
+        g_kept.capacity = capacity_;
     } else {
         mem::release(data_);
     }
@@ -115,7 +120,8 @@ void StreamBuffer::clear() noexcept
 void release_kept_stream() noexcept
 {
     mem::release(g_kept.data);
-    g_kept = {};
+    g_kept.data = nullptr;
+    g_kept.capacity = 0;
 }
 
 const char* read_status_name(ReadStatus s) noexcept
