@@ -1,4 +1,4 @@
-// bench_support.h -- scenes for the benchmarks and the memcpy baseline they are measured against.
+// bench_support.h -- screens for the benchmarks and the memcpy baseline they are measured against.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,17 +8,9 @@
 #include <cstdint>
 
 #include "support/guarded_screen.h"
+#include "support/scenes.h"
 
 namespace quorvel::bench {
-
-enum class Scene { Game, Noise, Flat };
-
-// Fills an 8-bit screen with a scene: Game is a tiled backdrop with sprites and flat
-// areas (runs, about 30 % of pixels in colour 0, which keyed copies skip); Noise is
-// random bytes with about 30 % zeros; Flat is a few large areas of one colour.
-void fill_scene(test::GuardedScreen& screen, Scene scene, std::uint32_t seed = 1);
-
-const char* scene_name(Scene scene);
 
 // Two 640 × 480 screens, the source filled with a scene and the target flat, selected as
 // the source and target of the screen transfers.

@@ -26,23 +26,14 @@ using screen::Transfer;
 // both planes.
 void move_rows(const Plane& src, const Plane& dst, Transfer t) noexcept
 {
-    if (!screen::clip_transfer(src, dst, t))
-        return;
-    const std::size_t row = static_cast<std::size_t>(t.w) * static_cast<std::size_t>(src.bytes_per_pixel);
-    if (src.stride == row && dst.stride == row) {
-        // Whole rows without gaps on both sides: the area is one run of bytes, which
-        // starts at its bottom row.
-        copy_bytes(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
-        return;
-    }
-    for (std::int32_t v = 0; v < t.h; ++v)
-        std::memcpy(dst.at(t.dx, t.dy + v), src.at(t.sx, t.sy + v), row);
+    if (screen::clip_transfer(src, dst, t))
+        screen::copy_rows(src, dst, t);
 }
 
 void capture_into(const HostScreen* record, std::int32_t n, std::int32_t width, std::int32_t height,
                   bool is_24bit) noexcept
 {
-    std::uint8_t* buffer = make_slot(n, width, height, is_24bit);
+    std::uint8_t* buffer = remake_slot(n, width, height, is_24bit);
     if (buffer == nullptr)
         return;
     const Plane slot = slot_plane(*slot_at(n));
@@ -101,6 +92,19 @@ std::uint8_t* make_slot(std::int32_t n, std::int32_t width, std::int32_t height,
     slot->is_compressed = 0;
     slot->pixels = buffer;
     return buffer;
+}
+
+std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept
+{
+    ChibiSlot* slot = slot_at(n);
+    std::int32_t area = 0, bytes = 0;
+    if (slot == nullptr || slot->pixels == nullptr || slot->is_compressed != 0 || !checked_area(width, height, area) ||
+        !checked_area(area, is_24bit ? 3 : 1, bytes) || plain_bytes(*slot) != static_cast<std::size_t>(bytes))
+        return make_slot(n, width, height, is_24bit);
+    slot->width = width;
+    slot->height = height;
+    slot->is_24bit = is_24bit ? 1 : 0;
+    return slot->pixels;
 }
 
 screen::Plane slot_plane(const ChibiSlot& slot) noexcept

@@ -55,6 +55,12 @@ void release_slot(std::int32_t n) noexcept;
 // slot is then empty.
 std::uint8_t* make_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
 
+// As make_slot(), but a slot that holds a plain image of exactly the new image's bytes
+// keeps its buffer (its old content stays until the caller overwrites it). Sparing the
+// allocator spares the first touch of fresh pages, which for a screen-sized buffer costs
+// as much as filling it.
+std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
+
 // The packed rows of a plain or 24-bit slot; empty for an empty or compressed slot.
 screen::Plane slot_plane(const ChibiSlot& slot) noexcept;
 
@@ -67,7 +73,8 @@ void init_bank() noexcept;
 // Captures the slot-sized area at the screen's current position into slot n: 8-bit with
 // the width rounded down to a multiple of 4, or 24-bit with the width rule
 // width = (4 × ((3 × w) / 4)) / 3. Out-of-range numbers change nothing; any other call
-// releases the slot first, and sizes that cannot be held leave it empty.
+// replaces the slot's image, and sizes that cannot be held leave it empty. A slot that
+// holds a plain image of the same byte size keeps its buffer.
 void capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 

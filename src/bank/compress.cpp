@@ -36,6 +36,7 @@
 
 #include "common/copy.h"
 #include "common/memory.h"
+#include "common/simd.h"
 
 namespace quorvel::bank {
 namespace {
@@ -57,27 +58,35 @@ void store_word(std::uint8_t* at, std::uint32_t v) noexcept
     std::memcpy(at, b, 4);
 }
 
+// The drawing loops are compiled once for each level (L): SSE2 moves 16 bytes in one
+// register, the plain level through a held copy and word stores.
+template <Simd L>
 void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
 {
 #if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-#else
+    if constexpr (L >= Simd::Sse2) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        return;
+    }
+#endif
     std::uint8_t held[16];
     std::memcpy(held, from, 16);
     std::memcpy(to, held, 16);
-#endif
 }
 
 // Stores 16 bytes of the repeating word v (byte k of it is v >> 8k).
+template <Simd L>
 void fill16(std::uint8_t* to, std::uint32_t v) noexcept
 {
 #if defined(__SSE2__)
-    // x86 is little-endian: lane bytes land in the order of v's bytes.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
-#else
+    if constexpr (L >= Simd::Sse2) {
+        // x86 is little-endian: lane bytes land in the order of v's bytes.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
+        return;
+    }
+#endif
     for (int i = 0; i < 16; i += 4)
         store_word(to + i, v);
-#endif
 }
 
 // True when the four bytes of the word are equal: one colour, which memset fills fastest.
@@ -96,14 +105,15 @@ constexpr std::size_t kBlockedPiece = 256;
 
 // Copies exactly n bytes between buffers that do not overlap. Short pieces move as
 // overlapping blocks that cover them, where a library call would cost more than the copy.
+template <Simd L>
 [[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
 {
     if (n > kBlockedPiece) {
         std::memcpy(to, from, n);
     } else if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16)
-            copy16(to + i, from + i);
-        copy16(to + n - 16, from + n - 16);
+            copy16<L>(to + i, from + i);
+        copy16<L>(to + n - 16, from + n - 16);
     } else if (n >= 4) {
         const std::size_t half = n >= 8 ? 8 : 4;
         std::uint8_t head[8], tail[8];
@@ -118,6 +128,7 @@ constexpr std::size_t kBlockedPiece = 256;
 }
 
 // Writes exactly n bytes of the repeating word v, the first of them byte `phase` of it.
+template <Simd L>
 [[gnu::always_inline]] inline void fill_exact(std::uint8_t* to, std::uint32_t v, std::size_t phase,
                                               std::size_t n) noexcept
 {
@@ -131,8 +142,8 @@ constexpr std::size_t kBlockedPiece = 256;
     const std::uint32_t tail = turn_word(v, phase + n);
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16)
-            fill16(to + i, head);
-        fill16(to + n - 16, tail);
+            fill16<L>(to + i, head);
+        fill16<L>(to + n - 16, tail);
     } else if (n >= 4) {
         for (std::size_t i = 0; i + 4 < n; i += 4)
             store_word(to + i, head);
@@ -211,6 +222,7 @@ private:
 // offsets that are multiples of 4. The piece may run over row ends and off the plane;
 // the cursor ends on the row that holds the byte after it. Kept out of line: it runs a
 // few times a row, the walk once an item.
+template <Simd L>
 [[gnu::noinline]] void place_piece(RowCursor& cursor, std::size_t b, const std::uint8_t* from, std::uint32_t v,
                                    std::size_t n) noexcept
 {
@@ -222,9 +234,9 @@ private:
         if (lo < hi) {
             std::uint8_t* to = row.to + (lo - row.lo);
             if (from != nullptr)
-                copy_exact(to, from + (lo - b), hi - lo);
+                copy_exact<L>(to, from + (lo - b), hi - lo);
             else
-                fill_exact(to, v, lo & 3u, hi - lo);
+                fill_exact<L>(to, v, lo & 3u, hi - lo);
         }
         b += here;
         n -= here;
@@ -245,13 +257,14 @@ private:
 // reach a row end or lie off the plane go through place_piece(). The form is the
 // encoder's own, so the chain is trusted; byte counts are still held to the image's size,
 // and a chain that does not lead forward ends the records.
+template <Simd L>
 void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noexcept
 {
     // The current row's visible part, held here where no pixel store can touch it.
     std::size_t lo = row.lo, hi = row.hi;
     std::uint8_t* to_lo = row.to;
     const auto place = [&](std::size_t at, const std::uint8_t* from, std::uint32_t v, std::size_t n) {
-        place_piece(row, at, from, v, n);
+        place_piece<L>(row, at, from, v, n);
         lo = row.lo;
         hi = row.hi;
         to_lo = row.to;
@@ -266,11 +279,11 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
                 std::uint8_t* to = to_lo + (b - lo);
                 std::size_t i = 0;
                 do {
-                    copy16(to + i, form + p + i);
+                    copy16<L>(to + i, form + p + i);
                     i += 16;
                 } while (i < lit);
             } else if (b >= lo && b + lit < hi) {
-                copy_exact(to_lo + (b - lo), form + p, lit);
+                copy_exact<L>(to_lo + (b - lo), form + p, lit);
             } else {
                 place(b, form + p, 0, lit);
             }
@@ -288,11 +301,11 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
             std::uint8_t* to = to_lo + (b - lo);
             std::size_t i = 0;
             do {
-                fill16(to + i, value);
+                fill16<L>(to + i, value);
                 i += 16;
             } while (i < n);
         } else if (b >= lo && b + n < hi) {
-            fill_exact(to_lo + (b - lo), value, 0, n);
+            fill_exact<L>(to_lo + (b - lo), value, 0, n);
         } else {
             place(b, nullptr, value, n);
         }
@@ -303,12 +316,12 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
 // The first word at or after word k where four equal words begin, or `words` when there
 // is none. Called where a run ended (or at the image's start), so the word found begins
 // a whole run of equal words: four equal words starting earlier would have been found.
-std::size_t find_run(const std::uint8_t* buf, std::size_t k, std::size_t words) noexcept
+std::size_t find_run(const std::uint8_t* buf, std::size_t k, std::size_t words, [[maybe_unused]] Simd level) noexcept
 {
     while (k + 3 < words) {
 #if defined(__SSE2__)
-        // Four words at a time while no word equals the next one.
-        for (; k + 4 < words; k += 4) {
+        // From SSE2 on, four words at a time while no word equals the next one.
+        for (; level >= Simd::Sse2 && k + 4 < words; k += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k + 4));
             const int equal = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
@@ -334,11 +347,12 @@ std::size_t find_run(const std::uint8_t* buf, std::size_t k, std::size_t words) 
 }
 
 // The end of the run of `value` that continues at word j.
-std::size_t run_end(const std::uint8_t* buf, std::size_t j, std::size_t words, std::uint32_t value) noexcept
+std::size_t run_end(const std::uint8_t* buf, std::size_t j, std::size_t words, std::uint32_t value,
+                    [[maybe_unused]] Simd level) noexcept
 {
 #if defined(__SSE2__)
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (; j + 4 <= words; j += 4) {
+    for (; level >= Simd::Sse2 && j + 4 <= words; j += 4) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * j));
         const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(a, v)));
         if (equal != 0xFFFFu)
@@ -397,8 +411,9 @@ std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
     std::size_t out = 4;   // where the next item goes
     std::size_t link = 0;  // the link that still waits for the next record's offset
     std::size_t i = 0;     // the first word not yet written as an item
+    const Simd level = simd_level();
     while (i < words) {
-        const std::size_t k = find_run(buf, i, words);
+        const std::size_t k = find_run(buf, i, words, level);
         // Words i..k-1 stay literal. They move down in the buffer (or, before the first
         // record, one word up, onto word k), so the run's word is read first.
         const std::uint32_t value = k < words ? load_word(buf + 4 * k) : 0;
@@ -418,7 +433,7 @@ std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
         }
         if (k == words)
             break;
-        const std::size_t end = run_end(buf, k + 4, words, value);
+        const std::size_t end = run_end(buf, k + 4, words, value, level);
         write_record(buf, out, link, value, end - k);
         i = end;
     }
@@ -445,7 +460,10 @@ void draw_compressed_slot(const ChibiSlot& slot, const Plane& dst, std::int32_t 
         return;
     const std::size_t total = static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height);
     RowCursor rows(dst, slot.width, slot.height, x, y);
-    draw_form(slot.pixels, total, rows);
+    if (simd_level() >= Simd::Sse2)
+        draw_form<Simd::Sse2>(slot.pixels, total, rows);
+    else
+        draw_form<Simd::Plain>(slot.pixels, total, rows);
 }
 
 void copy_slot_pixels(std::int32_t s, std::int32_t t) noexcept

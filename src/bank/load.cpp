@@ -66,10 +66,10 @@ enum class Read { loaded, refused, no_memory };
 
 // Reads the stream at `offset` of the file whole and checks it; a refusal is noted with
 // what it leaves of the slot.
-Read read_image(pcp::Subject what, std::int32_t offset, pcp::StreamBuffer& stream, Image& image,
-                const char* outcome) noexcept
+Read read_image(pack::NamedFile& file, pcp::Subject what, std::int32_t offset, pcp::StreamBuffer& stream,
+                Image& image, const char* outcome) noexcept
 {
-    const pcp::ReadStatus r = pcp::read_stream(what.name, offset, stream);
+    const pcp::ReadStatus r = pcp::read_stream(file, offset, stream);
     if (r != pcp::ReadStatus::ok)
         pcp::note_read(what, r, pcp::is_memory_failure(r) ? "the slot is left empty" : outcome);
     // A length of 0 or less counts as an allocation of that size, which fails.
@@ -96,7 +96,7 @@ void note_bad_slot(std::int32_t n) noexcept
 // Makes slot n from a checked stream over base slot `base` and returns the status.
 std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffer& stream, const Image& image) noexcept
 {
-    std::uint8_t* buffer = make_slot(n, image.width, image.height, false);
+    std::uint8_t* buffer = remake_slot(n, image.width, image.height, false);
     if (buffer == nullptr) {
         if (trace::on())
             trace::note("no memory for the %dx%d slot, the slot is left empty", static_cast<int>(image.width),
@@ -126,9 +126,10 @@ std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, 
         note_bad_slot(n);
         return 0;
     }
+    pack::NamedFile file(name);
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image({name}, 0, stream, image, "the slot is left as it was")) {
+    switch (read_image(file, {name}, 0, stream, image, "the slot is left as it was")) {
     case Read::refused:
         return 0;
     case Read::no_memory:
@@ -147,8 +148,10 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
         note_bad_slot(n);
         return 0;
     }
+    // One open of the file serves the table and the member.
+    pack::NamedFile file(name);
     std::int32_t offset = 0;
-    const pcp::ContainerStatus c = pcp::find_member(name, member, offset);
+    const pcp::ContainerStatus c = pcp::find_member(file, member, offset);
     if (c != pcp::ContainerStatus::ok) {
         const bool released = c == pcp::ContainerStatus::short_table || c == pcp::ContainerStatus::bad_offset;
         pcp::note_container(pcp::member_of(name, member), c,
@@ -172,7 +175,7 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
         return 0;
     pcp::StreamBuffer stream;
     Image image;
-    switch (read_image(pcp::member_of(name, member), offset, stream, image, "the slot is left empty")) {
+    switch (read_image(file, pcp::member_of(name, member), offset, stream, image, "the slot is left empty")) {
     case Read::refused:
         return 0;
     case Read::no_memory:

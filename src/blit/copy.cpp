@@ -37,8 +37,7 @@ void unit_copy(const Plane& src, const Plane& dst, Transfer t) noexcept
         return;
 
     if (!screen::transfer_overlaps(src, dst, c)) {
-        for (std::int32_t v = 0; v < c.h; ++v)
-            std::memcpy(dst.at(c.dx, c.dy + v), src.at(c.sx, c.sy + v), static_cast<std::size_t>(c.w));
+        screen::copy_rows(src, dst, c);
         return;
     }
 
@@ -70,14 +69,13 @@ void keyed_copy(const Plane& src, const Plane& dst, Transfer t, std::int32_t key
 
     if (!screen::transfer_overlaps(src, dst, t)) {
         const auto n = static_cast<std::size_t>(t.w);
-        for (std::int32_t v = 0; v < t.h; ++v) {
-            const std::uint8_t* from = src.at(t.sx, t.sy + v);
-            std::uint8_t* to = dst.at(t.dx, t.dy + v);
-            if (keyed)
-                keyed_row(from, to, n, k);
-            else
-                std::memcpy(to, from, n);
+        if (!keyed) {
+            screen::copy_rows(src, dst, t);
+            return;
         }
+        const KeyedRow keyed_row = keyed_row_for(simd_level());
+        for (std::int32_t v = 0; v < t.h; ++v)
+            keyed_row(src.at(t.sx, t.sy + v), dst.at(t.dx, t.dy + v), n, k);
         return;
     }
 

@@ -1,33 +1,18 @@
-// keyed_row.h -- the inner loop of keyed copies: every byte but the key, 16 at a time.
+// keyed_row.h -- the inner loop of keyed copies: every byte but the key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/simd.h"
 
 namespace quorvel::blit {
 
 // Copies n bytes from `from` to `to`, leaving `to` as it was wherever `from` holds `key`.
-// The two ranges must not overlap.
-inline void keyed_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t key) noexcept
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        const __m128i is_key = _mm_cmpeq_epi8(s, k);
-        const __m128i out = _mm_or_si128(_mm_and_si128(is_key, d), _mm_andnot_si128(is_key, s));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
-    }
-#endif
-    for (; i < n; ++i)
-        if (from[i] != key)
-            to[i] = from[i];
-}
+// The two ranges must not overlap. Plain: byte by byte; SSE2: 16 bytes at a time; AVX2: 32.
+using KeyedRow = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t key) noexcept;
+
+// The loop for a level; choose it once per operation.
+KeyedRow keyed_row_for(Simd level) noexcept;
 
 }  // namespace quorvel::blit

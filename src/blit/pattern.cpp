@@ -15,8 +15,9 @@
 #include <cstring>
 
 #include "blit/copy.h"
-#include "blit/simd.h"
 #include "blit/state.h"
+#include "common/copy.h"
+#include "common/simd.h"
 #include "common/wrap.h"
 
 #if defined(__SSE2__)
@@ -34,9 +35,10 @@ namespace {
 
 // Writes the bytes i of [0, n) with i mod 2 = phase: from `from` (kFill false, the two
 // ranges not overlapping) or `colour` (kFill true). The other bytes keep their values.
+// From SSE2 on, 16 bytes at a time.
 template <bool kFill>
-void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
-                   std::uint8_t colour) noexcept
+void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase, std::uint8_t colour,
+                   [[maybe_unused]] Simd level) noexcept
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -44,7 +46,7 @@ void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, un
     const __m128i even = _mm_set1_epi16(0x00FF);
     const __m128i take = phase == 0 ? even : _mm_slli_epi16(even, 8);
     const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
-    for (; i + 16 <= n; i += 16) {
+    for (; level >= Simd::Sse2 && i + 16 <= n; i += 16) {
         const __m128i s = kFill ? fill : _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
@@ -53,6 +55,57 @@ void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, un
 #endif
     for (i += phase; i < n; i += 2)  // i is even here: the vector loop steps by 16
         to[i] = kFill ? colour : from[i];
+}
+
+using AlternateRow = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                              std::uint8_t colour) noexcept;
+
+template <bool kFill>
+void alternate_row_sse2(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                        std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Sse2);
+}
+
+template <bool kFill>
+void alternate_row_plain(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                         std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Plain);
+}
+
+#if defined(__SSE2__)
+// The same 32 bytes at a time, the rest as above.
+template <bool kFill>
+[[gnu::target("avx2")]] void alternate_row_avx2(const std::uint8_t* from, std::uint8_t* to, std::size_t n,
+                                                unsigned phase, std::uint8_t colour) noexcept
+{
+    const __m256i even = _mm256_set1_epi16(0x00FF);
+    const __m256i take = phase == 0 ? even : _mm256_slli_epi16(even, 8);
+    const __m256i fill = _mm256_set1_epi8(static_cast<char>(colour));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = kFill ? fill : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_or_si256(_mm256_and_si256(take, v), _mm256_andnot_si256(take, d)));
+    }
+    // i is even, so the rest keeps the row's phase.
+    alternate_row<kFill>(kFill ? nullptr : from + i, to + i, n - i, phase, colour, Simd::Sse2);
+}
+#endif
+
+// The checkerboard row loop for a level; chosen once per call.
+template <bool kFill>
+AlternateRow alternate_row_for(Simd level) noexcept
+{
+#if defined(__SSE2__)
+    if (level >= Simd::Avx2)
+        return alternate_row_avx2<kFill>;
+    if (level >= Simd::Sse2)
+        return alternate_row_sse2<kFill>;
+#endif
+    return alternate_row_plain<kFill>;
 }
 
 // True when the two pixel arrays share a byte.
@@ -474,13 +527,13 @@ struct ChunkLayout {
 
 // Lays out chunks over the interior blocks [first, end): unkeyed 16 bytes wide (the
 // block row's other rows are copies), keyed 32 bytes wide where AVX2 is there to draw
-// every row at that width. Blocks above 16 pixels are filled whole instead.
+// every row at that width. Blocks above 16 pixels, and the plain level, fill blocks whole
+// instead.
 ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
-                        std::int32_t first, std::int32_t end, bool keyed) noexcept
+                        std::int32_t first, std::int32_t end, bool keyed, Simd simd) noexcept
 {
     ChunkLayout c;
-    const Simd simd = simd_level();
-    if (block > 16)
+    if (block > 16 || simd < Simd::Sse2)
         return c;
     if (keyed && simd >= Simd::Avx2)
         c.kind = ChunkKind::WideShuffle;
@@ -569,8 +622,8 @@ struct ChunkLayout {
     InteriorBlocks blocks(bool) const noexcept { return {}; }
 };
 
-ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                        bool) noexcept
+ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
+                        Simd) noexcept
 {
     return {};
 }
@@ -596,12 +649,13 @@ void mesh_copy(const Plane& src, const Plane& dst, Transfer t) noexcept
     const std::int32_t u0 = c.dx - t.dx, v0 = c.dy - t.dy;
     const bool overlap = screen::transfer_overlaps(src, dst, c);
     const auto n = static_cast<std::size_t>(c.w);
+    const AlternateRow alternate = alternate_row_for<false>(simd_level());
     for (std::int32_t v = 0; v < c.h; ++v) {
         const std::uint8_t* from = src.at(c.sx, c.sy + v);
         std::uint8_t* to = dst.at(c.dx, c.dy + v);
         const unsigned phase = static_cast<unsigned>((v0 + v) ^ u0) & 1u;
         if (!overlap) {
-            alternate_row<false>(from, to, n, phase, 0);
+            alternate(from, to, n, phase, 0);
             continue;
         }
         for (std::size_t i = phase; i < n; i += 2)
@@ -614,9 +668,9 @@ void mesh_fill(const Plane& dst, std::int32_t x0, std::int32_t y0, std::int32_t 
 {
     if (!screen::clip_area(dst, x0, y0, w, h))
         return;
+    const AlternateRow alternate = alternate_row_for<true>(simd_level());
     for (std::int32_t y = y0; y < y0 + h; ++y)
-        alternate_row<true>(nullptr, dst.at(x0, y), static_cast<std::size_t>(w),
-                            static_cast<unsigned>(x0 ^ y) & 1u, colour);
+        alternate(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u, colour);
 }
 
 void block_fill(const Plane& dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -658,7 +712,7 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const std::int32_t inner_end = std::min(inner.end, last_col + 1);
     const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
                                    ? ChunkLayout{}
-                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed);
+                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed, simd_level());
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;
@@ -760,11 +814,13 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
         first_row = std::min(first_row, c.dy);
         end_row = std::max(end_row, c.dy + c.h);
     }
-    for (std::int32_t r = first_row; r < end_row; ++r)
+    // Rows from the bottom up, the order in which they lie in memory.
+    const RowCopy copy = row_copy(simd_level());
+    for (std::int32_t r = end_row - 1; r >= first_row; --r)
         for (int i = 0; i < n; ++i) {
             const Transfer& c = clipped[i];
             if (r >= c.dy && r < c.dy + c.h)
-                std::memcpy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
+                copy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
         }
 }
 

@@ -14,9 +14,9 @@
 #include <cstddef>
 
 #include "blit/sample_copy.h"
-#include "blit/simd.h"
 #include "blit/span.h"
 #include "blit/state.h"
+#include "common/simd.h"
 #include "common/wrap.h"
 #include "screen/plane.h"
 
@@ -96,6 +96,11 @@ std::int32_t edge_step(std::int32_t from, std::int32_t to, std::int32_t count) n
     return wrap_div(wrap_add(wrap_mul(wrap_sub(to, from), 256), 256), count);
 }
 
+// The inner loops of a row's samples inside the window: AVX2 with eight pixels to a store
+// (source and target apart), AVX2 in the plain order, keyed (eight samples read before
+// their pixels are written where source and target lie apart), and unkeyed.
+enum class SampleLoop : std::uint8_t { wide_apart, wide, keyed, plain };
+
 // What the rows of one call share: the source and its window, the steps per output
 // column, the fill and key rules, and whether source and target share memory.
 struct Turn {
@@ -111,7 +116,8 @@ struct Turn {
     bool keyed;
     std::uint8_t key;
     bool separate;
-    bool wide;  // the AVX2 variants of the sample loops may run
+    Simd level;
+    SampleLoop loop;  // chosen once for the whole copy
 
     Turn(const Plane& source, const Window& window, std::int32_t step_x, std::int32_t step_y, std::int32_t fill_colour,
          std::int32_t key_value, bool no_shared_memory) noexcept
@@ -120,30 +126,42 @@ struct Turn {
                static_cast<std::uint32_t>(source.stride)),
           small_plane(source.stride < 32768 && source.height <= 32768), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory), wide(simd_level() >= Simd::Avx2)
+          separate(no_shared_memory), level(simd_level()), loop(choose_loop(level, keyed, separate))
     {
+    }
+
+    // The fastest loop that gives the plain order's pixels.
+    static SampleLoop choose_loop(Simd level, bool keyed, bool separate) noexcept
+    {
+        if (level >= Simd::Avx2 && (separate || !keyed))
+            return separate ? SampleLoop::wide_apart : SampleLoop::wide;
+        return keyed ? SampleLoop::keyed : SampleLoop::plain;
     }
 };
 
 // Copies the samples of pixels [in.lo, in.hi) of a row, all inside the window, by the
-// fastest loop that gives the plain order's pixels.
+// turn's loop.
 void copy_window_samples(const Turn& turn, std::uint8_t* to, Span in) noexcept
 {
+    switch (turn.loop) {
 #if defined(__SSE2__)
-    if (turn.wide) {
-        if (turn.separate)
-            copy_plane_samples_apart_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.keyed, turn.key);
-        else if (!turn.keyed)
-            copy_plane_samples_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi);
-        else
-            copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, false);
+    case SampleLoop::wide_apart:
+        copy_plane_samples_apart_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.keyed, turn.key);
+        return;
+    case SampleLoop::wide:
+        copy_plane_samples_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi);
+        return;
+#else
+    case SampleLoop::wide_apart:
+    case SampleLoop::wide:
+#endif
+    case SampleLoop::plain:
+        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.level);
+        return;
+    case SampleLoop::keyed:
+        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate, turn.level);
         return;
     }
-#endif
-    if (turn.keyed)
-        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate);
-    else
-        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi);
 }
 
 // Draws `count` target pixels from `to` on; pixel n samples the source at

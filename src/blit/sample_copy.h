@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -179,16 +181,17 @@ inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
 }
 #endif
 
-// Writes pixels [first, end) of `to` from the walk's samples, in the plain order.
+// Writes pixels [first, end) of `to` from the walk's samples, in the plain order; from
+// SSE2 on, with the offsets worked out eight at a time.
 template <typename Walk>
 void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                  std::int64_t end) noexcept
+                  std::int64_t end, [[maybe_unused]] Simd level) noexcept
 {
     // A copy of its own, which the pixel stores cannot be taken to alter.
     const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
-    if (end - n >= 8) {
+    if (level >= Simd::Sse2 && end - n >= 8) {
         auto lanes = walk.lanes_from(n);
         for (; n + 8 <= end; n += 8) {
             put4(base, walk.next4(lanes), to + n);
@@ -200,17 +203,42 @@ void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_
         to[n] = base[walk.offset_at(n)];
 }
 
+// As copy_samples for a walk with a step of exactly 128 (an enlargement to twice the
+// width) and a target that shares no memory with the source: from SSE2 on, each 16 source
+// bytes become 32 pixels, every byte twice.
+inline void copy_doubled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+                         std::int64_t end, Simd level) noexcept
+{
+    std::int64_t n = first;
+#if defined(__SSE2__)
+    if (level >= Simd::Sse2 && end - n >= 33) {
+        // Pixel n and n + 1 share a sample when n's position lies in the first half of it.
+        if (((walk.x8 + static_cast<std::uint32_t>(n) * 128u) & 255u) >= 128u) {
+            to[n] = base[walk.offset_at(n)];
+            ++n;
+        }
+        for (; n + 32 <= end; n += 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.offset_at(n)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_unpacklo_epi8(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 16), _mm_unpackhi_epi8(v, v));
+        }
+    }
+#endif
+    copy_samples(base, walk, to, n, end, level);
+}
+
 // As copy_samples, leaving pixels whose sample equals `key` as they were. With `batch`,
 // eight samples are read before any of their pixels is written: only for a source that
 // shares no memory with the target.
 template <typename Walk>
 void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                        std::int64_t end, std::uint8_t key, bool batch) noexcept
+                        std::int64_t end, std::uint8_t key, [[maybe_unused]] bool batch,
+                        [[maybe_unused]] Simd level) noexcept
 {
     const Walk walk = shared_walk;
     std::int64_t n = first;
 #if defined(__SSE2__)
-    if (batch && end - n >= 8) {
+    if (level >= Simd::Sse2 && batch && end - n >= 8) {
         auto lanes = walk.lanes_from(n);
         const __m128i k = _mm_set1_epi8(static_cast<char>(key));
         for (; n + 8 <= end; n += 8) {

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "blit/simd.h"
 #include "quorvel.h"
 
 namespace quorvel::blit {
@@ -27,9 +26,6 @@ struct BlitState {
     const HostScreen* target = nullptr;  // selected by zuvo_tset
     CopyRect copy_rect;
     RotationState rotation;
-    // The highest vector instruction set that inner loops may use. Scripts never change
-    // it; tests lower it to check the variants that a lesser processor would run.
-    Simd simd_cap = Simd::Avx2;
 };
 
 BlitState& state() noexcept;

@@ -13,6 +13,7 @@
 #include "blit/sample_copy.h"
 #include "blit/span.h"
 #include "blit/state.h"
+#include "common/copy.h"
 #include "common/wrap.h"
 #include "screen/plane.h"
 
@@ -31,12 +32,14 @@ struct RowSampling {
     bool keyed;
     std::uint8_t key;
     bool separate;
+    Simd level;    // chosen once for the whole copy
+    bool doubles;  // an enlargement to exactly twice the width, onto a target apart
 
     RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
                 bool no_shared_memory) noexcept
         : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory)
+          separate(no_shared_memory), level(simd_level()), doubles(step_value == 128 && no_shared_memory)
     {
     }
 };
@@ -81,9 +84,11 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
         fill_columns(to, 0, on.lo, s.fill);
     s.walk.x8 = static_cast<std::uint32_t>(x8);
     if (s.keyed)
-        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate);
+        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate, s.level);
+    else if (s.doubles)
+        copy_doubled(from, s.walk, to, on.lo, on.hi, s.level);
     else
-        copy_samples(from, s.walk, to, on.lo, on.hi);
+        copy_samples(from, s.walk, to, on.lo, on.hi, s.level);
     if (s.fill >= 0)
         fill_columns(to, on.hi, count, s.fill);
     return !s.keyed && (s.fill >= 0 || (on.lo == 0 && on.hi == count));
@@ -121,12 +126,13 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     RowSampling sampling(src.width, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
+    const RowCopy copy = row_copy(sampling.level);
     for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const std::int32_t sy = asr(wrap_add(y8, wrap_mul(static_cast<std::int32_t>(v), vstep)), 8);
         const std::uint8_t* from = source_row(src, sy);
         std::uint8_t* to = out.row(dst, v);
         if (from != nullptr && from == repeat_from) {
-            std::memcpy(to, repeat_row, static_cast<std::size_t>(count));
+            copy(to, repeat_row, static_cast<std::size_t>(count));
             continue;
         }
         const bool whole = scaled_row(sampling, from, x8, to, count);

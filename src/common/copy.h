@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "common/simd.h"
 
 namespace quorvel {
 
@@ -14,5 +17,13 @@ namespace quorvel {
 // run ten times slower or more. Those blocks are copied from the end backwards, which
 // reads ahead of the stores instead of behind them.
 void copy_bytes(void* dst, const void* src, std::size_t n) noexcept;
+
+// Copies n bytes from src to dst, which must not overlap: the copy for rows of a few
+// hundred bytes to a few KiB, many of them in one call. A C library's memcpy spends more
+// on each such call than on moving the row (msvcrt's three times the bytes' own time), so
+// from SSE2 on rows move through an inline loop of 16- or 32-byte moves; the plain level
+// calls memcpy. Choose the function once per operation.
+using RowCopy = void (*)(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept;
+RowCopy row_copy(Simd level) noexcept;
 
 }  // namespace quorvel

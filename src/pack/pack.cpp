@@ -1,13 +1,15 @@
 // pack.cpp -- the pack readers (DPMX and DPM2) and the one file reader of the plug-in
 // (pack.h lays out both formats).
 //
-// No file stays open between calls: each step opens its file, reads and closes it.
+// No file stays open between calls: each step opens its file, reads and closes it. A
+// reader that needs several pieces of one file opens it once (NamedFile).
 #include "pack/pack.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
@@ -18,10 +20,31 @@ namespace quorvel::pack {
 namespace {
 
 PackState g_state;
+std::uint64_t g_files_opened = 0;
+
+std::FILE* open_for_reading(const char* path) noexcept
+{
+    std::FILE* f = std::fopen(path, "rb");
+    if (f != nullptr)
+        ++g_files_opened;
+    return f;
+}
+
+// Positions beyond what a 64-bit offset can name, and negative ones, fail.
+bool seek_to(std::FILE* f, std::int64_t pos) noexcept
+{
+    if (pos < 0)
+        return false;
+#if defined(_WIN32)
+    return _fseeki64(f, pos, SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+#endif
+}
 
 class File {
 public:
-    explicit File(const char* path) noexcept : f_(std::fopen(path, "rb")) {}
+    explicit File(const char* path) noexcept : f_(open_for_reading(path)) {}
     ~File()
     {
         if (f_ != nullptr)
@@ -31,19 +54,7 @@ public:
     File& operator=(const File&) = delete;
 
     bool is_open() const noexcept { return f_ != nullptr; }
-
-    // Positions beyond what a 64-bit offset can name, and negative ones, fail.
-    bool seek(std::int64_t pos) noexcept
-    {
-        if (pos < 0)
-            return false;
-#if defined(_WIN32)
-        return _fseeki64(f_, pos, SEEK_SET) == 0;
-#else
-        return fseeko(f_, static_cast<off_t>(pos), SEEK_SET) == 0;
-#endif
-    }
-
+    bool seek(std::int64_t pos) noexcept { return seek_to(f_, pos); }
     std::size_t read(void* into, std::size_t bytes) noexcept { return std::fread(into, 1, bytes, f_); }
 
     // The file's size in bytes, or -1 when it cannot be told.
@@ -59,6 +70,9 @@ public:
         return static_cast<std::int64_t>(ftello(f_));
 #endif
     }
+
+    // Hands the open file over to the caller, who closes it.
+    std::FILE* release() noexcept { return std::exchange(f_, nullptr); }
 
 private:
     std::FILE* f_;
@@ -89,7 +103,7 @@ std::uint64_t u64le(ByteCursor& in) noexcept
     return low | (std::uint64_t{in.u32le()} << 32);
 }
 
-Lookup find_dpmx(const char* name) noexcept
+Lookup find_dpmx(File& f, const char* name) noexcept
 {
     PackState& s = g_state;
     // A name longer than the lookup's copy holds is not in the pack (the disk serves it).
@@ -100,7 +114,6 @@ Lookup find_dpmx(const char* name) noexcept
     for (std::size_t i = 0; i <= length; ++i)
         wanted[i] = ascii_lower(name[i]);
 
-    File f(s.path);
     if (!f.is_open() || !f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kHeaderBytes)))
         return Lookup::pack_unreadable;
     for (std::int32_t i = 0; i < s.entry_count; ++i) {
@@ -128,7 +141,7 @@ bool load_dpm2_header(File& f, std::int64_t base, std::int64_t file_size, Dpm2He
     return read_dpm2_header(bytes, h) && check_dpm2_header(h, file_size - base) == Dpm2HeaderCheck::ok;
 }
 
-Lookup find_dpm2(const char* name) noexcept
+Lookup find_dpm2(File& f, const char* name) noexcept
 {
     PackState& s = g_state;
     if (std::strlen(name) > static_cast<std::size_t>(kMaxDpm2NameLength))
@@ -141,7 +154,6 @@ Lookup find_dpm2(const char* name) noexcept
         return Lookup::not_in_pack;  // "" or a folder alone names no member
 
     // The index is read anew, and checked against the file as it is now, for every lookup.
-    File f(s.path);
     if (!f.is_open())
         return Lookup::pack_unreadable;
     const std::int64_t file_size = f.size();
@@ -195,6 +207,12 @@ Lookup find_dpm2(const char* name) noexcept
         }
     }
     return Lookup::not_in_pack;
+}
+
+// Looks `name` up in the open pack, whose file `f` has open.
+Lookup find_member(File& f, const char* name) noexcept
+{
+    return g_state.format == PackFormat::dpm2 ? find_dpm2(f, name) : find_dpmx(f, name);
 }
 
 }  // namespace
@@ -393,15 +411,6 @@ std::int32_t pack_open(const char* spec) noexcept
     return 0;
 }
 
-Lookup pack_lookup(const char* name) noexcept
-{
-    if (g_state.is_open != 1 || name == nullptr)
-        return Lookup::no_pack;
-    return g_state.format == PackFormat::dpm2 ? find_dpm2(name) : find_dpmx(name);
-}
-
-std::int32_t pack_find(const char* name) noexcept { return pack_lookup(name) == Lookup::found ? 0 : -1; }
-
 namespace {
 
 // Says in the trace why a name the open pack was asked for comes from the disk.
@@ -439,38 +448,76 @@ void note_disk_fallback(const char* name, Lookup why) noexcept
 
 }  // namespace
 
-std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept
+Lookup pack_lookup(const char* name) noexcept
+{
+    if (g_state.is_open != 1 || name == nullptr)
+        return Lookup::no_pack;
+    File f(g_state.path);
+    return find_member(f, name);
+}
+
+NamedFile::NamedFile(const char* name) noexcept
 {
     if (name == nullptr)
-        return -1;
+        return;
     const PackState& s = g_state;
-    const Lookup found = pack_lookup(name);
-    const bool from_pack = found == Lookup::found;
-    if (!from_pack && found != Lookup::no_pack && trace::on())
-        note_disk_fallback(name, found);
-    File f(from_pack ? s.path : name);
-    if (!f.is_open())
+    if (s.is_open == 1) {
+        // The index is read through the handle that then reads the member.
+        File pack(s.path);
+        const Lookup found = find_member(pack, name);
+        if (found == Lookup::found) {
+            f_ = pack.release();
+            from_pack_ = true;
+            member_start_ = std::int64_t{s.data_start} + s.found_offset;
+            member_size_ = s.found_size;
+            return;
+        }
+        if (trace::on())
+            note_disk_fallback(name, found);
+    }
+    f_ = open_for_reading(name);
+}
+
+NamedFile::~NamedFile()
+{
+    if (f_ != nullptr)
+        std::fclose(f_);
+}
+
+std::int32_t NamedFile::read_at(void* buffer, std::int32_t count, std::int32_t offset) noexcept
+{
+    if (f_ == nullptr)
         return -1;
     if (count <= 0 || buffer == nullptr)
         return 0;
-    if (from_pack && s.found_size >= 0) {
+    if (from_pack_ && member_size_ >= 0) {
         // A DPM2 member reads as a file of its own size.
         const std::int64_t at = offset > 0 ? offset : 0;
-        if (at >= s.found_size || !f.seek(std::int64_t{s.data_start} + s.found_offset + at))
+        if (at >= member_size_ || !seek_to(f_, member_start_ + at))
             return 0;
-        const std::int64_t left = s.found_size - at;
+        const std::int64_t left = member_size_ - at;
         const std::size_t wanted = left < count ? static_cast<std::size_t>(left) : static_cast<std::size_t>(count);
-        return static_cast<std::int32_t>(f.read(buffer, wanted));
+        return static_cast<std::int32_t>(std::fread(buffer, 1, wanted, f_));
     }
-    if (from_pack) {
+    if (from_pack_) {
         // Seek always, also for offsets of 0 or less; a position before the start of the
         // file delivers nothing.
-        if (!f.seek(std::int64_t{s.data_start} + s.found_offset + offset))
+        if (!seek_to(f_, member_start_ + offset))
             return 0;
-    } else if (offset > 0 && !f.seek(offset)) {
+    } else if (!seek_to(f_, offset > 0 ? offset : 0)) {
         return 0;
     }
-    return static_cast<std::int32_t>(f.read(buffer, static_cast<std::size_t>(count)));
+    return static_cast<std::int32_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), f_));
 }
+
+std::int32_t pack_find(const char* name) noexcept { return pack_lookup(name) == Lookup::found ? 0 : -1; }
+
+std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept
+{
+    NamedFile f(name);
+    return f.read_at(buffer, count, offset);
+}
+
+std::uint64_t files_opened() noexcept { return g_files_opened; }
 
 }  // namespace quorvel::pack

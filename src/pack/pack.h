@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -228,9 +229,32 @@ Lookup pack_lookup(const char* name) noexcept;
 // pack_lookup() as 0 when found, -1 otherwise.
 std::int32_t pack_find(const char* name) noexcept;
 
+// A named file opened once for several reads, found as read_file_at() finds it: the open
+// pack's member of that name (one open of the pack serves the lookup and the reads), else
+// the disk file of that name. read_at() answers as read_file_at() does.
+class NamedFile {
+public:
+    explicit NamedFile(const char* name) noexcept;
+    ~NamedFile();
+    NamedFile(const NamedFile&) = delete;
+    NamedFile& operator=(const NamedFile&) = delete;
+
+    bool is_open() const noexcept { return f_ != nullptr; }
+    std::int32_t read_at(void* buffer, std::int32_t count, std::int32_t offset) noexcept;
+
+private:
+    std::FILE* f_ = nullptr;
+    bool from_pack_ = false;
+    std::int64_t member_start_ = 0;  // where byte 0 of a pack member lies in the pack
+    std::int64_t member_size_ = -1;  // a DPM2 member's size (it reads as a file of that size); -1 for DPMX
+};
+
 // Reads up to `count` bytes at `offset` of the named file into `buffer`: from the pack
 // member when the open pack holds the name, else from the disk file of that name.
 // Returns the number of bytes read (0 to count), or -1 when the file cannot be opened.
 std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept;
+
+// Test seam: how many files the reader has opened since load.
+std::uint64_t files_opened() noexcept;
 
 }  // namespace quorvel::pack

@@ -39,6 +39,8 @@
 #include <cstring>
 
 #include "common/byte_cursor.h"
+#include "common/simd.h"
+#include "pcp/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -70,33 +72,39 @@ std::uint32_t equal_bits16(const std::uint8_t* a, const std::uint8_t* b) noexcep
 }
 #endif
 
+// The scanning helpers are compiled for both levels (kSse2), chosen once per call: the
+// SSE2 loops, or the plain ones, which give the same answers.
+
 // Bit i (i < 64) is set when a[i] == b[i].
+template <bool kSse2>
 [[gnu::always_inline]] inline std::uint64_t equal_mask64(const std::uint8_t* a, const std::uint8_t* b) noexcept
 {
 #if defined(__SSE2__)
-    return static_cast<std::uint64_t>(equal_bits16(a, b)) | (static_cast<std::uint64_t>(equal_bits16(a + 16, b + 16)) << 16) |
-           (static_cast<std::uint64_t>(equal_bits16(a + 32, b + 32)) << 32) |
-           (static_cast<std::uint64_t>(equal_bits16(a + 48, b + 48)) << 48);
-#else
+    if constexpr (kSse2)
+        return static_cast<std::uint64_t>(equal_bits16(a, b)) |
+               (static_cast<std::uint64_t>(equal_bits16(a + 16, b + 16)) << 16) |
+               (static_cast<std::uint64_t>(equal_bits16(a + 32, b + 32)) << 32) |
+               (static_cast<std::uint64_t>(equal_bits16(a + 48, b + 48)) << 48);
+#endif
     std::uint64_t m = 0;
     for (int k = 0; k < 64; ++k)
         m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
     return m;
-#endif
 }
 
 // Bit i (i < 64) is set when a[i] == b[i]; bits at i >= count are clear. Reads only
 // a[0 .. count - 1] and b[0 .. count - 1].
+template <bool kSse2>
 std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
 {
     if (count >= 64)
-        return equal_mask64(a, b);
+        return equal_mask64<kSse2>(a, b);
     std::uint64_t m = 0;
     std::size_t k = 0;
 #if defined(__SSE2__)
-    for (; k + 16 <= count; k += 16)
+    for (; kSse2 && k + 16 <= count; k += 16)
         m |= static_cast<std::uint64_t>(equal_bits16(a + k, b + k)) << k;
-    if (k < count && count >= 16) {
+    if (kSse2 && k < count && count >= 16) {
         // The last 16 bytes before the end, shifted so that only positions k .. count - 1 count.
         const std::uint32_t tail = equal_bits16(a + count - 16, b + count - 16) >> (k - (count - 16));
         return m | (static_cast<std::uint64_t>(tail) << k);
@@ -109,10 +117,11 @@ std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 // The first i >= from with a[i + j] == b[i + j] for j = 0 .. 6 and i + 7 <= count, or kNone.
 // (For fill runs b is a + 1: seven equal neighbours are eight equal pixels.)
+template <bool kSse2>
 std::size_t find_seven_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t from, std::size_t count) noexcept
 {
     while (from + 7 <= count) {
-        const std::uint64_t m = equal_mask(a + from, b + from, count - from);
+        const std::uint64_t m = equal_mask<kSse2>(a + from, b + from, count - from);
         // Bit i of w: bits i .. i + 6 of m all set. Zeros shift in from the top, so a set
         // bit is always right, but a run starting at bit 58 or above may be missed.
         std::uint64_t w = m & (m >> 1);
@@ -138,11 +147,12 @@ bool starts_fill_run(const std::uint8_t* s, std::size_t count) noexcept
 }
 
 // The number of leading positions with a[i] == b[i], at most count.
+template <bool kSse2>
 std::size_t equal_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= count; i += 16) {
+    for (; kSse2 && i + 16 <= count; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
         const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
@@ -156,12 +166,13 @@ std::size_t equal_prefix(const std::uint8_t* a, const std::uint8_t* b, std::size
 }
 
 // The number of leading bytes equal to v, at most count.
+template <bool kSse2>
 std::size_t value_prefix(const std::uint8_t* a, std::size_t count, std::uint8_t v) noexcept
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i y = _mm_set1_epi8(static_cast<char>(v));
-    for (; i + 16 <= count; i += 16) {
+    for (; kSse2 && i + 16 <= count; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
         const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
         if (bits != 0xFFFFu)
@@ -277,6 +288,7 @@ void transpose_tile_masked(const std::uint8_t* src, const std::uint8_t* mask, st
 // Transposes a rows × cols block: dst[j * dst_stride + i] = src[i * src_stride + j]; with a
 // mask (laid out as src, 0xFF or 0 for each byte), only bytes whose mask is 0xFF.
 // Strides may be negative (host screens run bottom-up); only pointers into the block are formed.
+template <bool kSse2>
 void transpose_block(const std::uint8_t* src, const std::uint8_t* mask, std::ptrdiff_t src_stride, std::uint8_t* dst,
                      std::ptrdiff_t dst_stride, std::size_t rows, std::size_t cols) noexcept
 {
@@ -285,8 +297,10 @@ void transpose_block(const std::uint8_t* src, const std::uint8_t* mask, std::ptr
 #if defined(__SSE2__)
     // 16 × 16 tiles, a row of tiles of dst after another, so that each dst row is written
     // in one stretch.
-    tiled_rows = rows - rows % 16;
-    tiled_cols = cols - cols % 16;
+    if constexpr (kSse2) {
+        tiled_rows = rows - rows % 16;
+        tiled_cols = cols - cols % 16;
+    }
     for (std::size_t j = 0; j < tiled_cols; j += 16)
         for (std::size_t i = 0; i < tiled_rows; i += 16) {
             if (mask != nullptr)
@@ -361,6 +375,7 @@ private:
 // Fill layouts. The scan arrives as segments (rows, or gathered columns); the run still
 // open at a segment's end is carried into the next one. Its pixels all hold `value_`, so
 // if it stays short they can be written as literals without looking back.
+template <bool kSse2>
 class FillScan {
 public:
     explicit FillScan(Writer& w) noexcept : w_(w) {}
@@ -369,7 +384,7 @@ public:
     {
         std::size_t pos = 0;
         if (run_ > 0) {
-            const std::size_t k = value_prefix(s, len, value_);
+            const std::size_t k = value_prefix<kSse2>(s, len, value_);
             run_ += k;
             if (k == len)
                 return;
@@ -379,7 +394,7 @@ public:
         // Here a new run begins at pos.
         while (pos < len) {
             // Runs often follow one another directly: eight equal bytes at pos need no search.
-            const std::size_t t = starts_fill_run(s + pos, len - pos) ? pos : find_seven_equal(s, s + 1, pos, len - 1);
+            const std::size_t t = starts_fill_run(s + pos, len - pos) ? pos : find_seven_equal<kSse2>(s, s + 1, pos, len - 1);
             if (t == kNone) {
                 // No run of 8 inside the segment: the last run (shorter than 8) stays open.
                 std::size_t u = len - 1;
@@ -392,7 +407,7 @@ public:
             }
             // Every run in [pos, t) is shorter than 8, and the one at t begins there.
             w_.literals(s + pos, t - pos);
-            const std::size_t e = t + 8 + value_prefix(s + t + 8, len - t - 8, s[t]);
+            const std::size_t e = t + 8 + value_prefix<kSse2>(s + t + 8, len - t - 8, s[t]);
             value_ = s[t];
             run_ = e - t;
             if (e == len)
@@ -421,6 +436,7 @@ private:
 
 // Skip layouts: runs of pixels equal to the reference. An open run shorter than 7 keeps
 // its pixels' own values, which become literals if it ends short.
+template <bool kSse2>
 class SkipScan {
 public:
     explicit SkipScan(Writer& w) noexcept : w_(w) {}
@@ -429,7 +445,7 @@ public:
     {
         std::size_t pos = 0;
         if (run_ > 0) {
-            const std::size_t k = equal_prefix(a, r, len);
+            const std::size_t k = equal_prefix<kSse2>(a, r, len);
             hold(a, k);
             if (k == len)
                 return;
@@ -437,7 +453,7 @@ public:
             pos = k;
         }
         while (pos < len) {
-            const std::size_t t = find_seven_equal(a, r, pos, len);
+            const std::size_t t = find_seven_equal<kSse2>(a, r, pos, len);
             if (t == kNone) {
                 std::size_t u = len;
                 while (u > pos && a[u - 1] == r[u - 1])
@@ -447,7 +463,7 @@ public:
                 return;
             }
             w_.literals(a + pos, t - pos);
-            const std::size_t e = t + 7 + equal_prefix(a + t + 7, r + t + 7, len - t - 7);
+            const std::size_t e = t + 7 + equal_prefix<kSse2>(a + t + 7, r + t + 7, len - t - 7);
             run_ = e - t;
             if (e == len)
                 return;
@@ -483,15 +499,16 @@ private:
 // contiguous segments: as many whole columns as fit, or pieces of one tall column.
 constexpr std::size_t kGatherBytes = 8192;
 
+template <bool kSse2>
 void gather_columns(const AreaView& v, std::int32_t x, std::int32_t count, std::int32_t y0, std::int32_t rows,
                     std::uint8_t* buf) noexcept
 {
-    transpose_block(v.plane.at(v.at.x + x, v.at.y + y0), nullptr, down(v.plane), buf, rows, static_cast<std::size_t>(rows),
-                    static_cast<std::size_t>(count));
+    transpose_block<kSse2>(v.plane.at(v.at.x + x, v.at.y + y0), nullptr, down(v.plane), buf, rows,
+                           static_cast<std::size_t>(rows), static_cast<std::size_t>(count));
 }
 
 // Calls feed(area segment, reference segment, length) for the area in column scan order.
-template <typename Feed>
+template <bool kSse2, typename Feed>
 void scan_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h, Feed feed) noexcept
 {
     std::uint8_t a[kGatherBytes];
@@ -504,9 +521,9 @@ void scan_columns(const AreaView& area, const AreaView* reference, std::int32_t 
         const std::int32_t count = std::min(per, w - x);
         for (std::int32_t y0 = 0; y0 < h; y0 += rows) {
             const std::int32_t n = std::min(rows, h - y0);
-            gather_columns(area, x, count, y0, n, a);
+            gather_columns<kSse2>(area, x, count, y0, n, a);
             if (reference != nullptr)
-                gather_columns(*reference, x, count, y0, n, r);
+                gather_columns<kSse2>(*reference, x, count, y0, n, r);
             feed(a, r, static_cast<std::size_t>(count) * static_cast<std::size_t>(n));
         }
     }
@@ -569,6 +586,7 @@ struct Counts {
     std::size_t fill = 0, skip = 0;
 };
 
+template <bool kSse2>
 Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
     const auto width = static_cast<std::size_t>(w);
@@ -577,17 +595,17 @@ Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t 
         const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
         std::size_t x = 0;
         for (; x + 64 < width; x += 64)
-            fill.push(equal_mask64(a + x, a + x + 1), 64);
+            fill.push(equal_mask64<kSse2>(a + x, a + x + 1), 64);
         if (x + 1 < width)
-            fill.push(equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
+            fill.push(equal_mask<kSse2>(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
         if (y + 1 < h)
             fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
         if (reference != nullptr) {
             const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
             for (x = 0; x + 64 <= width; x += 64)
-                skip.push(equal_mask64(a + x, r + x), 64);
+                skip.push(equal_mask64<kSse2>(a + x, r + x), 64);
             if (x < width)
-                skip.push(equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+                skip.push(equal_mask<kSse2>(a + x, r + x, width - x), static_cast<unsigned>(width - x));
         }
     }
     return {fill.count(), skip.count()};
@@ -647,6 +665,12 @@ private:
     std::size_t inside_ = 0;
 };
 
+// Pixel (x, y) of an area.
+const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int32_t y) noexcept
+{
+    return v.plane.at(v.at.x + x, v.at.y + y);
+}
+
 // The pair from the last pixel of column x to the first of column x + 1.
 ColumnBits column_step(const AreaView& area, std::int32_t x, std::int32_t h) noexcept
 {
@@ -701,11 +725,6 @@ private:
     std::size_t inside_ = 0;
 };
 
-const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int32_t y) noexcept
-{
-    return v.plane.at(v.at.x + x, v.at.y + y);
-}
-
 // Up to four groups of 16 columns from column x: f[g] and s[g] scan the pairs down group
 // g's columns and the area against the reference there. The groups take a stretch of
 // rows one after another, so that each row's bytes come into the cache once for all.
@@ -739,6 +758,7 @@ void scan_column_groups(const AreaView& area, const AreaView* reference, std::in
 
 // Column order: for fill layouts the pairs down each column and the pair from a column's
 // last pixel to the next column's first; for skip layouts the area against the reference.
+template <bool kSse2>
 Counts count_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
     ColumnJoin fill, skip;
@@ -750,7 +770,7 @@ Counts count_columns(const AreaView& area, const AreaView* reference, std::int32
     };
     std::int32_t x = 0;
 #if defined(__SSE2__)
-    while (x + 16 <= w) {
+    while (kSse2 && x + 16 <= w) {
         const std::int32_t groups = std::min(4, (w - x) / 16);
         ColumnScan16 f[4], s[4];
         if (reference != nullptr)
@@ -1128,10 +1148,11 @@ struct BandTarget {
     std::size_t w, h;
     std::size_t band_cols;
     std::size_t row_lo, row_hi;
+    bool sse2;  // the transposes' tiles, chosen once per call
 
-    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd) noexcept
+    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd, bool use_sse2) noexcept
         : dst(&plane), ax(at.x), ay(at.y), w(static_cast<std::size_t>(hd.width)),
-          h(static_cast<std::size_t>(hd.height))
+          h(static_cast<std::size_t>(hd.height)), sse2(use_sse2)
     {
         std::size_t cols = kBandBytes / h;
         if (cols >= 16)
@@ -1160,9 +1181,10 @@ struct BandTarget {
         if (lo >= hi || row_lo >= row_hi)
             return;
         const std::size_t from = static_cast<std::size_t>(lo - first) * h + row_lo;
-        transpose_block(pixels + from, mask != nullptr ? mask + from : nullptr, static_cast<std::ptrdiff_t>(h),
-                        dst->at(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(ay + static_cast<std::int64_t>(row_lo))),
-                        down(*dst), static_cast<std::size_t>(hi - lo), row_hi - row_lo);
+        const auto transpose = sse2 ? transpose_block<true> : transpose_block<false>;
+        transpose(pixels + from, mask != nullptr ? mask + from : nullptr, static_cast<std::ptrdiff_t>(h),
+                  dst->at(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(ay + static_cast<std::int64_t>(row_lo))),
+                  down(*dst), static_cast<std::size_t>(hi - lo), row_hi - row_lo);
     }
 };
 
@@ -1251,6 +1273,40 @@ private:
     std::size_t off_ = 0;       // the next pixel's offset in the band
     bool written_ = false;      // skip layouts: an item wrote into this band
 };
+
+// The items of an area in a layout, written through `writer`; returns the stream's length.
+template <bool kSse2>
+std::size_t encode_items(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h, Layout layout,
+                         Writer& writer) noexcept
+{
+    const auto row_length = static_cast<std::size_t>(w);
+
+    if (is_fill(layout)) {
+        FillScan<kSse2> scan(writer);
+        if (is_columns(layout)) {
+            scan_columns<kSse2>(area, nullptr, w, h,
+                                [&scan](const std::uint8_t* a, const std::uint8_t*, std::size_t n) { scan.feed(a, n); });
+        } else {
+            for (std::int32_t y = 0; y < h; ++y)
+                scan.feed(area.plane.at(area.at.x, area.at.y + y), row_length);
+        }
+        scan.finish();
+    } else {
+        SkipScan<kSse2> scan(writer);
+        if (is_columns(layout)) {
+            scan_columns<kSse2>(area, &reference, w, h,
+                                [&scan](const std::uint8_t* a, const std::uint8_t* r, std::size_t n) {
+                                    scan.feed(a, r, n);
+                                });
+        } else {
+            for (std::int32_t y = 0; y < h; ++y)
+                scan.feed(area.plane.at(area.at.x, area.at.y + y),
+                          reference.plane.at(reference.at.x, reference.at.y + y), row_length);
+        }
+        scan.finish();
+    }
+    return writer.finish();
+}
 
 }  // namespace
 
@@ -1353,7 +1409,7 @@ Status draw_checked(const screen::Plane& dst, screen::Point at, std::span<const 
     if (dst.empty() || dst.bytes_per_pixel != 1)
         return Status::ok;
     if (is_columns(hd.layout) && static_cast<std::size_t>(hd.height) <= kBandBytes) {
-        const BandTarget target(dst, at, hd);
+        const BandTarget target(dst, at, hd, simd_level() >= Simd::Sse2);
         BandBuffers buffers;
         if (is_fill(hd.layout)) {
             ColumnBands<false> bands(target, buffers, stream);
@@ -1431,31 +1487,8 @@ std::size_t pcp_encode(const AreaView& area, const AreaView& reference, std::int
     store_u32le(o + 8, static_cast<std::uint32_t>(w));
     store_u32le(o + 12, static_cast<std::uint32_t>(h));
     Writer writer(o);
-    const auto row_length = static_cast<std::size_t>(w);
-
-    if (is_fill(layout)) {
-        FillScan scan(writer);
-        if (is_columns(layout)) {
-            scan_columns(area, nullptr, w, h,
-                         [&scan](const std::uint8_t* a, const std::uint8_t*, std::size_t n) { scan.feed(a, n); });
-        } else {
-            for (std::int32_t y = 0; y < h; ++y)
-                scan.feed(area.plane.at(area.at.x, area.at.y + y), row_length);
-        }
-        scan.finish();
-    } else {
-        SkipScan scan(writer);
-        if (is_columns(layout)) {
-            scan_columns(area, &reference, w, h,
-                         [&scan](const std::uint8_t* a, const std::uint8_t* r, std::size_t n) { scan.feed(a, r, n); });
-        } else {
-            for (std::int32_t y = 0; y < h; ++y)
-                scan.feed(area.plane.at(area.at.x, area.at.y + y),
-                          reference.plane.at(reference.at.x, reference.at.y + y), row_length);
-        }
-        scan.finish();
-    }
-    return writer.finish();
+    return simd_level() >= Simd::Sse2 ? encode_items<true>(area, reference, w, h, layout, writer)
+                                      : encode_items<false>(area, reference, w, h, layout, writer);
 }
 
 StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
@@ -1466,8 +1499,9 @@ StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, st
         return n;
     const AreaView* ref = with_skip && area_on_plane(reference, w, h) ? &reference : nullptr;
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kHeaderBytes;
-    const Counts rows = count_rows(area, ref, w, h);
-    const Counts columns = count_columns(area, ref, w, h);
+    const bool sse2 = simd_level() >= Simd::Sse2;
+    const Counts rows = sse2 ? count_rows<true>(area, ref, w, h) : count_rows<false>(area, ref, w, h);
+    const Counts columns = sse2 ? count_columns<true>(area, ref, w, h) : count_columns<false>(area, ref, w, h);
     n.of_mode[0] = pixels - rows.fill;
     n.of_mode[1] = pixels - columns.fill;
     if (ref != nullptr) {
@@ -1479,6 +1513,10 @@ StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, st
 
 PcpState& state() noexcept { return g_state; }
 
-void reset_state() noexcept { g_state = PcpState{}; }
+void reset_state() noexcept
+{
+    g_state = PcpState{};
+    release_kept_stream();
+}
 
 }  // namespace quorvel::pcp

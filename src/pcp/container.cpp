@@ -29,10 +29,10 @@ const char* container_status_name(ContainerStatus s) noexcept
     return "?";
 }
 
-ContainerStatus read_container_header(const char* name, std::int32_t& count) noexcept
+ContainerStatus read_container_header(pack::NamedFile& file, std::int32_t& count) noexcept
 {
     std::uint8_t header[8];
-    const std::int32_t got = pack::read_file_at(name, header, sizeof header, 0);
+    const std::int32_t got = file.read_at(header, sizeof header, 0);
     if (got < 0)
         return ContainerStatus::cannot_open;
     ByteCursor in({header, static_cast<std::size_t>(got)});
@@ -47,10 +47,16 @@ ContainerStatus read_container_header(const char* name, std::int32_t& count) noe
     return ContainerStatus::ok;
 }
 
-ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& offset) noexcept
+ContainerStatus read_container_header(const char* name, std::int32_t& count) noexcept
+{
+    pack::NamedFile file(name);
+    return read_container_header(file, count);
+}
+
+ContainerStatus find_member(pack::NamedFile& file, std::int32_t index, std::int32_t& offset) noexcept
 {
     std::int32_t count = 0;
-    const ContainerStatus header = read_container_header(name, count);
+    const ContainerStatus header = read_container_header(file, count);
     if (header != ContainerStatus::ok)
         return header;
     // Only entries of the table name members: a negative index, or one at or beyond N,
@@ -63,7 +69,7 @@ ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& 
     if (at > INT32_MAX - 3)
         return ContainerStatus::short_table;
     std::uint8_t entry[4];
-    const std::int32_t got_entry = pack::read_file_at(name, entry, sizeof entry, static_cast<std::int32_t>(at));
+    const std::int32_t got_entry = file.read_at(entry, sizeof entry, static_cast<std::int32_t>(at));
     ByteCursor e({entry, got_entry > 0 ? static_cast<std::size_t>(got_entry) : 0u});
     const std::int32_t member = e.i32le();
     if (!e.ok())
@@ -73,6 +79,12 @@ ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& 
         return ContainerStatus::bad_offset;
     offset = member;
     return ContainerStatus::ok;
+}
+
+ContainerStatus find_member(const char* name, std::int32_t index, std::int32_t& offset) noexcept
+{
+    pack::NamedFile file(name);
+    return find_member(file, index, offset);
 }
 
 }  // namespace quorvel::pcp

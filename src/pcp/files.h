@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "pack/pack.h"
 #include "pcp/codec.h"
 #include "quorvel.h"
 
@@ -21,7 +22,13 @@ constexpr std::int32_t kStatusAreaRefused = 102;  // savers: size below 1, too l
 // first three bytes).
 bool tag_accepted(std::uint32_t tag) noexcept;
 
-// A stream read whole into memory from the plug-in's allocator, freed with the object.
+// A stream read whole into memory from the plug-in's allocator, given up with the object.
+//
+// One block of up to kKeptStreamBytes is kept for the next stream rather than freed: the
+// Windows heap hands out blocks of a picture's size fresh from the system every time, and
+// filling their new pages costs as much as reading the file.
+constexpr std::size_t kKeptStreamBytes = std::size_t{1} << 20;
+
 class StreamBuffer {
 public:
     StreamBuffer() noexcept = default;
@@ -30,13 +37,21 @@ public:
     StreamBuffer& operator=(const StreamBuffer&) = delete;
 
     std::span<const std::uint8_t> bytes() const noexcept { return {data_, size_}; }
-    // Takes ownership of `data` (from mem::allocate), freeing what was held before.
-    void adopt(std::uint8_t* data, std::size_t size) noexcept;
+    std::uint8_t* data() noexcept { return data_; }
+    // Memory for `size` bytes (the kept block when it is large enough), whose content is
+    // not set; false for 0 bytes or when the memory cannot be had.
+    bool allocate(std::size_t size) noexcept;
+    // Gives up what is held (to the kept block where it fits).
+    void clear() noexcept;
 
 private:
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
+
+// Frees the kept stream block (for tests, which count allocations from a state at load).
+void release_kept_stream() noexcept;
 
 enum class ReadStatus : std::int32_t {
     ok = 0,
@@ -63,6 +78,8 @@ constexpr bool is_memory_failure(ReadStatus s) noexcept
 // the record size, more only for streams whose records of length 0 need it). The file
 // must hold all L bytes before any memory is allocated.
 ReadStatus read_stream(const char* name, std::int32_t offset, StreamBuffer& out) noexcept;
+// The same through a file already open, which serves every read.
+ReadStatus read_stream(pack::NamedFile& file, std::int32_t offset, StreamBuffer& out) noexcept;
 
 // The operations, as status values (0 or more); the exports negate them.
 std::int32_t load_pcp(const HostScreen* screen, const char* name, const char* pack_spec) noexcept;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "common/copy.h"
+
 namespace quorvel::screen {
 namespace {
 
@@ -173,6 +175,21 @@ bool transfer_overlaps(const Plane& src, const Plane& dst, const Transfer& t) no
     const auto [slo, shi] = span_of(src, t.sx, t.sy);
     const auto [dlo, dhi] = span_of(dst, t.dx, t.dy);
     return slo < dhi && dlo < shi;
+}
+
+void copy_rows(const Plane& src, const Plane& dst, const Transfer& t) noexcept
+{
+    if (t.w <= 0 || t.h <= 0)
+        return;
+    const std::size_t row = static_cast<std::size_t>(t.w) * static_cast<std::size_t>(src.bytes_per_pixel);
+    if (src.stride == row && dst.stride == row) {
+        copy_bytes(dst.at(t.dx, t.dy + t.h - 1), src.at(t.sx, t.sy + t.h - 1), row * static_cast<std::size_t>(t.h));
+        return;
+    }
+    // From the bottom row up, the order in which rows lie in memory.
+    const RowCopy copy = row_copy(simd_level());
+    for (std::int32_t v = t.h - 1; v >= 0; --v)
+        copy(dst.at(t.dx, t.dy + v), src.at(t.sx, t.sy + v), row);
 }
 
 }  // namespace quorvel::screen

@@ -106,4 +106,9 @@ bool clip_area(const Plane& plane, std::int32_t& x, std::int32_t& y, std::int32_
 // copies and the exact pixel-by-pixel order.
 bool transfer_overlaps(const Plane& src, const Plane& dst, const Transfer& t) noexcept;
 
+// Copies a transfer that clip_transfer() has fitted, between planes of one depth whose
+// bytes do not overlap: as one block when the rows follow each other without gaps on both
+// sides (the block starts at the bottom row), else row by row.
+void copy_rows(const Plane& src, const Plane& dst, const Transfer& clipped) noexcept;
+
 }  // namespace quorvel::screen

@@ -401,14 +401,88 @@ TEST_F(BankTest, CaptureWithoutMemoryLeavesTheSlotEmpty)
     GuardedScreen s(8, 2);
     s.fill_pattern();
     for (const auto get : {&chibi_Get, &chibi_GetF}) {
-        get(s.slot(), 3, 8, 2);
-        ASSERT_EQ(chibi_GetInfo(3, 1, 0, 0), -8);
+        // A slot of another size: an area of the same byte size would keep its buffer.
+        get(s.slot(), 3, 4, 1);
+        ASSERT_EQ(chibi_GetInfo(3, 1, 0, 0), -4);
         mem::fail_allocation_after(1);
         EXPECT_EQ(get(s.slot(), 3, 8, 2), 0);
         EXPECT_EQ(chibi_GetInfo(3, 1, 0, 0), 0);
         EXPECT_EQ(bank::slot_at(3)->pixels, nullptr);
     }
 }
+
+// A capture into a slot that already holds an image leaves exactly what a capture into
+// an empty slot leaves (pixels, size, depth, compression flag), whether or not the old
+// buffer could serve; an area of the old byte size keeps the buffer.
+struct RecaptureCase {
+    const char* name;
+    bool first_24bit;
+    std::int32_t first_w, first_h;
+    bool first_compressed;
+    bool second_24bit;
+    std::int32_t second_x, second_y, second_w, second_h;
+    bool keeps_buffer;
+};
+
+constexpr RecaptureCase kRecaptures[] = {
+    {"same_area", false, 12, 5, false, false, 0, 0, 12, 5, true},
+    {"moved_area", false, 12, 5, false, false, 3, 2, 12, 5, true},
+    {"partly_off_screen", false, 12, 5, false, false, 9, 4, 12, 5, true},
+    {"wholly_off_screen", false, 12, 5, false, false, 40, 0, 12, 5, true},
+    {"other_shape_same_bytes", false, 12, 5, false, false, 0, 0, 20, 3, true},
+    {"plain_then_full_colour_same_bytes", false, 12, 2, false, true, 1, 0, 4, 2, true},
+    {"full_colour_then_plain_same_bytes", true, 4, 2, false, false, 0, 1, 12, 2, true},
+    {"full_colour_same_area", true, 5, 3, false, true, 2, 1, 5, 3, true},
+    {"larger_area", false, 8, 2, false, false, 0, 0, 12, 5, false},
+    {"smaller_area", false, 12, 5, false, false, 0, 0, 8, 2, false},
+    {"compressed_slot", false, 12, 5, true, false, 0, 0, 12, 5, false},
+};
+
+class Recaptures : public BankTable<RecaptureCase> {};
+
+TEST_P(Recaptures, LeaveWhatAFreshCaptureLeaves)
+{
+    const RecaptureCase& c = GetParam();
+    GuardedScreen plain(17, 9, 1), full(17, 9, 3);
+    plain.fill_random(11);
+    full.fill_random(12);
+    const auto capture = [&](bool is_24bit, std::int32_t n, std::int32_t x, std::int32_t y, std::int32_t w,
+                             std::int32_t h) {
+        GuardedScreen& s = is_24bit ? full : plain;
+        s.set_cursor(x, y);
+        (is_24bit ? chibi_GetF : chibi_Get)(s.slot(), n, w, h);
+    };
+    // A flat area, so that compression finds runs and the slot's form really changes.
+    if (c.first_compressed)
+        plain.fill(7);
+    capture(c.first_24bit, 5, 0, 0, c.first_w, c.first_h);
+    if (c.first_compressed) {
+        chibi_Compress(5, 0, 0, 0);
+        ASSERT_EQ(chibi_GetInfo(5, 3, 0, 0), -1);
+        plain.fill_random(11);
+    }
+    const std::uint8_t* before = bank::slot_at(5)->pixels;
+    capture(c.second_24bit, 5, c.second_x, c.second_y, c.second_w, c.second_h);
+    capture(c.second_24bit, 6, c.second_x, c.second_y, c.second_w, c.second_h);
+
+    const bank::ChibiSlot &again = *bank::slot_at(5), &fresh = *bank::slot_at(6);
+    ASSERT_NE(fresh.pixels, nullptr);
+    ASSERT_NE(again.pixels, nullptr);
+    EXPECT_EQ(again.width, fresh.width);
+    EXPECT_EQ(again.height, fresh.height);
+    EXPECT_EQ(again.is_24bit, fresh.is_24bit);
+    EXPECT_EQ(again.is_compressed, 0);
+    EXPECT_EQ(Bytes(again.pixels, again.pixels + bank::plain_bytes(again)),
+              Bytes(fresh.pixels, fresh.pixels + bank::plain_bytes(fresh)));
+    if (c.keeps_buffer) {
+        EXPECT_EQ(again.pixels, before);
+    }
+    EXPECT_TRUE(plain.guards_intact());
+    EXPECT_TRUE(full.guards_intact());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, Recaptures, testing::ValuesIn(kRecaptures),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 struct CompressFailureCase {
     const char* name;

@@ -3,6 +3,8 @@
 // allocation failure leaves, and buffers that never hold unset pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -77,6 +79,42 @@ Bytes scene(std::mt19937& rng, std::size_t bytes)
     for (std::size_t k = 0; k < bytes; ++k)
         out[k] = rng() % 5 == 0 || k == 0 ? static_cast<std::uint8_t>(rng() % 3) : out[k - 1];
     return out;
+}
+
+// A load into a slot that holds an image of the same size (whose buffer it keeps) leaves
+// what a load into an empty slot leaves: difference images show zeros, not the old
+// image, where they skip and no base fills in; with the slot itself named as the base too.
+TEST_F(BankLoad, ALoadOverAnImageOfItsSizeGivesWhatAFreshLoadGives)
+{
+    // A run of twelve pixels equal to the reference, which the skip layout skips.
+    Bytes reference(16), image(16);
+    for (std::uint8_t k = 0; k < 16; ++k)
+        reference[k] = image[k] = static_cast<std::uint8_t>(k + 1);
+    image[12] = 99;
+    Bytes stream;
+    const pcp::AreaView area{screen::packed_plane(image.data(), 8, 2, 1), {0, 0}};
+    const pcp::AreaView ref{screen::packed_plane(reference.data(), 8, 2, 1), {0, 0}};
+    for (const std::int32_t mode : {0, 2}) {
+        stream.resize(pcp::max_stream_bytes(8, 2));
+        stream.resize(pcp::pcp_encode(area, ref, 8, 2, mode, stream));
+        dir_.write("d.pcp", stream);
+        for (const std::int32_t base : {-1, 5, 6}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " base " << base);
+            reset_all_state();
+            make_plain(5, 16, 1, Bytes(16, 0xEE));  // the same bytes in another shape
+            make_plain(6, 2, 2, {1, 2, 3, 4});
+            ASSERT_EQ(chibi_LoadQV(5, text("d.pcp"), base, text("")), 0);
+            const Bytes again = slot_bytes(5);
+            const bank::ChibiSlot kept = *bank::slot_at(5);
+            bank::release_slot(5);
+            ASSERT_EQ(chibi_LoadQV(5, text("d.pcp"), base == 5 ? -1 : base, text("")), 0);
+            EXPECT_EQ(again, slot_bytes(5));
+            EXPECT_EQ(std::count(again.begin(), again.end(), 0xEE), 0) << "the old image shows through";
+            EXPECT_EQ(kept.width, 8);
+            EXPECT_EQ(kept.height, 2);
+            EXPECT_EQ(kept.is_compressed, 0);
+        }
+    }
 }
 
 // --- Difference images and widths of every kind ------------------------------------------

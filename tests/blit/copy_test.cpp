@@ -3,17 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "blit/copy.h"
+#include "blit/keyed_row.h"
 #include "cases/blit_cases.h"
 #include "screen/plane.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
 #include "support/native_cases.h"
 #include "support/native_ops.h"
+#include "support/simd_levels.h"
 
 namespace quorvel::test {
 namespace {
+
+// The keyed row of every level, for every length up to a few vectors: the target takes
+// each source byte but the key, and keeps the key's places and every byte past the row.
+using KeyedRows = SimdCapped;
+
+TEST_P(KeyedRows, CopyEveryByteButTheKey)
+{
+    const blit::KeyedRow keyed_row = blit::keyed_row_for(GetParam());
+    std::mt19937 rng(31u + static_cast<unsigned>(GetParam()));
+    for (std::size_t n = 0; n <= 200; ++n)
+        for (const std::uint8_t key : {0, 7, 255}) {
+            std::vector<std::uint8_t> src(n + 8), dst(n + 8), want;
+            for (auto& b : src)
+                b = rng() % 3 == 0 ? key : static_cast<std::uint8_t>(rng());
+            for (auto& b : dst)
+                b = static_cast<std::uint8_t>(rng());
+            want = dst;
+            for (std::size_t i = 0; i < n; ++i)
+                if (src[i] != key)
+                    want[i] = src[i];
+            keyed_row(src.data(), dst.data(), n, key);
+            ASSERT_EQ(dst, want) << "length " << n << " key " << int{key};
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, KeyedRows, kEveryLevel, simd_name);
 
 class RectangleCopy : public testing::TestWithParam<CallCase> {};
 

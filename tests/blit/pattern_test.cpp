@@ -10,8 +10,6 @@
 
 #include "blit/copy.h"
 #include "blit/pattern.h"
-#include "blit/simd.h"
-#include "blit/simd_cases.h"
 #include "blit/state.h"
 #include "cases/pattern_cases.h"
 #include "common/wrap.h"
@@ -20,6 +18,7 @@
 #include "support/guarded_screen.h"
 #include "support/native_cases.h"
 #include "support/native_ops.h"
+#include "support/simd_levels.h"
 
 namespace quorvel::test {
 namespace {
@@ -266,8 +265,8 @@ TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
     }
 }
 
-// Every block size from 1 to 40 under each vector instruction set that the mosaic may
-// choose (AVX2, SSSE3, SSE2 alone), keyed and not, on separate screens, on one screen and
+// Every block size from 1 to 40 under each level that the mosaic may choose (AVX2,
+// SSSE3, SSE2 alone, plain), keyed and not, on separate screens, on one screen and
 // on views that share bytes, mostly with the area on the screens and sometimes cut at
 // their edges: the chunked middles of the block rows against the plain block order.
 using MosaicBySimd = SimdCapped;
@@ -301,8 +300,7 @@ TEST_P(MosaicBySimd, EveryBlockSizeMatchesPlainBlockOrder)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blit, MosaicBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2),
-                         simd_name);
+INSTANTIATE_TEST_SUITE_P(Blit, MosaicBySimd, kEveryLevel, simd_name);
 
 TEST(PatternRandom, WrapCopyMatchesFourPlainUnitCopies)
 {
@@ -334,8 +332,8 @@ TEST(PatternRandom, WrapCopyMatchesFourPlainUnitCopies)
 TEST(Mosaic, ChunksReadNothingOutsideTheSourcePixels)
 {
     reset_all_state();
-    for (const blit::Simd simd : {blit::Simd::Avx2, blit::Simd::Ssse3, blit::Simd::Sse2}) {
-        blit::state().simd_cap = simd;
+    for (const Simd simd : {Simd::Avx2, Simd::Ssse3, Simd::Sse2, Simd::Plain}) {
+        const ScopedSimdCap cap(simd);
         for (std::int32_t block = 2; block <= 16; ++block)
             for (const std::int32_t width : {15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 65})
                 for (const std::int32_t rows : {1, 2})
@@ -353,12 +351,11 @@ TEST(Mosaic, ChunksReadNothingOutsideTheSourcePixels)
                                 blit::mosaic(src, from, plane_of(dst), {0, 0}, 80, block, block, key);
                                 plain_mosaic(src, from, plane_of(want), {0, 0}, 80, block, block, key);
                                 EXPECT_EQ(dst.picture(), want.picture())
-                                    << "simd " << static_cast<int>(simd) << " block " << block << " width " << width
+                                    << "simd " << simd_name(simd) << " block " << block << " width " << width
                                     << " rows " << rows << " sampling row " << sample_row << " x " << from_x
                                     << " key " << key;
                             }
     }
-    blit::state().simd_cap = blit::Simd::Avx2;
 }
 
 // Within its limits the wrap-around copy shows the source area shifted with wrap-around,

@@ -9,12 +9,11 @@
 
 #include "blit/copy.h"
 #include "blit/rotate.h"
-#include "blit/simd.h"
-#include "blit/simd_cases.h"
 #include "blit/shape_support.h"
 #include "blit/state.h"
 #include "cases/shape_cases.h"
 #include "common/wrap.h"
+#include "support/simd_levels.h"
 
 namespace quorvel::test {
 namespace {
@@ -244,7 +243,7 @@ TEST(RotateRandom, MatchesThePlainLoop)
     }
 }
 
-// The sample loops under each vector instruction set they may choose (AVX2, SSE2 alone):
+// The sample loops under each level they may choose (AVX2, SSE2 alone, plain):
 // output rows long enough for many groups of eight, of every length modulo 8, on
 // separate screens and on one screen, keyed and not, with outputs cut at the target's
 // edges and windows that cut the rows short.
@@ -280,7 +279,7 @@ TEST_P(RotateBySimd, MatchesThePlainLoop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, testing::Values(blit::Simd::Avx2, blit::Simd::Sse2), simd_name);
+INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, testing::Values(Simd::Avx2, Simd::Sse2, Simd::Plain), simd_name);
 
 TEST(RotateLimits, ExtremeArgumentsStayOnTheScreens)
 {

@@ -10,6 +10,7 @@
 #include "blit/zoom.h"
 #include "cases/shape_cases.h"
 #include "common/wrap.h"
+#include "support/simd_levels.h"
 
 namespace quorvel::test {
 namespace {
@@ -145,6 +146,34 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
             return;
     }
 }
+
+// Enlargements to exactly twice the width, which on separate screens take each source
+// byte twice, 16 at a time: every phase of the first sample, rows long and short, cut at
+// either screen's edges, keyed (which takes the keyed loop) and not, under every level.
+using DoublingBySimd = SimdCapped;
+
+TEST_P(DoublingBySimd, MatchesThePlainLoop)
+{
+    Dice d(5150u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 800; ++round) {
+        GuardedScreen src = sparse_screen(d.pick(1, 120), d.pick(1, 30), static_cast<std::uint32_t>(round));
+        GuardedScreen dst = sparse_screen(d.pick(1, 260), d.pick(1, 40), round + 11u);
+        dst.set_cursor(d.chance(70) ? d.pick(-3, 3) : d.pick(-60, 60), d.pick(-5, 5));
+        const blit::CopyRect r{d.pick(-20, 100), d.pick(-5, 25), d.pick(1, 125), d.pick(-30, 30)};
+        const std::int32_t dw = 2 * r.width, dh = d.pick(1, 40);
+        const std::int32_t fill = d.fill(), key = d.chance(80) ? -1 : d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << " rect " << r.x << "," << r.y << " " << r.width << "x"
+                                        << r.height << " dh " << dh << " fill " << fill << " key " << key);
+        GuardedScreen want = copy_of(dst);
+        select(src, dst, r);
+        blit::zoomcopy(dw, dh, fill, key);
+        plain_zoomcopy(src, want, r, dw, dh, fill, key);
+        ASSERT_EQ(dst.packed(), want.packed());
+        ASSERT_TRUE(dst.guards_intact());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, DoublingBySimd, kEveryLevel, simd_name);
 
 TEST(PolyCopyRandom, MatchesThePlainLoop)
 {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bank/bank.h"
 #include "cases/pcp_cases.h"
 #include "common/memory.h"
 #include "pack/pack.h"
@@ -113,6 +114,25 @@ TEST_F(PcpFileOps, LoadersAnswer100WhenTheStreamsMemoryFails)
     mem::fail_allocation_after(0);
     EXPECT_EQ(zuvo_PCP2BLoad(s.slot(), text("box.qvx"), 0, text("")), 0);
     EXPECT_EQ(s.picture(), "10 11");
+}
+
+// The stream memory of one load serves the next one that fits in it; a longer stream
+// needs memory of its own (and answers 100 without it), and a damaged one costs nothing.
+TEST_F(PcpFileOps, AStreamsMemoryServesTheNextLoadThatFits)
+{
+    dir_.write("a.pcp", pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B")));
+    dir_.write("b.pcp", pcp_stream("QV00", 2, 1, 0, from_hex("0C 0D")));
+    dir_.write("wide.pcp", pcp_stream("QV00", 4, 1, 0, from_hex("01 02 03 04")));
+    GuardedScreen s(4, 1, 1, 9);
+    ASSERT_EQ(zuvo_PCP2Load(s.slot(), text("a.pcp"), 0, text("")), 0);
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("b.pcp"), 0, text("")), 0);
+    EXPECT_EQ(s.picture(), "12 13 9 9");
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("wide.pcp"), 0, text("")), -100);
+    EXPECT_EQ(s.picture(), "12 13 9 9");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(zuvo_PCP2Load(s.slot(), text("wide.pcp"), 0, text("")), 0);
+    EXPECT_EQ(s.picture(), "1 2 3 4");
 }
 
 TEST_F(PcpFileOps, ALengthTheFileCannotBackIsRefusedBeforeAnyAllocation)
@@ -443,6 +463,60 @@ TEST_F(PcpFileOps, AWrittenContainerServesEveryMemberToTheLoaders)
     const pcp::MemberBytes none[1] = {};
     EXPECT_EQ(pcp::container_bytes(std::span(none).first(0)), 8u);
 }
+
+// Every loader opens its file once, on the disk or in the open pack alike: one open
+// serves the container's table, the stream's header, the size check and the stream.
+struct OpenCountCase {
+    const char* name;
+    std::int32_t (*load)(QvSlot screen, QvSlot spec);
+    std::int32_t want_status;
+    const char* want_picture;  // the screen afterwards, or the slot's first row for slot loads
+};
+
+QvSlot as_text(const char* s) { return reinterpret_cast<QvSlot>(s); }
+
+const OpenCountCase kOpenCounts[] = {
+    {"pcp_load", [](QvSlot s, QvSlot spec) { return zuvo_PCP2Load(s, as_text("a.pcp"), 0, spec); }, 0, "10 11"},
+    {"member_load", [](QvSlot s, QvSlot spec) { return zuvo_PCP2BLoad(s, as_text("box.qvx"), 1, spec); }, 0,
+     "12 13"},
+    {"member_format", [](QvSlot, QvSlot spec) { return zuvo_GetQVXFormat(0, as_text("box.qvx"), 1, spec); }, -49,
+     "9 9"},
+    {"slot_load", [](QvSlot, QvSlot spec) { return chibi_LoadQV(4, as_text("a.pcp"), -1, spec); }, 0, "10 11"},
+    {"slot_member_load", [](QvSlot, QvSlot) { return chibi_LoadQVX(4, as_text("box.qvx"), 0, -1); }, 0, "10 11"},
+};
+
+class OpenCounts : public PcpFileOps, public testing::WithParamInterface<OpenCountCase> {};
+
+TEST_P(OpenCounts, OneOpenPerLoad)
+{
+    const Bytes a = pcp_stream("QV00", 2, 1, 0, from_hex("0A 0B"));
+    const Bytes b = pcp_stream("QV10", 2, 1, 0, from_hex("0C 0D"));
+    const Bytes box = build_qvx({a, b});
+    dir_.write("game.dpm", build_pack({{"other.bin", from_hex("01 02 03")}, {"box.qvx", box}, {"a.pcp", a}}));
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "from the pack" : "from the disk");
+        reset_all_state();
+        if (packed) {
+            std::filesystem::remove(dir_.path() / "a.pcp");
+            std::filesystem::remove(dir_.path() / "box.qvx");
+            ASSERT_EQ(pack::pack_open("game.dpm"), 0);
+        } else {
+            dir_.write("a.pcp", a);
+            dir_.write("box.qvx", box);
+        }
+        GuardedScreen s(2, 1, 1, 9);
+        const std::uint64_t before = pack::files_opened();
+        EXPECT_EQ(GetParam().load(s.slot(), as_text(packed ? "game.dpm" : "")), GetParam().want_status);
+        EXPECT_EQ(pack::files_opened() - before, 1u);
+        const bank::ChibiSlot* slot = bank::slot_at(4);
+        if (slot->pixels != nullptr)
+            chibi_Put(s.slot(), 4, 0, 0);
+        EXPECT_EQ(s.picture(), GetParam().want_picture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pcp, OpenCounts, testing::ValuesIn(kOpenCounts),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(PcpFileOps, FindMemberOfAMissingFileCannotOpen)
 {

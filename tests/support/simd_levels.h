@@ -1,0 +1,48 @@
+// simd_levels.h -- tests that run once under each level of vector instructions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/simd.h"
+#include "support/native_ops.h"
+
+namespace quorvel::test {
+
+// Every level, the plain one included, highest first.
+inline const auto kEveryLevel = testing::Values(Simd::Avx2, Simd::Ssse3, Simd::Sse2, Simd::Plain);
+
+// Caps the library at a level for the life of the object, then puts the cap back.
+class ScopedSimdCap {
+public:
+    explicit ScopedSimdCap(Simd cap) noexcept : previous_(simd_cap()) { set_simd_cap(cap); }
+    ~ScopedSimdCap() { set_simd_cap(previous_); }
+    ScopedSimdCap(const ScopedSimdCap&) = delete;
+    ScopedSimdCap& operator=(const ScopedSimdCap&) = delete;
+
+private:
+    Simd previous_;
+};
+
+// From a state at load, caps the library at the parameter's level, and skips the test
+// where the processor lacks it.
+class SimdCapped : public testing::TestWithParam<Simd> {
+protected:
+    void SetUp() override
+    {
+        reset_all_state();
+        previous_ = simd_cap();
+        set_simd_cap(GetParam());
+        if (simd_level() != GetParam())
+            GTEST_SKIP() << "the processor lacks this instruction set";
+    }
+    void TearDown() override { set_simd_cap(previous_); }
+
+private:
+    Simd previous_ = Simd::Avx2;
+};
+
+inline std::string simd_name(const testing::TestParamInfo<Simd>& info) { return quorvel::simd_name(info.param); }
+
+}  // namespace quorvel::test
