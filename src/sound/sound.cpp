@@ -19,12 +19,6 @@ namespace {
 
 SoundState g_state;
 
-// Secondary buffers: frequency, pan and volume controls, position notification, global
-// focus and the exact play cursor.
-constexpr std::uint32_t kSecondaryFlags = kCapsCtrlFrequency | kCapsCtrlPan | kCapsCtrlVolume |
-                                          kCapsCtrlPositionNotify | kCapsGlobalFocus | kCapsGetCurrentPosition2;
-static_assert(kSecondaryFlags == 0x181E0);
-
 // The load block is the wanted size plus this much.
 constexpr std::size_t kLoadSlack = 256;
 
@@ -251,16 +245,10 @@ std::int32_t load(const char* name, std::int32_t size, std::int32_t slot_number,
 
     // Only the bytes the file delivered are looked at; the rest of the block is never read.
     const std::span<std::uint8_t> file(block.data(), static_cast<std::size_t>(std::min(got, size)));
-    WaveChunks chunks;
-    if (!dsfindchunks(unscramble(file), chunks))
+    LoadRequest request;
+    if (prepare_load(file, request) != LoadStep::ready)
         return 1;
-    std::array<std::uint8_t, kWaveFormatBytes> scratch;
-    BufferDesc desc;
-    desc.flags = kSecondaryFlags;
-    desc.buffer_bytes = static_cast<std::uint32_t>(chunks.samples.size());
-    desc.format = buffer_format(chunks.format, scratch);
-    if (desc.format.empty())
-        return 1;
+    const BufferDesc& desc = request.desc;
 
     Buffer* buffer = nullptr;
     if (g_state.device.device->create_sound_buffer(desc, buffer) != kOk || buffer == nullptr)
@@ -278,7 +266,7 @@ std::int32_t load(const char* name, std::int32_t size, std::int32_t slot_number,
         buffer->release();
         return 1;
     }
-    fill_region(region, chunks.samples);
+    fill_region(region, request.chunks.samples);
     buffer->unlock(region);
     slot->buffer = buffer;
     return 0;

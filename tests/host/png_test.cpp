@@ -1,4 +1,4 @@
-// png_test.cpp -- the host's own PNG codec (the Windows build's) against libpng: what one
+// png_test.cpp -- the host's PNG codec over zlib (the Windows build's) against libpng: what one
 // writes the other reads back pixel for pixel, and damaged files fail cleanly.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -200,17 +200,17 @@ TEST(PngCodec, InflateRefusesBrokenStreams)
     bad = abc;
     bad[5] ^= 1;
     EXPECT_FALSE(inflate(bad, 3));
-    EXPECT_EQ(error, "a stored deflate block with a damaged length");
+    EXPECT_EQ(error, "damaged compressed data (invalid stored block lengths)");
     bad = abc;
     bad[2] = 0x07;  // final block of the reserved type
     EXPECT_FALSE(inflate(bad, 3));
-    EXPECT_EQ(error, "a deflate block of the reserved type 3");
+    EXPECT_EQ(error, "damaged compressed data (invalid block type)");
     EXPECT_FALSE(inflate({0x78, 0x02, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a'}, 3));
     EXPECT_EQ(error, "the compressed data has no valid zlib header");
     // A fixed-code block whose first symbol copies from before the start: literal
     // codes 0x30..0xBF are 8 bits; length code 257 (7 bits, 0000001) then distance 0.
     EXPECT_FALSE(inflate({0x78, 0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 10));
-    EXPECT_EQ(error, "damaged compressed data (distance before the start)");
+    EXPECT_EQ(error, "damaged compressed data (invalid distance too far back)");
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
         {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: not an indexed (palette) PNG file"},
-        {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it as PNG"},
+        {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
@@ -276,8 +276,9 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{"pcp"}, "qvtool: 'pcp' has the commands: encode decode info"},
         {{"pcp", "encode"}, "qvtool pcp encode: give one PNG file to encode"},
         {{"pcp", "encode", "--bogus", "a.png"}, "qvtool pcp encode: unknown option --bogus"},
-        {{"pcp", "encode", "-q=1", "a.png"}, "qvtool pcp encode: option -q takes no value"},
-        {{"pcp", "encode", "--quiet=1", "a.png"}, "qvtool pcp encode: option --quiet takes no value"},
+        {{"pcp", "encode", "--quiet=maybe", "a.png"}, "qvtool pcp encode: a switch takes no value, or only true or false: 'maybe'"},
+        {{"pcp", "encode", "-o", "", "a.png"}, "qvtool pcp encode: option -o (--output) needs a FILE, and was given an empty text"},
+        {{"pcp", "decode", "--output=", "a.pcp"}, "qvtool pcp decode: option -o (--output) needs a FILE, and was given an empty text"},
         {{"pcp", "encode", "-l", "QV10", "a.png"}, "qvtool pcp encode: the difference layouts QV10 and QV11 need --reference"},
         {{"pcp", "encode", "--layout=QV7", "a.png"}, "qvtool pcp encode: --layout takes QV00, QV01, QV10 or QV11"},
         {{"pcp", "decode", "a.pcp", "-o"}, "qvtool pcp decode: option -o needs a value (FILE)"},
@@ -300,7 +301,10 @@ TEST_F(PcpTool, EveryCommandDescribesItself)
 {
     const ToolRun all = run({"--help"});
     ASSERT_EQ(all.status, 0);
-    EXPECT_NE(all.out.find("native Linux program"), std::string::npos);
+    EXPECT_NE(all.out.find("The Linux and Windows builds (qvtool.exe) write the same bytes."), std::string::npos);
+    const ToolRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("qvtool ") + QV_VERSION_TEXT + "\n");
     std::size_t commands = 0;
     for (const std::string group : {"pcp", "qvx", "pack", "wave"}) {
         for (std::size_t at = all.out.find("\n  " + group + " "); at != std::string::npos;

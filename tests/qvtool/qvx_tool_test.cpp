@@ -144,9 +144,18 @@ TEST_P(DamagedContainer, IsListedWithThePlaceAndReasonAndNotExtracted)
     const ToolRun r = run({"qvx", "list", "box.qvx"});
     EXPECT_EQ(r.status, c.list_status);
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
-    const ToolRun x = run({"qvx", "extract", "box.qvx"});
-    EXPECT_EQ(x.status, 1) << x.out;
-    EXPECT_TRUE(starts_with(x.err, "qvtool: box.qvx: ")) << x.err;
+    // Every member is checked before any file is written: a damaged second member leaves
+    // not even the first one behind, as PCP files or as PNG frames.
+    const auto before = listing(dir());
+    for (const std::vector<std::string>& extract :
+         {std::vector<std::string>{"qvx", "extract", "box.qvx"}, {"qvx", "extract", "--png", "-p", "pal.png", "box.qvx"}}) {
+        write("pal.png", png_of(make_picture(Kind::blobs, 2, 2)));
+        const ToolRun x = run(extract);
+        EXPECT_EQ(x.status, 1) << x.out;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: box.qvx: ")) << x.err;
+        std::filesystem::remove(dir() / "pal.png");
+        EXPECT_EQ(listing(dir()), before) << extract.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, DamagedContainer, testing::ValuesIn(damaged_boxes()),

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
 #include "image_files.h"
+#include "png_codec.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -28,12 +30,29 @@ void drain(int fd, std::string& into)
 
 }  // namespace
 
+std::vector<std::string> tool_command()
+{
+    // The Windows build's tests run this program against qvtool.exe under its emulator.
+    const char* under_test = std::getenv("QVTOOL_UNDER_TEST");
+    const char* emulator = std::getenv("QVTOOL_EMULATOR");
+    if (under_test != nullptr && *under_test != '\0')
+        return emulator != nullptr && *emulator != '\0' ? std::vector<std::string>{emulator, under_test}
+                                                       : std::vector<std::string>{under_test};
+    return {QVTOOL_BINARY};
+}
+
+bool tool_is_emulated()
+{
+    const char* emulator = std::getenv("QVTOOL_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
+}
+
 ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal)
 {
     int out[2], err[2];
     if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0)
         throw std::runtime_error("pipe");
-    std::vector<std::string> words = {QVTOOL_BINARY};
+    std::vector<std::string> words = tool_command();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -115,11 +134,7 @@ std::vector<std::uint8_t> png_of(const Indexed& picture)
     image.indexed = true;
     image.pixels = picture.pixels;
     image.palette = picture.palette;
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!qvhost::platform::png_bytes(image, bytes, error))
-        throw std::runtime_error(error);
-    return bytes;
+    return qvhost::encode_png(image);
 }
 
 namespace {

@@ -1,6 +1,4 @@
 // pack_commands.cpp -- qvtool pack build, list and extract.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -144,8 +142,9 @@ public:
         f_ = std::fopen(path.c_str(), "rb");
         if (f_ == nullptr)
             fail(path + ": cannot read it");
-        struct stat st {};
-        size_ = ::fstat(fileno(f_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+        std::error_code ec;
+        const std::uintmax_t file_bytes = std::filesystem::file_size(path, ec);
+        size_ = ec ? 0 : static_cast<std::int64_t>(file_bytes);
         std::uint8_t bytes[pack::kHeaderBytes] = {};
         if (read_at(base, bytes) != sizeof bytes)
             fail(path + ": offset " + std::to_string(base) + ": the file ends inside the 16-byte pack header");
@@ -180,7 +179,11 @@ public:
 
     std::size_t read_at(std::int64_t pos, std::span<std::uint8_t> into)
     {
+#if defined(_WIN32)
+        if (pos < 0 || _fseeki64(f_, pos, SEEK_SET) != 0)
+#else
         if (pos < 0 || fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0)
+#endif
             return 0;
         return std::fread(into.data(), 1, into.size(), f_);
     }

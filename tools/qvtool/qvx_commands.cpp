@@ -312,9 +312,10 @@ int run_extract(const Args& a)
     // picture before it, as a script drawing them one after another at one place sees them.
     const std::int32_t last = chosen.empty() ? count - 1 : *chosen.rbegin();
     const std::int32_t first = png || chosen.empty() ? 0 : *chosen.begin();
+    // Every member is read and checked, and every file made, before the first is written:
+    // a damaged member leaves no partial set behind.
     std::optional<Picture> canvas;
-    Progress progress("qvx extract", total, progress_mode(a));
-    std::size_t done = 0;
+    std::vector<std::pair<std::string, Bytes>> outputs;
     for (std::int32_t i = first; i <= last; ++i) {
         if (!png && !wanted(i))
             continue;
@@ -327,7 +328,7 @@ int run_extract(const Args& a)
         const Bytes stream = load_checked_stream(file, offset, what, hd);
         const std::string out = pattern.name(i);
         if (!png) {
-            write_output(out, stream);
+            outputs.emplace_back(out, stream);
         } else {
             if (!is_difference(hd.layout)) {
                 canvas = Picture(hd.width, hd.height);
@@ -342,10 +343,14 @@ int run_extract(const Args& a)
                      size_text(canvas->width, canvas->height));
             draw_stream(*canvas, stream);
             if (wanted(i))
-                write_indexed_png(out, *canvas, palette);
+                outputs.emplace_back(out, indexed_png_bytes(out, *canvas, palette));
         }
-        if (wanted(i))
-            progress.step(++done, out);
+    }
+    Progress progress("qvx extract", total, progress_mode(a));
+    std::size_t done = 0;
+    for (const auto& [out, bytes] : outputs) {
+        write_output(out, bytes);
+        progress.step(++done, out);
     }
     return 0;
 }

@@ -1,7 +1,11 @@
 // tool.cpp -- qvtool's shared pieces: the command line, files, pictures, progress.
 #include "tool.h"
 
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +15,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include <cxxopts.hpp>
+
 #include "files.h"
-#include "image_files.h"
+#include "png_codec.h"
 #include "pcp/replace_file.h"
 
 namespace quorvel::qvtool {
@@ -25,61 +31,83 @@ void warn(const std::string& message) { std::fprintf(stderr, "qvtool: warning: %
 
 // ---- the command line ----------------------------------------------------------------
 
+namespace {
+
+// The option a parser message names, between its quotation marks.
+std::string named_in(const std::string& message)
+{
+    static const char* const kOpen[] = {"\xE2\x80\x98", "'"};   // ‘ and '
+    static const char* const kClose[] = {"\xE2\x80\x99", "'"};  // ’ and '
+    for (std::size_t q = 0; q < 2; ++q) {
+        const std::size_t from = message.find(kOpen[q]);
+        if (from == std::string::npos)
+            continue;
+        const std::size_t start = from + std::strlen(kOpen[q]);
+        const std::size_t end = message.find(kClose[q], start);
+        if (end != std::string::npos)
+            return message.substr(start, end - start);
+    }
+    return message;
+}
+
+std::string shown(const std::string& name) { return (name.size() == 1 ? "-" : "--") + name; }
+
+}  // namespace
+
 Args::Args(std::span<const Option> options, std::span<char* const> words)
 {
-    const auto find_long = [&](const std::string& name) -> const Option* {
-        for (const Option& s : options)
-            if (name == s.name)
-                return &s;
+    cxxopts::Options parser("qvtool");
+    auto add = parser.add_options();
+    for (const Option& o : options) {
+        const std::string spec = o.letter != 0 ? std::string(1, o.letter) + "," + o.name : std::string(o.name);
+        if (o.value_name != nullptr)
+            add(spec, "", cxxopts::value<std::vector<std::string>>());
+        else
+            add(spec, "", cxxopts::value<bool>());
+    }
+    add("qvtool-files", "", cxxopts::value<std::vector<std::string>>());
+    parser.parse_positional({"qvtool-files"});
+
+    std::vector<const char*> argv = {"qvtool"};
+    for (char* const w : words)
+        argv.push_back(w);
+    const auto find = [&](const std::string& name) -> const Option* {
+        for (const Option& o : options)
+            if (name == o.name || (name.size() == 1 && o.letter == name[0]))
+                return &o;
         return nullptr;
     };
-    const auto find_short = [&](char c) -> const Option* {
-        for (const Option& s : options)
-            if (s.letter != 0 && s.letter == c)
-                return &s;
-        return nullptr;
-    };
-    bool options_end = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string word = words[i];
-        if (options_end || word == "-" || word.empty() || word[0] != '-') {
-            files_.push_back(word);
-            continue;
+    try {
+        const cxxopts::ParseResult result = parser.parse(static_cast<int>(argv.size()), argv.data());
+        for (const Option& o : options) {
+            if (result.count(o.name) == 0)
+                continue;
+            if (o.value_name == nullptr) {
+                if (result[o.name].as<bool>())
+                    values_[o.name].push_back("");
+                continue;
+            }
+            for (const std::string& v : result[o.name].as<std::vector<std::string>>()) {
+                if (v.empty())
+                    usage_error("option " + (o.letter != 0 ? shown(std::string(1, o.letter)) + " (" : std::string()) +
+                                shown(o.name) + (o.letter != 0 ? ")" : "") + " needs a " +
+                                o.value_name + ", and was given an empty text");
+                values_[o.name].push_back(v);
+            }
         }
-        if (word == "--") {
-            options_end = true;
-            continue;
-        }
-        const Option* option = nullptr;
-        std::optional<std::string> inline_value;
-        std::string shown;
-        if (word.rfind("--", 0) == 0) {
-            const std::size_t eq = word.find('=');
-            const std::string name = word.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-            if (eq != std::string::npos)
-                inline_value = word.substr(eq + 1);
-            option = find_long(name);
-            shown = "--" + name;
-        } else {
-            option = find_short(word[1]);
-            if (word.size() > 2)
-                inline_value = word.substr(2);
-            shown = word.substr(0, 2);
-        }
-        if (option == nullptr)
-            usage_error("unknown option " + shown);
-        if (option->value_name == nullptr) {
-            if (inline_value)
-                usage_error("option " + shown + " takes no value");
-            values_[option->name].push_back("");
-            continue;
-        }
-        if (!inline_value) {
-            if (i + 1 >= words.size())
-                usage_error("option " + shown + " needs a value (" + option->value_name + ")");
-            inline_value = words[++i];
-        }
-        values_[option->name].push_back(*inline_value);
+        if (result.count("qvtool-files") != 0)
+            files_ = result["qvtool-files"].as<std::vector<std::string>>();
+    } catch (const cxxopts::exceptions::no_such_option& e) {
+        usage_error("unknown option " + shown(named_in(e.what())));
+    } catch (const cxxopts::exceptions::missing_argument& e) {
+        const std::string name = named_in(e.what());
+        const Option* o = find(name);
+        usage_error("option " + shown(name) + " needs a value" +
+                    (o != nullptr && o->value_name != nullptr ? std::string(" (") + o->value_name + ")" : std::string()));
+    } catch (const cxxopts::exceptions::incorrect_argument_type& e) {
+        usage_error("a switch takes no value, or only true or false: '" + named_in(e.what()) + "'");
+    } catch (const cxxopts::exceptions::exception& e) {
+        usage_error(e.what());
     }
 }
 
@@ -202,7 +230,7 @@ Picture read_indexed_png(const std::string& path)
 {
     qvhost::Image image;
     std::string error;
-    if (!qvhost::platform::read_image(path, image, error))
+    if (!qvhost::decode_png(read_input(path), image, error))
         fail(path + ": cannot read it as PNG: " + error);
     if (!image.indexed)
         fail(path + ": not an indexed (palette) PNG file: PCP images hold palette indices, one byte a pixel");
@@ -215,7 +243,7 @@ Picture read_indexed_png(const std::string& path)
     return p;
 }
 
-void write_indexed_png(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette)
+Bytes indexed_png_bytes(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette)
 {
     qvhost::Image image;
     image.width = picture.width;
@@ -233,11 +261,15 @@ void write_indexed_png(const std::string& path, const Picture& picture, std::vec
         palette.resize(static_cast<std::size_t>(highest) + 1);
     }
     image.palette = std::move(palette);
-    Bytes bytes;
-    std::string error;
-    if (!qvhost::platform::png_bytes(image, bytes, error))
-        fail(path + ": cannot make the PNG file: " + error);
-    write_output(path, bytes);
+    Bytes bytes = qvhost::encode_png(image);
+    if (bytes.empty())
+        fail(path + ": cannot make the PNG file: out of memory");
+    return bytes;
+}
+
+void write_indexed_png(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette)
+{
+    write_output(path, indexed_png_bytes(path, picture, std::move(palette)));
 }
 
 std::vector<qvhost::Rgb> palette_for_output(const std::optional<std::string>& palette_file, const Picture* reference)
@@ -245,7 +277,7 @@ std::vector<qvhost::Rgb> palette_for_output(const std::optional<std::string>& pa
     if (palette_file) {
         qvhost::Image image;
         std::string error;
-        if (!qvhost::platform::read_image(*palette_file, image, error))
+        if (!qvhost::decode_png(read_input(*palette_file), image, error))
             fail(*palette_file + ": cannot read it as PNG: " + error);
         if (!image.indexed)
             fail(*palette_file + ": not an indexed (palette) PNG file, so it has no palette to take");
@@ -278,7 +310,11 @@ std::int64_t now_ms()
 
 Progress::Progress(std::string what, std::size_t total, ProgressMode mode) : what_(std::move(what)), total_(total)
 {
+#if defined(_WIN32)
+    const bool tty = ::_isatty(::_fileno(stderr)) != 0;
+#else
     const bool tty = ::isatty(STDERR_FILENO) == 1;
+#endif
     terminal_ = mode != ProgressMode::off && tty;
     lines_ = mode == ProgressMode::on && !tty;
 }

@@ -39,8 +39,10 @@ struct Option {
     const char* value_name;  // the value it takes, or nullptr for a flag
 };
 
-// A command's options and files. "--name value", "--name=value", "-x value", "-xvalue";
-// "--" ends the options; a lone "-" is a file.
+// A command's options and files, parsed by cxxopts from the command's option table:
+// "--name value", "--name=value", "-x value", "-xvalue", switches grouped ("-qf"); "--"
+// ends the options; a lone "-" is a file (standard input or output). An empty value is
+// refused, so that -o "" never stands for a file.
 class Args {
 public:
     Args(std::span<const Option> options, std::span<char* const> words);
@@ -111,6 +113,8 @@ Picture read_indexed_png(const std::string& path);
 // Writes the picture as an indexed PNG file with the palette given (entries the
 // picture's indices need beyond it are added as black, with a warning).
 void write_indexed_png(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette);
+// The file write_indexed_png() writes, in memory (`path` names it in warnings).
+Bytes indexed_png_bytes(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette);
 
 // The palette a decoded picture gets: that of --palette, else of the reference picture,
 // else the default palette of a new screen.

@@ -8,7 +8,6 @@
 #include "commands.h"
 #include "common/byte_cursor.h"
 #include "sound/device.h"
-#include "sound/posix/software_device.h"
 #include "sound/wave.h"
 #include "sound/wave_scramble.h"
 
@@ -219,6 +218,42 @@ std::string format_words(std::span<const std::uint8_t> f)
     return out + "block align " + std::to_string(align);
 }
 
+// Why a device would make no buffer for the format and size the loader hands over.
+std::string buffer_refusal(sound::BufferCheck c, std::span<const std::uint8_t> format, std::size_t format_at,
+                           std::size_t samples_at, std::uint32_t bytes)
+{
+    ByteCursor in(format);
+    const std::uint16_t tag = in.u16le();
+    in.u16le();  // channels
+    const std::uint32_t rate = in.u32le();
+    const auto at = [](std::size_t o) { return "offset " + std::to_string(o) + ": "; };
+    std::string what;
+    switch (c) {
+    case sound::BufferCheck::ok: return "";
+    case sound::BufferCheck::unreadable:
+        what = at(format_at) + "the format chunk ends before its bits-per-sample field";
+        break;
+    case sound::BufferCheck::format_tag: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", tag);
+        what = at(format_at) + "the format tag " + hex +
+               " is a compressed format: a sound buffer takes PCM (1), IEEE float (3) or extensible (0xFFFE) samples";
+        break;
+    }
+    case sound::BufferCheck::no_channels: what = at(format_at + 2) + "the format has 0 channels"; break;
+    case sound::BufferCheck::block_align: what = at(format_at + 12) + "the format's block align is 0"; break;
+    case sound::BufferCheck::rate:
+        what = at(format_at + 4) + "the sample rate " + std::to_string(rate) + " Hz lies outside " +
+               std::to_string(sound::kMinFrequency) + " to " + std::to_string(sound::kMaxFrequency);
+        break;
+    case sound::BufferCheck::size:
+        what = at(samples_at) + "a buffer of " + bytes_text(bytes) + ", and a device buffer holds " +
+               std::to_string(sound::kMinBufferBytes) + " to " + std::to_string(sound::kMaxBufferBytes) + " bytes";
+        break;
+    }
+    return what + " (" + sound::buffer_check_name(c) + ")";
+}
+
 constexpr Option kCheckOptions[] = {{"size", 0, "N"}};
 
 bool check_one(const std::string& file, std::int64_t size_limit)
@@ -229,6 +264,7 @@ bool check_one(const std::string& file, std::int64_t size_limit)
     if (size_limit >= 0 && static_cast<std::uint64_t>(size_limit) < bytes.size())
         bytes.resize(static_cast<std::size_t>(size_limit));
     const bool scrambled = starts_scrambled(bytes);
+    Bytes loader_bytes = bytes;
     const Stream s = open_stream(std::move(bytes));
     const auto stream = s.riff();
     std::printf("%s: %s\n", file.c_str(),
@@ -250,32 +286,38 @@ bool check_one(const std::string& file, std::int64_t size_limit)
         line("chunk", text + ": " + role_words(c.role));
     }
 
+    // The loader's own steps, over the bytes as it reads them.
+    sound::LoadRequest request;
+    const sound::LoadStep step = sound::prepare_load(loader_bytes, request);
     std::string refused;
-    if (w.status != sound::WalkStatus::found) {
+    if (step == sound::LoadStep::no_chunks) {
         refused = walk_fault(stream, w, s.base);
     } else {
-        line("format", format_words(w.found.format));
-        std::array<std::uint8_t, sound::kWaveFormatBytes> scratch;
-        const auto handed = sound::buffer_format(w.found.format, scratch);
-        if (handed.empty()) {
-            refused = "offset " + std::to_string(s.base + static_cast<std::size_t>(w.found.format.data() - stream.data()) + 16) +
+        const std::span<const std::uint8_t> format = request.chunks.format;
+        const std::size_t format_at = s.base + static_cast<std::size_t>(w.found.format.data() - stream.data());
+        line("format", format_words(format));
+        if (step == sound::LoadStep::unsafe_format) {
+            refused = "offset " + std::to_string(format_at + 16) +
                       ": the format's cbSize counts more bytes than its chunk holds, and it is no PCM format";
         } else {
-            line("handed", handed.data() == scratch.data()
+            line("handed", request.desc.format.data() == request.scratch.data()
                                ? "to the device as an 18-byte copy with cbSize 0"
-                               : "to the device in place, " + bytes_text(handed.size()));
+                               : "to the device in place, " + bytes_text(request.desc.format.size()));
         }
         const std::size_t at = w.found.samples.empty()
                                    ? static_cast<std::size_t>(stream.size())
                                    : static_cast<std::size_t>(w.found.samples.data() - stream.data());
-        line("samples", bytes_text(w.found.samples.size()) + " at offset " + std::to_string(s.base + at) +
+        const std::uint32_t buffer_bytes = request.desc.buffer_bytes;
+        line("samples", bytes_text(buffer_bytes) + " at offset " + std::to_string(s.base + at) +
                             ", one buffer of that size");
-        // The buffer sizes a device takes: DirectSound's limits, which the software device keeps too.
-        if (refused.empty() &&
-            (w.found.samples.size() < sound::kMinBufferBytes || w.found.samples.size() > sound::kMaxBufferBytes))
-            refused = "offset " + std::to_string(s.base + at) + ": a buffer of " + bytes_text(w.found.samples.size()) +
-                      ", and a device buffer holds " + std::to_string(sound::kMinBufferBytes) + " to " +
-                      std::to_string(sound::kMaxBufferBytes) + " bytes";
+        for (const sound::ChunkVisit& c : w.chunks)
+            if (c.role == sound::ChunkRole::samples && c.size != 0 && c.delivered < c.size)
+                warn(file + ": offset " + std::to_string(s.base + c.at) + ": the \"data\" chunk declares " +
+                     bytes_text(c.size) + " and the file holds " + std::to_string(c.delivered) +
+                     " of them: the loader plays only those");
+        if (refused.empty())
+            refused = buffer_refusal(sound::check_buffer(request.desc.format, buffer_bytes), format, format_at,
+                                     s.base + at, buffer_bytes);
     }
     line("loader", refused.empty() ? "loads it" : "refuses it: " + refused);
     return refused.empty();
