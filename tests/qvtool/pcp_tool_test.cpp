@@ -63,7 +63,7 @@ TEST_P(EncodeLikeTheSavers, WithAReferenceWritesTheFileZuvoPCPSaveDWrites)
     // one a complete layout does.
     for (const Indexed& ref : {touched(pic), make_picture(Kind::noise, c.w, c.h, 9)}) {
         write("ref.png", png_of(ref));
-        const ToolRun r = run({"pcp", "encode", "-r", "ref.png", "-o", "diff.pcp", "in.png"});
+        const ToolRun r = run({"pcp", "encode", "-f", "-r", "ref.png", "-o", "diff.pcp", "in.png"});
         ASSERT_EQ(r.status, 0) << r.err;
         GuardedScreen s(2 * c.w + 4, c.h + 2);
         put_picture(s, ref, 0, 1);
@@ -116,8 +116,8 @@ TEST_F(PcpTool, PalettePngFilesOfEveryBitDepthKeepTheirIndices)
             v = static_cast<std::uint8_t>(v % (1u << std::min(depth, 4)));
         pic.palette = test_palette(std::size_t{1} << std::min(depth, 4));
         write("in.png", png_of_depth(pic, depth));
-        ASSERT_EQ(run({"pcp", "encode", "in.png"}).status, 0) << depth;
-        ASSERT_EQ(run({"pcp", "decode", "-p", "in.png", "-o", "out.png", "in.pcp"}).status, 0) << depth;
+        ASSERT_EQ(run({"pcp", "encode", "-f", "in.png"}).status, 0) << depth;
+        ASSERT_EQ(run({"pcp", "decode", "-f", "-p", "in.png", "-o", "out.png", "in.pcp"}).status, 0) << depth;
         const Indexed back = read_png(file("out.png"));
         EXPECT_EQ(back.pixels, pic.pixels) << depth;
         EXPECT_EQ(back.palette, pic.palette) << depth;
@@ -250,7 +250,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     std::filesystem::create_directory(dir() / "folder.pcp");
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
-        {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: not an indexed (palette) PNG file"},
+        {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: a full-colour picture: PCP images hold palette indices, so give --palette FILE"},
         {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
@@ -274,7 +274,7 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{}, "usage: qvtool <command>"},
         {{"nope"}, "qvtool: unknown command 'nope'"},
         {{"pcp"}, "qvtool: 'pcp' has the commands: encode decode info"},
-        {{"pcp", "encode"}, "qvtool pcp encode: give one PNG file to encode"},
+        {{"pcp", "encode"}, "qvtool pcp encode: give the pictures to encode"},
         {{"pcp", "encode", "--bogus", "a.png"}, "qvtool pcp encode: unknown option --bogus"},
         {{"pcp", "encode", "--quiet=maybe", "a.png"}, "qvtool pcp encode: a switch takes no value, or only true or false: 'maybe'"},
         {{"pcp", "encode", "-o", "", "a.png"}, "qvtool pcp encode: option -o (--output) needs a FILE, and was given an empty text"},

@@ -55,9 +55,9 @@ TEST_F(WaveTool, ScrambledFilesLoadAsTheirPlainForms)
 #endif
     for (const auto& [name, plain] : files) {
         write(name, plain);
-        ASSERT_EQ(run({"wave", "scramble", "-o", "s.zuv", name}).status, 0) << name;
+        ASSERT_EQ(run({"wave", "scramble", "-f", "-o", "s.zuv", name}).status, 0) << name;
         EXPECT_EQ(read("s.zuv"), scramble(plain)) << name;
-        ASSERT_EQ(run({"wave", "unscramble", "-o", "back.wav", "s.zuv"}).status, 0) << name;
+        ASSERT_EQ(run({"wave", "unscramble", "-f", "-o", "back.wav", "s.zuv"}).status, 0) << name;
         EXPECT_EQ(read("back.wav"), plain) << name;
         ASSERT_EQ(run({"wave", "check", "s.zuv"}).status, 0) << name;
 
@@ -74,7 +74,7 @@ TEST_F(WaveTool, ScrambledFilesLoadAsTheirPlainForms)
     auto script = std::make_unique<ScriptedSound>();
     ASSERT_EQ(zuvo_dsinit(screen_.slot(), -1, 0, 0), 0);
     write("tone.wav", tone_with_list());
-    ASSERT_EQ(run({"wave", "scramble", "-o", "s.zuv", "tone.wav"}).status, 0);
+    ASSERT_EQ(run({"wave", "scramble", "-f", "-o", "s.zuv", "tone.wav"}).status, 0);
     EXPECT_EQ(load("s.zuv"), 0);
     EXPECT_EQ(script->contents(1), counting_bytes(150, 3));
     zuvo_dsexit(0, 0, 0, 0);
@@ -225,10 +225,11 @@ TEST_F(WaveTool, RefusesWhatIsNoScrambledFileOrScrambledAlready)
     const ToolRun a = run({"wave", "scramble", "-o", "x", "tone.zuv"});
     EXPECT_EQ(a.status, 1);
     EXPECT_EQ(a.err, "qvtool: tone.zuv: offset 0: it begins with \"ZUVO\": it is scrambled already\n");
-    const ToolRun b = run({"wave", "unscramble", "-o", "x", "tone.wav"});
+    const ToolRun b = run({"wave", "unscramble", "-o", "x.wav", "tone.wav"});
     EXPECT_EQ(b.status, 1);
     EXPECT_EQ(b.err, "qvtool: tone.wav: offset 0: no \"ZUVO\": it is not a scrambled WAVE file\n");
     EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("x.wav"));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ const char* refusal(pack::StoredName rule)
 
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},       {"behind", 'b', "FILE"},
                                         {"lower-case", 0, nullptr},    {"quiet", 'q', nullptr},
-                                        QVTOOL_PROGRESS_OPTIONS};
+                                        {"force", 'f', nullptr},       QVTOOL_PROGRESS_OPTIONS};
 
 int run_build(const Args& a)
 {
@@ -73,6 +73,12 @@ int run_build(const Args& a)
         members.push_back(std::move(m));
     }
 
+    std::vector<std::string> read_files;
+    for (const Member& m : members)
+        read_files.push_back(m.file);
+    if (const auto behind = a.value("behind"))
+        read_files.push_back(*behind);
+    check_output(a, output, read_files, "", {});
     Bytes out;
     if (const auto behind = a.value("behind")) {
         require_input(*behind);
@@ -98,8 +104,8 @@ int run_build(const Args& a)
              (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
              pack::write_status_name(w) + ")");
     write_output(output, out);
-    if (!a.has("quiet"))
-        std::printf("%s,%zu\n", output.c_str(), base);
+    progress.done();
+    report(a, output + "," + std::to_string(base));
     return 0;
 }
 
@@ -127,6 +133,7 @@ Options:
   -o, --output FILE   the file to write
   -b, --behind FILE   write FILE's bytes first, then the pack
       --lower-case    store every name lower-cased
+  -f, --force         replace an existing file
   -q, --quiet         print nothing when done
       --progress      a progress line on stderr also when it is not a terminal
       --no-progress   no progress line, also on a terminal
@@ -296,7 +303,8 @@ bool safe_path(const std::string& name)
     }
 }
 
-constexpr Option kExtractOptions[] = {{"offset", 0, "N"}, {"directory", 'C', "DIR"}, QVTOOL_PROGRESS_OPTIONS};
+constexpr Option kExtractOptions[] = {{"offset", 0, "N"},       {"directory", 'C', "DIR"}, {"force", 'f', nullptr},
+                                      {"quiet", 'q', nullptr},  QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
 {
@@ -342,6 +350,10 @@ int run_extract(const Args& a)
         }
     }
 
+    // Existing files are replaced only with --force; the pack itself never.
+    for (const std::size_t i : chosen)
+        if (safe_path(std::string(entries[i].name.begin(), entries[i].name.end())))
+            check_output(a, (dir / std::string(entries[i].name.begin(), entries[i].name.end())).string(), {file}, "", {});
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
     for (const std::size_t i : chosen) {
@@ -364,6 +376,8 @@ int run_extract(const Args& a)
         write_output(target.string(), data);
         progress.step(++done, name);
     }
+    progress.done();
+    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir.string());
     return 0;
 }
 
@@ -379,6 +393,8 @@ that an earlier one of the same name hides. A name that is no path inside DIR
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
   -C, --directory DIR   the folder to write into
+  -f, --force           replace existing files
+  -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal
       --no-progress     no progress line, also on a terminal
 )";

@@ -122,7 +122,7 @@ Stream open_stream(Bytes file)
 
 // ---- scramble / unscramble ---------------------------------------------------------
 
-constexpr Option kOutputOptions[] = {{"output", 'o', "FILE"}};
+constexpr Option kOutputOptions[] = {{"output", 'o', "FILE"}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr}};
 
 // The one file a command reads whole, and the file it writes.
 struct OneToOne {
@@ -130,12 +130,13 @@ struct OneToOne {
     Bytes file;
 };
 
-OneToOne one_to_one(const Args& a, const char* what)
+OneToOne one_to_one(const Args& a, const char* what, std::initializer_list<const char*> extensions)
 {
     const auto output = a.value("output");
     if (!output || a.files().size() != 1)
         usage_error(std::string("give one ") + what + ", and the file to write with -o");
     OneToOne io{a.files()[0], *output, {}};
+    check_output(a, io.output, {io.input}, extensions.size() != 0 ? "a plain WAVE file" : "", extensions);
     require_input(io.input);
     io.file = read_input(io.input);
     return io;
@@ -143,7 +144,7 @@ OneToOne one_to_one(const Args& a, const char* what)
 
 int run_scramble(const Args& a)
 {
-    const auto [input, output, file] = one_to_one(a, "WAVE file");
+    const auto [input, output, file] = one_to_one(a, "WAVE file", {});
     if (starts_scrambled(file))
         fail(input + ": offset 0: it begins with \"ZUVO\": it is scrambled already");
     const Walk w = walk(file);
@@ -152,6 +153,7 @@ int run_scramble(const Args& a)
     Bytes out(file.size() + sizeof sound::kScrambleMagic);
     sound::scramble(file, out);
     write_output(output, out);
+    report(a, output + ": scrambled, " + bytes_text(out.size()));
     return 0;
 }
 
@@ -163,12 +165,16 @@ combined by exclusive or with the byte 64 further on (there is no key). IN must 
 WAVE file the loader takes ('wave check' says why one would be refused).
 
 Options:
-  -o, --output FILE   the file to write
+  -o, --output FILE   the file to write (- for standard output)
+  -f, --force         replace an existing file
+  -q, --quiet         print nothing when done
+
+IN may be - for standard input.
 )";
 
 int run_unscramble(const Args& a)
 {
-    auto [input, output, file] = one_to_one(a, "scrambled WAVE file");
+    auto [input, output, file] = one_to_one(a, "scrambled WAVE file", {".wav"});
     if (!starts_scrambled(file))
         fail(input + ": offset 0: no \"ZUVO\": it is not a scrambled WAVE file");
     const auto stream = sound::unscramble(file);
@@ -176,6 +182,7 @@ int run_unscramble(const Args& a)
     if (w.status != sound::WalkStatus::found)
         warn(input + ": the sound loader would refuse it: " + walk_fault(stream, w, 4));
     write_output(output, stream);
+    report(a, output + ": plain WAVE file, " + bytes_text(stream.size()));
     return 0;
 }
 
@@ -185,7 +192,11 @@ Writes the plain WAVE file a scrambled one holds (the file behind "ZUVO", its fi
 bytes combined once more with the bytes 64 further on).
 
 Options:
-  -o, --output FILE   the file to write
+  -o, --output FILE   the file to write (- for standard output)
+  -f, --force         replace an existing file, and write a name not ending in .wav
+  -q, --quiet         print nothing when done
+
+IN may be - for standard input.
 )";
 
 // ---- check -----------------------------------------------------------------------------
