@@ -47,10 +47,18 @@ bool tool_is_emulated()
     return emulator != nullptr && *emulator != '\0';
 }
 
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal)
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
+                 const Bytes* input)
 {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0)
+    // A Wine program that finds no server starts one that lives no longer than the program,
+    // and each start costs a second or more. One server, started here with no pipes of
+    // ours, serves every run and ends a minute after the last; one that runs already (as
+    // CTest's) serves as well.
+    static const bool server = !tool_is_emulated() || std::system("wineserver -p60 </dev/null >/dev/null 2>&1") >= 0;
+    (void)server;
+    int out[2], err[2], in[2] = {-1, -1};
+    if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0 ||
+        (input != nullptr && ::pipe(in) != 0))
         throw std::runtime_error("pipe");
     std::vector<std::string> words = tool_command();
     words.insert(words.end(), args.begin(), args.end());
@@ -62,6 +70,15 @@ ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        if (input != nullptr) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+        } else {
+            const int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, STDIN_FILENO);
+            ::close(none);
+        }
         ::close(out[0]);
         ::close(err[0]);
         ::close(out[1]);
@@ -73,6 +90,18 @@ ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (input != nullptr) {
+        // Standard input is small in these tests: it fits the pipe, so it goes in before any output is read.
+        ::close(in[0]);
+        std::size_t at = 0;
+        while (at < input->size()) {
+            const ssize_t n = ::write(in[1], input->data() + at, input->size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(in[1]);
+    }
     ToolRun r;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;

@@ -30,8 +30,10 @@ struct ToolRun {
 std::vector<std::string> tool_command();
 bool tool_is_emulated();
 
-// Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty).
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false);
+// Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty);
+// standard input holds `input` (at most a pipe's buffer), else nothing.
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false,
+                 const std::vector<std::uint8_t>* input = nullptr);
 
 // W × H palette indices, rows top first.
 struct Indexed {
@@ -91,6 +93,10 @@ protected:
     ToolRun run(const std::vector<std::string>& args, bool terminal = false)
     {
         return run_tool(dir_.path(), args, terminal);
+    }
+    ToolRun run_with_input(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
+    {
+        return run_tool(dir_.path(), args, false, &input);
     }
     // Runs each command line (after `prefix`) and expects `status` and its message.
     void expect_refusals(const std::vector<Refusal>& cases, int status, const std::vector<std::string>& prefix = {});

@@ -19,7 +19,7 @@ namespace quorvel::qvtool {
 // BMP: the 12-byte core header and the 40-, 52-, 56-, 108- and 124-byte info headers;
 // 1, 4 and 8 bits a pixel with a palette (uncompressed, RLE4, RLE8), 24 and 32 bits a
 // pixel (uncompressed, or 32 bits with BI_BITFIELDS masks); rows bottom-up or top-down.
-// Pixels that RLE data leaves unset are index 0.
+// Pixels that RLE data leaves unset are index 0; pixels it puts past a row's end are dropped.
 bool decode_bmp(std::span<const std::uint8_t> file, qvhost::Image& out, std::string& error);
 
 // An 8-bit indexed BMP file, bottom-up, with the palette as given (at most 256 entries).

@@ -35,7 +35,8 @@ bool decode_rle(ByteCursor in, bool four_bits, std::int32_t width, std::int32_t 
     const auto put = [&](std::uint8_t v) {
         if (x < w && row < static_cast<std::size_t>(height))
             pixels[(static_cast<std::size_t>(height) - 1 - row) * w + x] = v;
-        ++x;
+        if (x <= w)
+            ++x;  // held just past the row, so that no count of runs can wrap it
     };
     while (row < static_cast<std::size_t>(height)) {
         if (!in.need(2))
@@ -43,8 +44,7 @@ bool decode_rle(ByteCursor in, bool four_bits, std::int32_t width, std::int32_t 
         const std::uint8_t count = in.u8();
         const std::uint8_t value = in.u8();
         if (count != 0) {
-            if (x + count > w)
-                return refuse(error, "a BMP run reaches beyond the end of its row");
+            // Encoders pad rows in runs too: pixels past the width are dropped, as viewers drop them.
             for (unsigned i = 0; i < count; ++i)
                 put(four_bits ? static_cast<std::uint8_t>((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
             continue;
@@ -60,18 +60,14 @@ bool decode_rle(ByteCursor in, bool four_bits, std::int32_t width, std::int32_t 
                 return refuse(error, "the BMP data ends inside a move");
             const std::uint8_t dx = in.u8();
             const std::uint8_t dy = in.u8();
-            x += dx;
-            row += dy;
-            if (x > w || row > static_cast<std::size_t>(height))
-                return refuse(error, "a BMP move leaves the picture");
+            x = std::min(x + dx, w + 1);
+            row = std::min(row + dy, static_cast<std::size_t>(height));
             break;
         }
         default: {
             const std::size_t bytes = four_bits ? (value + 1u) / 2u : value;
             if (!in.need(bytes + bytes % 2))
                 return refuse(error, "the BMP data ends inside a literal run");
-            if (x + value > w)
-                return refuse(error, "a BMP literal run reaches beyond the end of its row");
             const auto run = in.take(bytes);
             for (unsigned i = 0; i < value; ++i)
                 put(four_bits ? static_cast<std::uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]);

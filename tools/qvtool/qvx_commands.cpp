@@ -96,7 +96,8 @@ int run_build(const Args& a)
         fail(output + ": the container would reach beyond the 2 GiB that the loaders' offsets reach");
     write_output(output, container);
     progress.done();
-    report(a, output + ": " + std::to_string(members.size()) + " members, " + bytes_text(container.size()) + " (" +
+    report(a, output + ": " + std::to_string(members.size()) + (members.size() == 1 ? " member, " : " members, ") +
+                  bytes_text(container.size()) + " (" +
                   std::to_string(differences) + " of them difference images)");
     return 0;
 }
