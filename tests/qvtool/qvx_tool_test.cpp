@@ -202,7 +202,8 @@ TEST_F(QvxTool, ProgressShowsOnATerminalOrWhenAskedFor)
     EXPECT_EQ(none.err, "");
     // On a terminal, one line rewritten in place, and erased once the work is done, so
     // that the success line on stdout starts a line of its own.
-    if (!tool_is_emulated()) {  // Wine's console does not take the test's pty for a terminal
+    // (Under Wine a terminal is Wine's console, which redraws the text in escape sequences of its own.)
+    if (!tool_is_emulated()) {
         const ToolRun tty = run({"qvx", "build", "-f", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"}, true);
         EXPECT_EQ(tty.status, 0);
         EXPECT_TRUE(starts_with(tty.err, "\rqvx build: 1/3 f0.png\x1b[K")) << tty.err;

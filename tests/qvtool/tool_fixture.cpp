@@ -47,14 +47,29 @@ bool tool_is_emulated()
     return emulator != nullptr && *emulator != '\0';
 }
 
+namespace {
+
+// A Wine program that finds no server starts one that ends with the program, and each
+// such start costs a second or more. One server that lasts (a minute past its last
+// client), started with no pipes of ours, serves every run instead. One that is running
+// already may be about to end: it is waited for (for at most 15 s) and replaced.
+bool start_wine_server()
+{
+    for (int tries = 0; tries < 60; ++tries) {
+        const int rc = std::system("wineserver -p60 </dev/null >/dev/null 2>&1");
+        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 2)  // 2: a server of this prefix runs already
+            return true;
+        ::usleep(250 * 1000);
+    }
+    return true;
+}
+
+}  // namespace
+
 ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
                  const Bytes* input)
 {
-    // A Wine program that finds no server starts one that lives no longer than the program,
-    // and each start costs a second or more. One server, started here with no pipes of
-    // ours, serves every run and ends a minute after the last; one that runs already (as
-    // CTest's) serves as well.
-    static const bool server = !tool_is_emulated() || std::system("wineserver -p60 </dev/null >/dev/null 2>&1") >= 0;
+    static const bool server = !tool_is_emulated() || start_wine_server();
     (void)server;
     int out[2], err[2], in[2] = {-1, -1};
     if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0 ||

@@ -616,11 +616,23 @@ Progress::Progress(std::string what, std::size_t total, ProgressMode mode) : wha
 
 Progress::~Progress() { done(); }
 
+std::string Progress::erase_to_end(std::size_t written) const
+{
+#if defined(_WIN32)
+    // A Windows console need not take escape sequences: blanks over what the line held, and back.
+    const std::size_t blanks = shown_ > written ? shown_ - written : 0;
+    return std::string(blanks, ' ') + std::string(blanks, '\b') + (written == 0 ? "\r" : "");
+#else
+    (void)written;
+    return "\x1b[K";
+#endif
+}
+
 void Progress::done()
 {
     // The line is erased, so that what is printed next starts a line of its own.
     if (drawn_)
-        std::fputs("\r\x1b[K", stderr);
+        std::fprintf(stderr, "\r%s", erase_to_end(0).c_str());
     std::fflush(stderr);
     drawn_ = false;
 }
@@ -639,7 +651,8 @@ void Progress::step(std::size_t done, const std::string& item)
         return;
     last_ms_ = t;
     // Carriage return and erase to the end of the line: the line is rewritten in place.
-    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    std::fprintf(stderr, "\r%s%s", text.c_str(), erase_to_end(text.size()).c_str());
+    shown_ = text.size();
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -190,8 +190,12 @@ public:
     void done();
 
 private:
+    // What ends a line of `written` characters so that nothing of a longer one before it shows.
+    std::string erase_to_end(std::size_t written) const;
+
     std::string what_;
     std::size_t total_;
+    std::size_t shown_ = 0;
     bool terminal_ = false;
     bool lines_ = false;
     bool drawn_ = false;
