@@ -236,27 +236,38 @@ Bytes pcx_of(const Indexed& p)
 
 Bytes gif_of(const std::vector<Indexed>& frames, bool interlaced)
 {
-    const Indexed& first = frames.at(0);
+    std::vector<GifFrame> placed;
+    for (const Indexed& f : frames)
+        placed.push_back({f});
+    return gif_of(frames.at(0).width, frames.at(0).height, frames.at(0).palette, 0, placed, interlaced);
+}
+
+Bytes gif_of(std::int32_t width, std::int32_t height, const std::vector<qvhost::Rgb>& palette, std::uint8_t background,
+             const std::vector<GifFrame>& frames, bool interlaced)
+{
     unsigned depth = 1;
-    while ((1u << depth) < first.palette.size())
+    while ((1u << depth) < palette.size())
         ++depth;
     if (depth > 8)
         throw std::runtime_error("a GIF palette holds at most 256 entries");
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    put16(out, static_cast<std::uint32_t>(first.width));
-    put16(out, static_cast<std::uint32_t>(first.height));
+    put16(out, static_cast<std::uint32_t>(width));
+    put16(out, static_cast<std::uint32_t>(height));
     out.push_back(static_cast<std::uint8_t>(0x80 | (depth - 1)));
-    out.insert(out.end(), {0, 0});
+    out.insert(out.end(), {background, 0});
     for (std::size_t i = 0; i < (std::size_t{1} << depth); ++i) {
-        const qvhost::Rgb c = i < first.palette.size() ? first.palette[i] : qvhost::Rgb{};
+        const qvhost::Rgb c = i < palette.size() ? palette[i] : qvhost::Rgb{};
         out.insert(out.end(), {c.r, c.g, c.b});
     }
     const unsigned min_size = std::max(2u, depth);
-    for (const Indexed& f : frames) {
-        out.insert(out.end(), {0x21, 0xF9, 4, 0, 10, 0, 0, 0});  // a graphic control: 0.1 s, no transparency
+    for (const GifFrame& g : frames) {
+        const Indexed& f = g.picture;
+        // A graphic control: the disposal, 0.1 s, and the transparent index when there is one.
+        out.insert(out.end(), {0x21, 0xF9, 4, static_cast<std::uint8_t>(g.disposal << 2 | (g.transparent >= 0 ? 1 : 0)),
+                               10, 0, static_cast<std::uint8_t>(g.transparent >= 0 ? g.transparent : 0), 0});
         out.push_back(0x2C);
-        put16(out, 0);
-        put16(out, 0);
+        put16(out, static_cast<std::uint32_t>(g.left));
+        put16(out, static_cast<std::uint32_t>(g.top));
         put16(out, static_cast<std::uint32_t>(f.width));
         put16(out, static_cast<std::uint32_t>(f.height));
         out.push_back(interlaced ? 0x40 : 0);

@@ -27,6 +27,18 @@ Bytes pcx_of(const Indexed& picture);
 // global colour table (2^n entries); `interlaced` stores the rows in interlaced order.
 Bytes gif_of(const std::vector<Indexed>& frames, bool interlaced = false);
 
+// A frame of a GIF file placed on the logical screen, with its graphic control.
+struct GifFrame {
+    Indexed picture;       // the frame's own size; its palette is not used
+    std::int32_t left = 0, top = 0;
+    int transparent = -1;  // the index left undrawn, or -1
+    int disposal = 0;      // 2: the area goes back to the background index after the frame
+};
+
+// A GIF file of a `width` x `height` screen with `palette` as the global colour table.
+Bytes gif_of(std::int32_t width, std::int32_t height, const std::vector<qvhost::Rgb>& palette, std::uint8_t background,
+             const std::vector<GifFrame>& frames, bool interlaced = false);
+
 // The picture's pixels as RGB (rows top first), through its palette.
 std::vector<std::uint8_t> rgb_of(const Indexed& picture);
 

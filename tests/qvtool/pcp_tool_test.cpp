@@ -256,6 +256,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
+        {{"pcp", "encode", "-o", "x.pcp", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
     };
     expect_refusals(cases, 1);
     EXPECT_EQ(listing(dir()), before) << "no output, whole or partial, is left behind";

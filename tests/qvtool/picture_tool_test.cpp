@@ -108,6 +108,43 @@ TEST_F(ToolTest, EveryGifFrameBecomesAContainerMember)
     EXPECT_EQ(read("first.pcp"), read("f0.pcp"));
 }
 
+// Frames as a viewer shows them: each drawn onto the screen at its place, transparent
+// pixels leaving what was there, a frame's area back to the background when it says so.
+TEST_F(ToolTest, GifFramesAreShownAsAViewerShowsThem)
+{
+    const std::vector<qvhost::Rgb> palette = test_palette(8);
+    const auto filled = [&](std::int32_t w, std::int32_t h, std::vector<std::uint8_t> pixels) {
+        return Indexed{w, h, std::move(pixels), palette};
+    };
+    const Indexed base = filled(6, 4, std::vector<std::uint8_t>(24, 1));
+    const std::vector<GifFrame> frames = {
+        {base},
+        {filled(2, 2, {3, 7, 7, 3}), 2, 1, 7, 2},  // transparent 7, then back to the background
+        {filled(1, 1, {4}), 0, 0},
+        {filled(3, 1, {6, 6, 6}), 4, 3},           // partly beyond the screen's right edge
+    };
+    write("anim.gif", gif_of(6, 4, palette, 5, frames));
+    std::vector<Indexed> shown(4, base);
+    shown[1].pixels[1 * 6 + 2] = 3;
+    shown[1].pixels[2 * 6 + 3] = 3;
+    shown[2] = base;
+    for (const auto& [x, y] : {std::pair{2, 1}, std::pair{3, 1}, std::pair{2, 2}, std::pair{3, 2}})
+        shown[2].pixels[static_cast<std::size_t>(y * 6 + x)] = 5;
+    shown[2].pixels[0] = 4;
+    shown[3] = shown[2];
+    shown[3].pixels[3 * 6 + 4] = 6;
+    shown[3].pixels[3 * 6 + 5] = 6;
+    std::vector<std::string> build = {"qvx", "build", "-q", "-o", "png.qvx"};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        write("s" + std::to_string(i) + ".png", png_of(shown[i]));
+        build.push_back("s" + std::to_string(i) + ".png");
+    }
+    ASSERT_EQ(run(build).status, 0);
+    const ToolRun r = run({"qvx", "build", "-q", "-o", "gif.qvx", "anim.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("gif.qvx"), read("png.qvx"));
+}
+
 struct MappingCase {
     const char* name;
     std::vector<qvhost::Rgb> palette;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
@@ -49,28 +50,68 @@ bool tool_is_emulated()
 
 namespace {
 
-// A Wine program that finds no server starts one that ends with the program, and each
-// such start costs a second or more. One server that lasts (a minute past its last
-// client), started with no pipes of ours, serves every run instead. One that is running
-// already may be about to end: it is waited for (for at most 15 s) and replaced.
-bool start_wine_server()
-{
-    for (int tries = 0; tries < 60; ++tries) {
-        const int rc = std::system("wineserver -p60 </dev/null >/dev/null 2>&1");
-        if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 2)  // 2: a server of this prefix runs already
-            return true;
-        ::usleep(250 * 1000);
+// A Wine server ends soon after its last program, and starting one (and Wine's own
+// programs with it) costs a second or more. So that every run of the tool meets a server
+// that runs, one qvtool.exe stays alive beside them for the whole test program: it waits
+// for standard input from a pipe that is closed only at exit, with no pipes of the runs.
+class WineKeeper {
+public:
+    WineKeeper()
+    {
+        int in[2];
+        if (::pipe(in) != 0)
+            return;
+        std::vector<std::string> words = tool_command();
+        words.insert(words.end(), {"wave", "check", "-"});
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            const int none = ::open("/dev/null", O_WRONLY);
+            ::dup2(none, STDOUT_FILENO);
+            ::dup2(none, STDERR_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        // Runs of the tool must not inherit the pipe, or the keeper would never see its end.
+        ::fcntl(in[1], F_SETFD, FD_CLOEXEC);
+        fd_ = in[1];
+        // One run with no pipes of ours, so that the server (which a run's pipes would
+        // otherwise keep for as long as it lives) is up before the tests' first run.
+        std::string first;
+        for (const std::string& w : tool_command())
+            first += "'" + w + "' ";
+        if (std::system((first + "--version </dev/null >/dev/null 2>&1").c_str()) != 0)
+            std::fprintf(stderr, "qvtool_tests: the tool does not start under the emulator\n");
     }
-    return true;
-}
+    ~WineKeeper()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    WineKeeper(const WineKeeper&) = delete;
+    WineKeeper& operator=(const WineKeeper&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
 
 }  // namespace
 
 ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
                  const Bytes* input)
 {
-    static const bool server = !tool_is_emulated() || start_wine_server();
-    (void)server;
+    if (tool_is_emulated())
+        static const WineKeeper keeper;
     int out[2], err[2], in[2] = {-1, -1};
     if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0 ||
         (input != nullptr && ::pipe(in) != 0))
