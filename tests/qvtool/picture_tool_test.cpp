@@ -319,7 +319,7 @@ TEST_F(ToolTest, ReadsWhatAnotherProgramWrites)
         {"-type truecolor BMP3:", "im24.bmp"},    {"-type truecolormatte BMP:", "im32.bmp"},
         {"-type palette PCX:", "im.pcx"},         {"GIF:", "im.gif"},
         {"-interlace GIF GIF:", "iminterlaced.gif"}, {"PNG24:", "im24.png"},
-        {"-type palette PNG8:", "im8.png"},
+        {"-type palette PNG8:", "im8.png"},       {"-interlace PNG -type palette PNG8:", "iminterlaced.png"},
     };
     const auto is_indexed = [](const std::string& args) {
         return args.find("palette") != std::string::npos || args.find("GIF") != std::string::npos;

@@ -55,7 +55,7 @@ std::uint8_t paeth(int a, int b, int c) noexcept
 }
 
 // Undoes the row filters in place; `data` holds height rows of 1 + row_bytes bytes.
-bool unfilter(std::vector<std::uint8_t>& data, std::size_t row_bytes, std::size_t height, std::size_t bpp,
+bool unfilter(std::span<std::uint8_t> data, std::size_t row_bytes, std::size_t height, std::size_t bpp,
               std::string& error)
 {
     const std::size_t span = row_bytes + 1;
@@ -216,6 +216,7 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
     }
     std::uint32_t width = 0, height = 0;
     int depth = 0, colour = -1;
+    bool interlaced = false;
     std::vector<Rgb> palette;
     std::vector<std::uint8_t> alpha;
     std::vector<std::uint8_t> idat;
@@ -259,10 +260,11 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                 error = "a PNG colour type, bit depth or method this reader does not know";
                 return false;
             }
-            if (data[12] != 0) {
-                error = "an interlaced PNG file (this build reads non-interlaced files only)";
+            if (data[12] > 1) {
+                error = "a PNG interlace method this reader does not know";
                 return false;
             }
+            interlaced = data[12] == 1;
             if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(kMaxImageSide) ||
                 height > static_cast<std::uint32_t>(kMaxImageSide) ||
                 std::uint64_t{width} * height > kMaxImagePixels) {
@@ -299,13 +301,29 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
     }
 
     const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : 4;
-    const std::size_t bits = std::size_t{width} * static_cast<std::size_t>(channels) * static_cast<std::size_t>(depth);
-    const std::size_t row_bytes = (bits + 7) / 8;
     const std::size_t bpp = std::max<std::size_t>(1, static_cast<std::size_t>(channels * depth) / 8);
+    // The passes the rows come in: one for a plain file, Adam7's seven for an interlaced
+    // one (first column, first row, column step, row step), each a small image of its own
+    // with its own filter bytes; a pass with no pixels has no rows at all.
+    struct Pass {
+        std::size_t x0, y0, dx, dy, w = 0, h = 0, row_bytes = 0, at = 0;
+    };
+    std::vector<Pass> passes;
+    if (interlaced)
+        passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    else
+        passes = {{0, 0, 1, 1}};
+    std::size_t total = 0;
+    for (Pass& p : passes) {
+        p.w = width > p.x0 ? (width - p.x0 + p.dx - 1) / p.dx : 0;
+        p.h = height > p.y0 ? (height - p.y0 + p.dy - 1) / p.dy : 0;
+        p.row_bytes = (p.w * static_cast<std::size_t>(channels) * static_cast<std::size_t>(depth) + 7) / 8;
+        p.at = total;
+        if (p.w != 0 && p.h != 0)
+            total += p.h * (p.row_bytes + 1);
+    }
     std::vector<std::uint8_t> data;
-    if (!zlib_inflate(idat, std::size_t{height} * (row_bytes + 1), data, error))
-        return false;
-    if (!unfilter(data, row_bytes, height, bpp, error))
+    if (!zlib_inflate(idat, total, data, error))
         return false;
 
     Image img;
@@ -314,23 +332,30 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
     img.indexed = colour == 3;
     img.palette = img.indexed ? palette : std::vector<Rgb>{};
     img.alpha = img.indexed ? alpha : std::vector<std::uint8_t>{};
-    img.pixels.resize(std::size_t{width} * height * static_cast<std::size_t>(img.bytes_per_pixel()));
+    const std::size_t out_bpp = static_cast<std::size_t>(img.bytes_per_pixel());
+    img.pixels.resize(std::size_t{width} * height * out_bpp);
     const unsigned top = (1u << std::min(depth, 8)) - 1u;
-    std::uint8_t* to = img.pixels.data();
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint8_t* row = data.data() + y * (row_bytes + 1) + 1;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::size_t s = x * static_cast<std::size_t>(channels);
-            if (colour == 3) {
-                *to++ = static_cast<std::uint8_t>(sample(row, s, depth));
-            } else if (colour == 0 || colour == 4) {
-                const auto v = static_cast<std::uint8_t>(sample(row, s, depth) * 255u / top);
-                *to++ = v;
-                *to++ = v;
-                *to++ = v;
-            } else {
-                for (int c = 0; c < 3; ++c)
-                    *to++ = static_cast<std::uint8_t>(sample(row, s + static_cast<std::size_t>(c), depth));
+    for (const Pass& p : passes) {
+        if (p.w == 0 || p.h == 0)
+            continue;
+        const std::span<std::uint8_t> part = std::span(data).subspan(p.at, p.h * (p.row_bytes + 1));
+        if (!unfilter(part, p.row_bytes, p.h, bpp, error))
+            return false;
+        for (std::size_t y = 0; y < p.h; ++y) {
+            const std::uint8_t* row = part.data() + y * (p.row_bytes + 1) + 1;
+            for (std::size_t x = 0; x < p.w; ++x) {
+                std::uint8_t* to =
+                    img.pixels.data() + ((p.y0 + y * p.dy) * std::size_t{width} + p.x0 + x * p.dx) * out_bpp;
+                const std::size_t s = x * static_cast<std::size_t>(channels);
+                if (colour == 3) {
+                    *to = static_cast<std::uint8_t>(sample(row, s, depth));
+                } else if (colour == 0 || colour == 4) {
+                    const auto v = static_cast<std::uint8_t>(sample(row, s, depth) * 255u / top);
+                    to[0] = to[1] = to[2] = v;
+                } else {
+                    for (std::size_t c = 0; c < 3; ++c)
+                        to[c] = static_cast<std::uint8_t>(sample(row, s + c, depth));
+                }
             }
         }
     }

@@ -1,8 +1,8 @@
 // png_codec.h -- the host's and the tools' PNG writer and reader over zlib.
 //
 // The writer compresses at zlib's highest level with no row filters, so that every build
-// linking the same zlib writes the same bytes. The reader takes non-interlaced PNG files
-// of every colour type and bit depth.
+// linking the same zlib writes the same bytes. The reader takes PNG files of every colour
+// type and bit depth, plain or interlaced (Adam7).
 #pragma once
 
 #include <cstddef>
