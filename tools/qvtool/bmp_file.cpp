@@ -169,15 +169,16 @@ bool decode_bmp(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
 
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
+    const std::size_t stride = (w * bits + 31) / 32 * 4;
+    const bool rle = compression == kRle8 || compression == kRle4;
+    if (!rle && !in.need(stride * h))
+        return refuse(error, "the BMP file holds " + std::to_string(in.left()) + " bytes of pixel data, " +
+                                 std::to_string(stride * h) + " are needed");
     img.pixels.assign(w * h * static_cast<std::size_t>(img.bytes_per_pixel()), 0);
-    if (compression == kRle8 || compression == kRle4) {
+    if (rle) {
         if (!decode_rle(ByteCursor(in.rest()), compression == kRle4, img.width, img.height, img.pixels, error))
             return false;
     } else {
-        const std::size_t stride = (w * bits + 31) / 32 * 4;
-        if (!in.need(stride * h))
-            return refuse(error, "the BMP file holds " + std::to_string(in.left()) + " bytes of pixel data, " +
-                                     std::to_string(stride * h) + " are needed");
         for (std::size_t r = 0; r < h; ++r) {
             const auto row = in.take(stride);
             std::uint8_t* to = img.pixels.data() + (top_down ? r : h - 1 - r) * w * static_cast<std::size_t>(img.bytes_per_pixel());

@@ -120,7 +120,7 @@ bool decode_gif(std::span<const std::uint8_t> file, bool first_only, std::vector
     in.u8();  // aspect
     if (!in.ok())
         return refuse(error, "the GIF file ends inside its screen descriptor");
-    if (width < 1 || height < 1)
+    if (width < 1 || height < 1 || std::uint64_t(width) * std::uint64_t(height) > qvhost::kMaxImagePixels)
         return refuse(error, "a GIF screen of " + std::to_string(width) + " x " + std::to_string(height));
     const auto read_table = [&](std::uint8_t f, std::vector<qvhost::Rgb>& table) {
         const std::size_t n = std::size_t{2} << (f & 7u);
@@ -168,6 +168,13 @@ bool decode_gif(std::span<const std::uint8_t> file, bool first_only, std::vector
         const std::uint8_t frame_flags = in.u8();
         if (!in.ok())
             return refuse(error, "the GIF file ends inside an image descriptor");
+        if (std::uint64_t(fw) * std::uint64_t(fh) > qvhost::kMaxImagePixels)
+            return refuse(error, "a GIF frame of " + std::to_string(fw) + " x " + std::to_string(fh));
+        // Every frame is kept as a whole screen: so many that they would take more memory
+        // than the largest picture four times over are refused.
+        if ((out.size() + 1) * w * h > 4 * qvhost::kMaxImagePixels)
+            return refuse(error, "the GIF file holds more frames of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " than this reader keeps");
         std::vector<qvhost::Rgb> local;
         if ((frame_flags & 0x80u) != 0) {
             if (!read_table(frame_flags, local))

@@ -35,13 +35,23 @@ bool decode_pcx(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
         return false;
     }
     const std::int32_t width = xmax - xmin + 1, height = ymax - ymin + 1;
-    if (width < 1 || height < 1 || line_bytes < width) {
+    if (width < 1 || height < 1 || line_bytes < width ||
+        std::uint64_t(width) * std::uint64_t(height) > qvhost::kMaxImagePixels) {
         error = "a PCX window of " + std::to_string(width) + " x " + std::to_string(height) + " with lines of " +
                 std::to_string(line_bytes) + " bytes";
         return false;
     }
     if (file.size() < 128 + 769 || file[file.size() - 769] != 0x0C) {
         error = "the PCX file has no 256-colour palette at its end";
+        return false;
+    }
+
+    // Two bytes give at most 63 pixels: a picture larger than the data could ever fill is
+    // refused before anything is allocated for it.
+    const std::uint64_t data_bytes = file.size() - 128 - 769;
+    if (std::uint64_t{line_bytes} * static_cast<std::uint64_t>(height) > 32 * data_bytes) {
+        error = "the PCX header claims " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels, more than its " + std::to_string(data_bytes) + " bytes of data hold";
         return false;
     }
 
