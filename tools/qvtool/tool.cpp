@@ -61,11 +61,11 @@ Args::Args(std::span<const Option> options, std::span<char* const> words)
     cxxopts::Options parser("qvtool");
     auto add = parser.add_options();
     for (const Option& o : options) {
-        const std::string spec = o.letter != 0 ? std::string(1, o.letter) + "," + o.name : std::string(o.name);
+        const std::string names = o.letter != 0 ? std::string(1, o.letter) + "," + o.name : std::string(o.name);
         if (o.value_name != nullptr)
-            add(spec, "", cxxopts::value<std::vector<std::string>>());
+            add(names, "", cxxopts::value<std::vector<std::string>>());
         else
-            add(spec, "", cxxopts::value<bool>());
+            add(names, "", cxxopts::value<bool>());
     }
     add("qvtool-files", "", cxxopts::value<std::vector<std::string>>());
     parser.parse_positional({"qvtool-files"});
