@@ -16,7 +16,8 @@ packages=(
     build-essential cmake ninja-build pkg-config python3 python3-markdown chromium
     clang libclang-rt-dev
     googletest libgtest-dev libbenchmark-dev
-    libpng-dev liblz4-dev
+    libpng-dev liblz4-dev zlib1g-dev libz-mingw-w64-dev libcxxopts-dev
+    imagemagick
     g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine32:i386 wine64

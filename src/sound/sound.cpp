@@ -20,12 +20,6 @@ namespace {
 
 SoundState g_state;
 
-// Secondary buffers: frequency, pan and volume controls, position notification, global
-// focus and the exact play cursor.
-constexpr std::uint32_t kSecondaryFlags = kCapsCtrlFrequency | kCapsCtrlPan | kCapsCtrlVolume |
-                                          kCapsCtrlPositionNotify | kCapsGlobalFocus | kCapsGetCurrentPosition2;
-static_assert(kSecondaryFlags == 0x181E0);
-
 // The load block is the wanted size plus this much.
 constexpr std::size_t kLoadSlack = 256;
 
@@ -258,24 +252,24 @@ LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot_nu
 
     // Only the bytes the file delivered are looked at; the rest of the block is never read.
     const std::span<std::uint8_t> file(block.data(), static_cast<std::size_t>(out.delivered));
-    WaveChunks chunks;
-    switch (walk_chunks(unscramble(file), chunks)) {
-    case WalkStatus::found: break;
-    case WalkStatus::not_riff: return fail(LoadResult::not_riff);
-    case WalkStatus::not_wave: return fail(LoadResult::not_wave);
-    case WalkStatus::short_format: return fail(LoadResult::short_format);
-    case WalkStatus::header_cut: return fail(LoadResult::header_cut);
-    case WalkStatus::data_at_end: return fail(LoadResult::data_at_end);
-    case WalkStatus::no_format: return fail(LoadResult::no_format);
-    case WalkStatus::no_data: return fail(LoadResult::no_data);
+    LoadRequest request;
+    switch (prepare_load(file, request)) {
+    case LoadStep::ready: break;
+    case LoadStep::unsafe_format: return fail(LoadResult::format_unusable);
+    case LoadStep::no_chunks:
+        switch (request.walk) {
+        case WalkStatus::found:
+        case WalkStatus::no_data: return fail(LoadResult::no_data);
+        case WalkStatus::not_riff: return fail(LoadResult::not_riff);
+        case WalkStatus::not_wave: return fail(LoadResult::not_wave);
+        case WalkStatus::short_format: return fail(LoadResult::short_format);
+        case WalkStatus::header_cut: return fail(LoadResult::header_cut);
+        case WalkStatus::data_at_end: return fail(LoadResult::data_at_end);
+        case WalkStatus::no_format: return fail(LoadResult::no_format);
+        }
     }
-    std::array<std::uint8_t, kWaveFormatBytes> scratch;
-    BufferDesc desc;
-    desc.flags = kSecondaryFlags;
-    desc.buffer_bytes = static_cast<std::uint32_t>(chunks.samples.size());
-    desc.format = buffer_format(chunks.format, scratch);
-    if (desc.format.empty())
-        return fail(LoadResult::format_unusable);
+    const BufferDesc& desc = request.desc;
+    const WaveChunks& chunks = request.chunks;
 
     Buffer* buffer = nullptr;
     if (g_state.device.device->create_sound_buffer(desc, buffer) != kOk || buffer == nullptr) {

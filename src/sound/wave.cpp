@@ -153,4 +153,56 @@ std::span<const std::uint8_t> buffer_format(std::span<const std::uint8_t> chunk,
     return scratch;
 }
 
+const char* buffer_check_name(BufferCheck c) noexcept
+{
+    switch (c) {
+    case BufferCheck::ok: return "ok";
+    case BufferCheck::unreadable: return "unreadable";
+    case BufferCheck::format_tag: return "format_tag";
+    case BufferCheck::no_channels: return "no_channels";
+    case BufferCheck::block_align: return "block_align";
+    case BufferCheck::rate: return "rate";
+    case BufferCheck::size: return "size";
+    }
+    return "?";
+}
+
+BufferCheck check_buffer(std::span<const std::uint8_t> format, std::uint32_t buffer_bytes) noexcept
+{
+    constexpr std::uint16_t kFormatFloat = 3;
+    constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+    ByteCursor in(format);
+    const std::uint16_t tag = in.u16le();
+    const std::uint16_t channels = in.u16le();
+    const std::uint32_t rate = in.u32le();
+    in.u32le();  // bytes a second: a secondary buffer does not check it
+    const std::uint16_t block_align = in.u16le();
+    in.u16le();  // bits per sample
+    if (!in.ok())
+        return BufferCheck::unreadable;
+    if (tag != kFormatPcm && tag != kFormatFloat && tag != kFormatExtensible)
+        return BufferCheck::format_tag;
+    if (channels == 0)
+        return BufferCheck::no_channels;
+    if (block_align == 0)
+        return BufferCheck::block_align;
+    if (rate < kMinFrequency || rate > kMaxFrequency)
+        return BufferCheck::rate;
+    if (buffer_bytes < kMinBufferBytes || buffer_bytes > kMaxBufferBytes)
+        return BufferCheck::size;
+    return BufferCheck::ok;
+}
+
+LoadStep prepare_load(std::span<std::uint8_t> file, LoadRequest& out) noexcept
+{
+    out = LoadRequest{};
+    out.walk = walk_chunks(unscramble(file), out.chunks);
+    if (out.walk != WalkStatus::found)
+        return LoadStep::no_chunks;
+    out.desc.flags = kSecondaryFlags;
+    out.desc.buffer_bytes = static_cast<std::uint32_t>(out.chunks.samples.size());
+    out.desc.format = buffer_format(out.chunks.format, out.scratch);
+    return out.desc.format.empty() ? LoadStep::unsafe_format : LoadStep::ready;
+}
+
 }  // namespace quorvel::sound

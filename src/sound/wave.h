@@ -74,4 +74,53 @@ bool dsfindchunks(std::span<const std::uint8_t> stream, WaveChunks& out) noexcep
 std::span<const std::uint8_t> buffer_format(std::span<const std::uint8_t> chunk,
                                             std::array<std::uint8_t, kWaveFormatBytes>& scratch) noexcept;
 
+// Secondary buffers: frequency, pan and volume controls, position notification, global
+// focus and the exact play cursor.
+constexpr std::uint32_t kSecondaryFlags = kCapsCtrlFrequency | kCapsCtrlPan | kCapsCtrlVolume |
+                                          kCapsCtrlPositionNotify | kCapsGlobalFocus | kCapsGetCurrentPosition2;
+static_assert(kSecondaryFlags == 0x181E0);
+
+// Frequencies a buffer may play at; 0 asks for the format's own rate.
+constexpr std::uint32_t kMinFrequency = 100;
+constexpr std::uint32_t kMaxFrequency = 200000;
+// Sizes a secondary buffer may have.
+constexpr std::uint32_t kMinBufferBytes = 4;
+constexpr std::uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+
+// Whether a device makes a secondary buffer of `buffer_bytes` for the format handed over:
+// DirectSound's rules for the formats the loader hands it (PCM, IEEE float or extensible;
+// channels and block align not 0; a rate it plays at; a size it holds), which the software
+// device applies as they are.
+enum class BufferCheck : std::int32_t {
+    ok = 0,
+    unreadable,   // fewer than the 16 bytes of tag to bits per sample
+    format_tag,   // a compressed format (ADPCM and the like): no device buffer plays it
+    no_channels,
+    block_align,  // block align 0
+    rate,         // a sample rate outside kMinFrequency..kMaxFrequency
+    size,         // a buffer size outside kMinBufferBytes..kMaxBufferBytes
+};
+
+const char* buffer_check_name(BufferCheck c) noexcept;
+BufferCheck check_buffer(std::span<const std::uint8_t> format, std::uint32_t buffer_bytes) noexcept;
+
+// What zuvo_dsload makes of a file's bytes before it asks the device for a buffer: the
+// unscrambled stream, the chunks it found and the buffer description it hands over. The
+// description views `scratch` or the file, so a request stays where it was filled.
+struct LoadRequest {
+    WalkStatus walk = WalkStatus::found;  // what the chunk walk found
+    WaveChunks chunks;
+    std::array<std::uint8_t, kWaveFormatBytes> scratch{};
+    BufferDesc desc;
+};
+
+enum class LoadStep : std::int32_t {
+    ready = 0,      // `desc` is what the device is asked for
+    no_chunks,      // the walk found no format and sample data (`walk` says why)
+    unsafe_format,  // a format that cannot be handed over safely (buffer_format)
+};
+
+// Unscrambles `file` in place and prepares the request, as zuvo_dsload does.
+LoadStep prepare_load(std::span<std::uint8_t> file, LoadRequest& out) noexcept;
+
 }  // namespace quorvel::sound

@@ -319,6 +319,9 @@ TEST(Host, CommandLineFaults)
     const HostRun help = run_qvhost({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("usage: qvhost"), std::string::npos);
+    const HostRun version = run_qvhost({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, std::string("qvhost ") + QV_VERSION_TEXT + " (native)\n");
 }
 
 TEST(Host, TraceShowsWhatThePlugInRefused)

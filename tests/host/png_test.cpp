@@ -1,4 +1,4 @@
-// png_test.cpp -- the host's own PNG codec (the Windows build's) against libpng: what one
+// png_test.cpp -- the host's PNG codec over zlib (the Windows build's) against libpng: what one
 // writes the other reads back pixel for pixel, and damaged files fail cleanly.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -90,6 +90,7 @@ struct LibpngFile {
     int colour;
     int depth;
     int compression;
+    bool interlaced = false;  // Adam7
 };
 
 constexpr LibpngFile kLibpngFiles[] = {
@@ -99,6 +100,8 @@ constexpr LibpngFile kLibpngFiles[] = {
     {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, 6},    {"gray8", PNG_COLOR_TYPE_GRAY, 8, 9},
     {"gray2", PNG_COLOR_TYPE_GRAY, 2, 6},         {"gray16", PNG_COLOR_TYPE_GRAY, 16, 6},
     {"gray_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 6}, {"stored", PNG_COLOR_TYPE_RGB, 8, 0},
+    {"interlaced_palette4", PNG_COLOR_TYPE_PALETTE, 4, 6, true}, {"interlaced_rgb16", PNG_COLOR_TYPE_RGB, 16, 6, true},
+    {"interlaced_gray1", PNG_COLOR_TYPE_GRAY, 1, 6, true},
 };
 
 std::vector<std::uint8_t> libpng_file(const LibpngFile& f, std::int32_t w, std::int32_t h)
@@ -122,8 +125,9 @@ std::vector<std::uint8_t> libpng_file(const LibpngFile& f, std::int32_t w, std::
         auto* v = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
         v->insert(v->end(), data, data + n);
     }, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), f.depth, f.colour, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), f.depth, f.colour,
+                 f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> plte;
     for (int i = 0; i < 200; ++i)
         plte.push_back({static_cast<png_byte>(i), static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i)});
@@ -132,6 +136,8 @@ std::vector<std::uint8_t> libpng_file(const LibpngFile& f, std::int32_t w, std::
     png_set_compression_level(png, f.compression);
     png_set_filter(png, 0, PNG_ALL_FILTERS);
     png_write_info(png, info);
+    if (f.interlaced)
+        png_set_interlace_handling(png);
     std::vector<png_bytep> rows;
     for (std::int32_t y = 0; y < h; ++y)
         rows.push_back(pixels.data() + static_cast<std::size_t>(y) * row_bytes);
@@ -200,17 +206,17 @@ TEST(PngCodec, InflateRefusesBrokenStreams)
     bad = abc;
     bad[5] ^= 1;
     EXPECT_FALSE(inflate(bad, 3));
-    EXPECT_EQ(error, "a stored deflate block with a damaged length");
+    EXPECT_EQ(error, "damaged compressed data (invalid stored block lengths)");
     bad = abc;
     bad[2] = 0x07;  // final block of the reserved type
     EXPECT_FALSE(inflate(bad, 3));
-    EXPECT_EQ(error, "a deflate block of the reserved type 3");
+    EXPECT_EQ(error, "damaged compressed data (invalid block type)");
     EXPECT_FALSE(inflate({0x78, 0x02, 0x01, 0x03, 0x00, 0xFC, 0xFF, 'a'}, 3));
     EXPECT_EQ(error, "the compressed data has no valid zlib header");
     // A fixed-code block whose first symbol copies from before the start: literal
     // codes 0x30..0xBF are 8 bits; length code 257 (7 bits, 0000001) then distance 0.
     EXPECT_FALSE(inflate({0x78, 0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 10));
-    EXPECT_EQ(error, "damaged compressed data (distance before the start)");
+    EXPECT_EQ(error, "damaged compressed data (invalid distance too far back)");
 }
 
 }  // namespace

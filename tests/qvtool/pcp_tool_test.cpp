@@ -63,7 +63,7 @@ TEST_P(EncodeLikeTheSavers, WithAReferenceWritesTheFileZuvoPCPSaveDWrites)
     // one a complete layout does.
     for (const Indexed& ref : {touched(pic), make_picture(Kind::noise, c.w, c.h, 9)}) {
         write("ref.png", png_of(ref));
-        const ToolRun r = run({"pcp", "encode", "-r", "ref.png", "-o", "diff.pcp", "in.png"});
+        const ToolRun r = run({"pcp", "encode", "-f", "-r", "ref.png", "-o", "diff.pcp", "in.png"});
         ASSERT_EQ(r.status, 0) << r.err;
         GuardedScreen s(2 * c.w + 4, c.h + 2);
         put_picture(s, ref, 0, 1);
@@ -116,8 +116,8 @@ TEST_F(PcpTool, PalettePngFilesOfEveryBitDepthKeepTheirIndices)
             v = static_cast<std::uint8_t>(v % (1u << std::min(depth, 4)));
         pic.palette = test_palette(std::size_t{1} << std::min(depth, 4));
         write("in.png", png_of_depth(pic, depth));
-        ASSERT_EQ(run({"pcp", "encode", "in.png"}).status, 0) << depth;
-        ASSERT_EQ(run({"pcp", "decode", "-p", "in.png", "-o", "out.png", "in.pcp"}).status, 0) << depth;
+        ASSERT_EQ(run({"pcp", "encode", "-f", "in.png"}).status, 0) << depth;
+        ASSERT_EQ(run({"pcp", "decode", "-f", "-p", "in.png", "-o", "out.png", "in.pcp"}).status, 0) << depth;
         const Indexed back = read_png(file("out.png"));
         EXPECT_EQ(back.pixels, pic.pixels) << depth;
         EXPECT_EQ(back.palette, pic.palette) << depth;
@@ -250,12 +250,13 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     std::filesystem::create_directory(dir() / "folder.pcp");
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
-        {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: not an indexed (palette) PNG file"},
-        {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it as PNG"},
+        {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: a full-colour picture: PCP images hold palette indices, so give --palette FILE"},
+        {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
+        {{"pcp", "encode", "-o", "x.pcp", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
     };
     expect_refusals(cases, 1);
     EXPECT_EQ(listing(dir()), before) << "no output, whole or partial, is left behind";
@@ -274,10 +275,11 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{}, "usage: qvtool <command>"},
         {{"nope"}, "qvtool: unknown command 'nope'"},
         {{"pcp"}, "qvtool: 'pcp' has the commands: encode decode info"},
-        {{"pcp", "encode"}, "qvtool pcp encode: give one PNG file to encode"},
+        {{"pcp", "encode"}, "qvtool pcp encode: give the pictures to encode"},
         {{"pcp", "encode", "--bogus", "a.png"}, "qvtool pcp encode: unknown option --bogus"},
-        {{"pcp", "encode", "-q=1", "a.png"}, "qvtool pcp encode: option -q takes no value"},
-        {{"pcp", "encode", "--quiet=1", "a.png"}, "qvtool pcp encode: option --quiet takes no value"},
+        {{"pcp", "encode", "--quiet=maybe", "a.png"}, "qvtool pcp encode: a switch takes no value, or only true or false: 'maybe'"},
+        {{"pcp", "encode", "-o", "", "a.png"}, "qvtool pcp encode: option -o (--output) needs a FILE, and was given an empty text"},
+        {{"pcp", "decode", "--output=", "a.pcp"}, "qvtool pcp decode: option -o (--output) needs a FILE, and was given an empty text"},
         {{"pcp", "encode", "-l", "QV10", "a.png"}, "qvtool pcp encode: the difference layouts QV10 and QV11 need --reference"},
         {{"pcp", "encode", "--layout=QV7", "a.png"}, "qvtool pcp encode: --layout takes QV00, QV01, QV10 or QV11"},
         {{"pcp", "decode", "a.pcp", "-o"}, "qvtool pcp decode: option -o needs a value (FILE)"},
@@ -300,7 +302,10 @@ TEST_F(PcpTool, EveryCommandDescribesItself)
 {
     const ToolRun all = run({"--help"});
     ASSERT_EQ(all.status, 0);
-    EXPECT_NE(all.out.find("native Linux program"), std::string::npos);
+    EXPECT_NE(all.out.find("The Linux and Windows builds (qvtool.exe) write the same bytes."), std::string::npos);
+    const ToolRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("qvtool ") + QV_VERSION_TEXT + "\n");
     std::size_t commands = 0;
     for (const std::string group : {"pcp", "qvx", "pack", "wave"}) {
         for (std::size_t at = all.out.find("\n  " + group + " "); at != std::string::npos;

@@ -59,7 +59,7 @@ TEST_F(QvxTool, AnAnimationDrawsFrameAfterFrameThroughTheContainerLoader)
         two.set_cursor(22, 0);
         ASSERT_EQ(zuvo_PCPDiffPos(0, 0, 0, 0), 0);
         ASSERT_LE(zuvo_PCPSaveD(two.slot(), text("saved.pcp"), 20, 9), 0);
-        ASSERT_EQ(run({"qvx", "extract", "-m", std::to_string(i), "-o", "member.pcp", "anim.qvx"}).status, 0);
+        ASSERT_EQ(run({"qvx", "extract", "-f", "-m", std::to_string(i), "-o", "member.pcp", "anim.qvx"}).status, 0);
         EXPECT_EQ(read("member.pcp"), read("saved.pcp")) << i;
     }
 }
@@ -144,9 +144,18 @@ TEST_P(DamagedContainer, IsListedWithThePlaceAndReasonAndNotExtracted)
     const ToolRun r = run({"qvx", "list", "box.qvx"});
     EXPECT_EQ(r.status, c.list_status);
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
-    const ToolRun x = run({"qvx", "extract", "box.qvx"});
-    EXPECT_EQ(x.status, 1) << x.out;
-    EXPECT_TRUE(starts_with(x.err, "qvtool: box.qvx: ")) << x.err;
+    // Every member is checked before any file is written: a damaged second member leaves
+    // not even the first one behind, as PCP files or as PNG frames.
+    const auto before = listing(dir());
+    for (const std::vector<std::string>& extract :
+         {std::vector<std::string>{"qvx", "extract", "box.qvx"}, {"qvx", "extract", "--png", "-p", "pal.png", "box.qvx"}}) {
+        write("pal.png", png_of(make_picture(Kind::blobs, 2, 2)));
+        const ToolRun x = run(extract);
+        EXPECT_EQ(x.status, 1) << x.out;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: box.qvx: ")) << x.err;
+        std::filesystem::remove(dir() / "pal.png");
+        EXPECT_EQ(listing(dir()), before) << extract.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, DamagedContainer, testing::ValuesIn(damaged_boxes()),
@@ -162,7 +171,7 @@ TEST_F(QvxTool, BuildRefusesWhatTheLoadersWouldNotDraw)
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
         {{"qvx", "build", "-o", "x.qvx", "good.pcp", "bad.pcp"}, "qvtool: bad.pcp: offset 19: "},
-        {{"qvx", "build", "-d", "-o", "x.qvx", "f0.png", "good.pcp"}, "qvtool: good.pcp: not a PNG file"},
+        {{"qvx", "build", "-d", "-o", "x.qvx", "f0.png", "good.pcp"}, "qvtool: good.pcp: not a picture: with --diff every frame is a picture"},
         {{"qvx", "build", "-d", "-o", "x.qvx", "f0.png", "small.png"}, "qvtool: small.png: the frame is 8 x 8, the one before it 16 x 8"},
         {{"qvx", "build", "-o", "x.qvx", "good.pcp", "missing.pcp"}, "qvtool: missing.pcp: cannot read it: no such file"},
     };
@@ -185,17 +194,22 @@ TEST_F(QvxTool, ProgressShowsOnATerminalOrWhenAskedFor)
         write("f" + std::to_string(i) + ".png", png_of(anim[i]));
     const ToolRun quiet = run({"qvx", "build", "-q", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"});
     EXPECT_EQ(quiet.err, "");
-    const ToolRun loud = run({"qvx", "build", "-q", "--progress", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"});
+    const ToolRun loud = run({"qvx", "build", "-qf", "--progress", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"});
     EXPECT_EQ(loud.err, "qvx build: 1/3 f0.png\nqvx build: 2/3 f1.png\nqvx build: 3/3 f2.png\n");
     const ToolRun x = run({"qvx", "extract", "--progress", "-m", "2", "-m", "0", "a.qvx"});
     EXPECT_EQ(x.err, "qvx extract: 1/2 a_000.pcp\nqvx extract: 2/2 a_002.pcp\n");
-    const ToolRun none = run({"qvx", "extract", "--progress", "--no-progress", "a.qvx"});
+    const ToolRun none = run({"qvx", "extract", "-qf", "--progress", "--no-progress", "a.qvx"});
     EXPECT_EQ(none.err, "");
-    // On a terminal, one line rewritten in place, and the line ended once the work is done.
-    const ToolRun tty = run({"qvx", "build", "-q", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"}, true);
-    EXPECT_EQ(tty.status, 0);
-    EXPECT_TRUE(starts_with(tty.err, "\rqvx build: 1/3 f0.png\x1b[K")) << tty.err;
-    EXPECT_NE(tty.err.find("\rqvx build: 3/3 f2.png\x1b[K\r\n"), std::string::npos) << tty.err;
+    // On a terminal, one line rewritten in place, and erased once the work is done, so
+    // that the success line on stdout starts a line of its own.
+    // (Under Wine a terminal is Wine's console, which redraws the text in escape sequences of its own.)
+    if (!tool_is_emulated()) {
+        const ToolRun tty = run({"qvx", "build", "-f", "-o", "a.qvx", "f0.png", "f1.png", "f2.png"}, true);
+        EXPECT_EQ(tty.status, 0);
+        EXPECT_TRUE(starts_with(tty.err, "\rqvx build: 1/3 f0.png\x1b[K")) << tty.err;
+        EXPECT_TRUE(tty.err.ends_with("\rqvx build: 3/3 f2.png\x1b[K\r\x1b[K")) << tty.err;
+        EXPECT_TRUE(starts_with(tty.out, "a.qvx: 3 members, ")) << tty.out;
+    }
     EXPECT_EQ(run({"qvx", "build", "-q", "--no-progress", "-o", "b.qvx", "f0.png"}, true).err, "");
     EXPECT_EQ(run({"qvx", "extract", "-m", "3", "a.qvx"}).err,
               "qvtool: a.qvx: there is no member 3: the container holds 3 (numbered from 0)\n");

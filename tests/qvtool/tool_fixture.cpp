@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
 #include "image_files.h"
+#include "png_codec.h"
 #include "support/native_ops.h"
 
 namespace quorvel::test {
@@ -28,12 +31,92 @@ void drain(int fd, std::string& into)
 
 }  // namespace
 
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal)
+std::vector<std::string> tool_command()
 {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0)
+    // The Windows build's tests run this program against qvtool.exe under its emulator.
+    const char* under_test = std::getenv("QVTOOL_UNDER_TEST");
+    const char* emulator = std::getenv("QVTOOL_EMULATOR");
+    if (under_test != nullptr && *under_test != '\0')
+        return emulator != nullptr && *emulator != '\0' ? std::vector<std::string>{emulator, under_test}
+                                                       : std::vector<std::string>{under_test};
+    return {QVTOOL_BINARY};
+}
+
+bool tool_is_emulated()
+{
+    const char* emulator = std::getenv("QVTOOL_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
+}
+
+namespace {
+
+// A Wine server ends soon after its last program, and starting one (and Wine's own
+// programs with it) costs a second or more. So that every run of the tool meets a server
+// that runs, one qvtool.exe stays alive beside them for the whole test program: it waits
+// for standard input from a pipe that is closed only at exit, with no pipes of the runs.
+class WineKeeper {
+public:
+    WineKeeper()
+    {
+        int in[2];
+        if (::pipe(in) != 0)
+            return;
+        std::vector<std::string> words = tool_command();
+        words.insert(words.end(), {"wave", "check", "-"});
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            const int none = ::open("/dev/null", O_WRONLY);
+            ::dup2(none, STDOUT_FILENO);
+            ::dup2(none, STDERR_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        // Runs of the tool must not inherit the pipe, or the keeper would never see its end.
+        ::fcntl(in[1], F_SETFD, FD_CLOEXEC);
+        fd_ = in[1];
+        // One run with no pipes of ours, so that the server (which a run's pipes would
+        // otherwise keep for as long as it lives) is up before the tests' first run.
+        std::string first;
+        for (const std::string& w : tool_command())
+            first += "'" + w + "' ";
+        if (std::system((first + "--version </dev/null >/dev/null 2>&1").c_str()) != 0)
+            std::fprintf(stderr, "qvtool_tests: the tool does not start under the emulator\n");
+    }
+    ~WineKeeper()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    WineKeeper(const WineKeeper&) = delete;
+    WineKeeper& operator=(const WineKeeper&) = delete;
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
+                 const Bytes* input)
+{
+    if (tool_is_emulated())
+        static const WineKeeper keeper;
+    int out[2], err[2], in[2] = {-1, -1};
+    if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0 ||
+        (input != nullptr && ::pipe(in) != 0))
         throw std::runtime_error("pipe");
-    std::vector<std::string> words = {QVTOOL_BINARY};
+    std::vector<std::string> words = tool_command();
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -43,6 +126,15 @@ ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        if (input != nullptr) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::close(in[0]);
+            ::close(in[1]);
+        } else {
+            const int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, STDIN_FILENO);
+            ::close(none);
+        }
         ::close(out[0]);
         ::close(err[0]);
         ::close(out[1]);
@@ -54,6 +146,18 @@ ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string
     }
     ::close(out[1]);
     ::close(err[1]);
+    if (input != nullptr) {
+        // Standard input is small in these tests: it fits the pipe, so it goes in before any output is read.
+        ::close(in[0]);
+        std::size_t at = 0;
+        while (at < input->size()) {
+            const ssize_t n = ::write(in[1], input->data() + at, input->size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(in[1]);
+    }
     ToolRun r;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
@@ -115,11 +219,7 @@ std::vector<std::uint8_t> png_of(const Indexed& picture)
     image.indexed = true;
     image.pixels = picture.pixels;
     image.palette = picture.palette;
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!qvhost::platform::png_bytes(image, bytes, error))
-        throw std::runtime_error(error);
-    return bytes;
+    return qvhost::encode_png(image);
 }
 
 namespace {

@@ -25,8 +25,15 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty).
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false);
+// The program the tests run: the native qvtool, or the one QVTOOL_UNDER_TEST names (run
+// through QVTOOL_EMULATOR when that is set: the Windows build under Wine).
+std::vector<std::string> tool_command();
+bool tool_is_emulated();
+
+// Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty);
+// standard input holds `input` (at most a pipe's buffer), else nothing.
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false,
+                 const std::vector<std::uint8_t>* input = nullptr);
 
 // W × H palette indices, rows top first.
 struct Indexed {
@@ -48,7 +55,7 @@ Indexed make_picture(Kind kind, std::int32_t w, std::int32_t h, std::uint32_t se
 // A 16-entry palette of distinct colours.
 std::vector<qvhost::Rgb> test_palette(std::size_t entries = 16);
 
-// The PNG file qvtool itself would write for the picture (libpng, 8 bits a pixel).
+// The PNG file qvtool itself would write for the picture (the codec over zlib, 8 bits a pixel).
 std::vector<std::uint8_t> png_of(const Indexed& picture);
 // A palette PNG file of 1, 2, 4 or 8 bits a pixel, written with libpng directly.
 std::vector<std::uint8_t> png_of_depth(const Indexed& picture, int bit_depth);
@@ -86,6 +93,10 @@ protected:
     ToolRun run(const std::vector<std::string>& args, bool terminal = false)
     {
         return run_tool(dir_.path(), args, terminal);
+    }
+    ToolRun run_with_input(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
+    {
+        return run_tool(dir_.path(), args, false, &input);
     }
     // Runs each command line (after `prefix`) and expects `status` and its message.
     void expect_refusals(const std::vector<Refusal>& cases, int status, const std::vector<std::string>& prefix = {});

@@ -55,9 +55,9 @@ TEST_F(WaveTool, ScrambledFilesLoadAsTheirPlainForms)
 #endif
     for (const auto& [name, plain] : files) {
         write(name, plain);
-        ASSERT_EQ(run({"wave", "scramble", "-o", "s.zuv", name}).status, 0) << name;
+        ASSERT_EQ(run({"wave", "scramble", "-f", "-o", "s.zuv", name}).status, 0) << name;
         EXPECT_EQ(read("s.zuv"), scramble(plain)) << name;
-        ASSERT_EQ(run({"wave", "unscramble", "-o", "back.wav", "s.zuv"}).status, 0) << name;
+        ASSERT_EQ(run({"wave", "unscramble", "-f", "-o", "back.wav", "s.zuv"}).status, 0) << name;
         EXPECT_EQ(read("back.wav"), plain) << name;
         ASSERT_EQ(run({"wave", "check", "s.zuv"}).status, 0) << name;
 
@@ -74,7 +74,7 @@ TEST_F(WaveTool, ScrambledFilesLoadAsTheirPlainForms)
     auto script = std::make_unique<ScriptedSound>();
     ASSERT_EQ(zuvo_dsinit(screen_.slot(), -1, 0, 0), 0);
     write("tone.wav", tone_with_list());
-    ASSERT_EQ(run({"wave", "scramble", "-o", "s.zuv", "tone.wav"}).status, 0);
+    ASSERT_EQ(run({"wave", "scramble", "-f", "-o", "s.zuv", "tone.wav"}).status, 0);
     EXPECT_EQ(load("s.zuv"), 0);
     EXPECT_EQ(script->contents(1), counting_bytes(150, 3));
     zuvo_dsexit(0, 0, 0, 0);
@@ -105,7 +105,8 @@ TEST_F(WaveTool, CheckWalksTheFileAsTheLoaderDoes)
 struct Verdict {
     const char* name;
     WaveBytes file;
-    const char* says;  // "" for a file the loader loads
+    const char* says;     // "" for a file the loader loads
+    bool walks = false;   // refused only after the chunk walk found format and data
 };
 
 std::vector<Verdict> verdicts()
@@ -120,6 +121,13 @@ std::vector<Verdict> verdicts()
     WaveBytes float_fmt = pcm_format(kShape, 18);
     float_fmt[0] = 3;
     float_fmt[16] = 22;
+    // A format field changed at `at` (little-endian, `bytes` wide) in a plain PCM format.
+    const auto changed = [&](std::size_t at, std::uint32_t value, std::size_t bytes) {
+        WaveBytes f = fmt;
+        for (std::size_t i = 0; i < bytes; ++i)
+            f[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        return riff_wave({{"fmt ", f}, {"data", data}});
+    };
     return {
         {"plain", riff_wave({{"fmt ", fmt}, {"data", data}}), ""},
         {"format_after_data", riff_wave({{"data", data}, {"fmt ", fmt}}), ""},
@@ -135,7 +143,19 @@ std::vector<Verdict> verdicts()
         {"riff_end_at_the_data", riff_wave({{"fmt ", fmt}, {"data", data}}, 4 + 24 + 8),
          "offset 36: the chunk that completes format and sample data has its data at the RIFF end (data_at_end)"},
         {"format_claiming_bytes_it_lacks", riff_wave({{"fmt ", float_fmt}, {"data", data}}),
-         "offset 36: the format's cbSize counts more bytes than its chunk holds, and it is no PCM format"},
+         "offset 36: the format's cbSize counts more bytes than its chunk holds, and it is no PCM format", true},
+        {"ms_adpcm", changed(0, 2, 2),
+         "offset 20: the format tag 0x0002 is a compressed format: a sound buffer takes PCM (1), IEEE float (3) or "
+         "extensible (0xFFFE) samples (format_tag)",
+         true},
+        {"no_channels", changed(2, 0, 2), "offset 22: the format has 0 channels (no_channels)", true},
+        {"block_align_0", changed(12, 0, 2), "offset 32: the format's block align is 0 (block_align)", true},
+        {"rate_too_low", changed(4, 99, 4), "offset 24: the sample rate 99 Hz lies outside 100 to 200000 (rate)", true},
+        {"rate_too_high", changed(4, 200001, 4), "offset 24: the sample rate 200001 Hz lies outside 100 to 200000 (rate)",
+         true},
+        {"three_sample_bytes", riff_wave({{"fmt ", fmt}, {"data", {1, 2, 3}}}),
+         "offset 44: a buffer of 3 bytes, and a device buffer holds 4 to 268435455 bytes (size)", true},
+        {"float", changed(0, 3, 2), ""},
     };
 }
 
@@ -158,7 +178,7 @@ TEST_P(WaveVerdict, IsTheLoadersOwn)
     EXPECT_EQ(run({"wave", "check", "a.zuv"}).status, loads ? 0 : 1);
     // Only files the loader takes are scrambled.
     const ToolRun s = run({"wave", "scramble", "-o", "out.zuv", "a.wav"});
-    EXPECT_EQ(s.status, loads || std::string(c.name) == "format_claiming_bytes_it_lacks" ? 0 : 1) << s.err;
+    EXPECT_EQ(s.status, loads || c.walks ? 0 : 1) << s.err;
     if (s.status != 0) {
         EXPECT_TRUE(starts_with(s.err, "qvtool: a.wav: the sound loader would refuse it: offset ")) << s.err;
         EXPECT_FALSE(exists("out.zuv"));
@@ -167,6 +187,23 @@ TEST_P(WaveVerdict, IsTheLoadersOwn)
 
 INSTANTIATE_TEST_SUITE_P(Tool, WaveVerdict, testing::ValuesIn(verdicts()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(WaveTool, CheckWarnsAboutADataChunkCutShort)
+{
+    WaveBytes file = riff_wave({{"fmt ", pcm_format(kShape)}, {"data", counting_bytes(10, 1)}});
+    file.resize(file.size() - 4);  // the data chunk declares 10 bytes, the file holds 6
+    write("cut.wav", file);
+    const ToolRun r = run({"wave", "check", "cut.wav"});
+    EXPECT_EQ(r.status, 0) << "the loader still loads what is there";
+    EXPECT_NE(r.out.find("  samples    6 bytes at offset 44, one buffer of that size\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("qvtool: warning: cut.wav: offset 36: the \"data\" chunk declares 10 bytes and the file holds 6 "
+                         "of them: the loader plays only those"),
+              std::string::npos)
+        << r.err;
+    // A whole file gives no warning.
+    write("whole.wav", riff_wave({{"fmt ", pcm_format(kShape)}, {"data", counting_bytes(10, 1)}}));
+    EXPECT_EQ(run({"wave", "check", "whole.wav"}).err, "");
+}
 
 TEST_F(WaveTool, CheckReadsAsManyBytesAsTheLoadersSizeAsks)
 {
@@ -188,10 +225,11 @@ TEST_F(WaveTool, RefusesWhatIsNoScrambledFileOrScrambledAlready)
     const ToolRun a = run({"wave", "scramble", "-o", "x", "tone.zuv"});
     EXPECT_EQ(a.status, 1);
     EXPECT_EQ(a.err, "qvtool: tone.zuv: offset 0: it begins with \"ZUVO\": it is scrambled already\n");
-    const ToolRun b = run({"wave", "unscramble", "-o", "x", "tone.wav"});
+    const ToolRun b = run({"wave", "unscramble", "-o", "x.wav", "tone.wav"});
     EXPECT_EQ(b.status, 1);
     EXPECT_EQ(b.err, "qvtool: tone.wav: offset 0: no \"ZUVO\": it is not a scrambled WAVE file\n");
     EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("x.wav"));
 }
 
 }  // namespace

@@ -5,23 +5,9 @@
 #include <cmath>
 
 #include "sound/wave_scramble.h"
+#include "support/le_bytes.h"
 
 namespace quorvel::test {
-namespace {
-
-void put16(WaveBytes& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(WaveBytes& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFFu);
-    put16(out, v >> 16);
-}
-
-}  // namespace
 
 WaveBytes pcm_format(const PcmShape& shape, std::size_t bytes)
 {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <utility>
+
+#include <cxxopts.hpp>
 
 #include "platform.h"
 #include "session.h"
@@ -31,6 +34,7 @@ constexpr const char* kUsage =
     "  --plugin <file>    the plug-in to load (default: the one beside qvhost)\n"
     "  --plain-names      bind operations by their plain names (Windows build)\n"
     "  --help             this text\n"
+    "  --version          the version of qvhost\n"
     "\n"
     "Exit status: 0 all checks held, 1 a check failed, 2 a script error, 3 a usage error.\n";
 
@@ -141,46 +145,67 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
     }
 }
 
+// The option a cxxopts message names, between its quotation marks.
+std::string named_in(const std::string& message)
+{
+    for (const auto& [open, close] : {std::pair{"\xE2\x80\x98", "\xE2\x80\x99"}, std::pair{"'", "'"}}) {
+        const std::size_t from = message.find(open);
+        const std::size_t start = from == std::string::npos ? from : from + std::string(open).size();
+        const std::size_t end = start == std::string::npos ? start : message.find(close, start);
+        if (end != std::string::npos)
+            return message.substr(start, end - start);
+    }
+    return message;
+}
+
 bool parse_options(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err, int& code)
 {
-    bool options_done = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const auto value = [&](const char* name) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                err << "qvhost: " << name << " needs a value\n" << kUsage;
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        if (options_done || a.empty() || a[0] != '-') {
-            o.scripts.push_back(a);
-        } else if (a == "--") {
-            options_done = true;
-        } else if (a == "--help" || a == "-h") {
+    cxxopts::Options parser("qvhost");
+    parser.add_options()("transcript", "", cxxopts::value<bool>())("trace", "", cxxopts::value<bool>())(
+        "plain-names", "", cxxopts::value<bool>())(
+        "h,help", "", cxxopts::value<bool>())("version", "", cxxopts::value<bool>())(
+        "dir", "", cxxopts::value<std::string>())("showcase", "", cxxopts::value<std::string>())(
+        "plugin", "", cxxopts::value<std::string>())("scripts", "", cxxopts::value<std::vector<std::string>>());
+    parser.parse_positional({"scripts"});
+    std::vector<const char*> argv = {"qvhost"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    code = kExitUsage;
+    try {
+        const cxxopts::ParseResult r = parser.parse(static_cast<int>(argv.size()), argv.data());
+        const auto on = [&](const char* name) { return r.count(name) != 0 && r[name].as<bool>(); };
+        if (on("help")) {
             out << kUsage << "This is the " << platform::build_name() << " build; it reads and writes PNG with "
                 << platform::image_codec_name() << ".\n";
             code = kExitOk;
             return false;
-        } else if (a == "--transcript") {
-            o.transcript = true;
-        } else if (a == "--trace") {
-            o.trace = true;
-        } else if (a == "--plain-names") {
-            o.plugin.plain_names = true;
-        } else if (a == "--dir" || a == "--showcase" || a == "--plugin") {
-            const std::string* v = value(a.c_str());
-            if (v == nullptr) {
-                code = kExitUsage;
-                return false;
-            }
-            (a == "--dir" ? o.dir : a == "--showcase" ? o.showcase : o.plugin.path) = *v;
-        } else {
-            err << "qvhost: unknown option " << a << '\n' << kUsage;
-            code = kExitUsage;
+        }
+        if (on("version")) {
+            out << "qvhost " << QV_VERSION_TEXT << " (" << platform::build_name() << ")\n";
+            code = kExitOk;
             return false;
         }
+        o.transcript = on("transcript");
+        o.trace = on("trace");
+        o.plugin.plain_names = on("plain-names");
+        for (const auto& [name, into] : {std::pair{"dir", &o.dir}, std::pair{"showcase", &o.showcase},
+                                         std::pair{"plugin", &o.plugin.path}})
+            if (r.count(name) != 0)
+                *into = r[name].as<std::string>();
+        if (r.count("scripts") != 0)
+            o.scripts = r["scripts"].as<std::vector<std::string>>();
+    } catch (const cxxopts::exceptions::no_such_option& e) {
+        const std::string name = named_in(e.what());
+        err << "qvhost: unknown option " << (name.size() == 1 ? "-" : "--") << name << '\n' << kUsage;
+        return false;
+    } catch (const cxxopts::exceptions::missing_argument& e) {
+        err << "qvhost: --" << named_in(e.what()) << " needs a value\n" << kUsage;
+        return false;
+    } catch (const cxxopts::exceptions::exception& e) {
+        err << "qvhost: " << e.what() << '\n' << kUsage;
+        return false;
     }
+    code = kExitOk;
     if (o.scripts.empty()) {
         err << "qvhost: no script given\n" << kUsage;
         code = kExitUsage;

@@ -19,6 +19,7 @@ struct Image {
     bool indexed = false;               // true: one palette index a pixel; false: r, g, b
     std::vector<std::uint8_t> pixels;   // rows top first, packed
     std::vector<Rgb> palette;           // the file's palette (indexed images; up to 256)
+    std::vector<std::uint8_t> alpha;    // the opacity of the first palette entries (tRNS); the rest are opaque
 
     int bytes_per_pixel() const noexcept { return indexed ? 1 : 3; }
 };

@@ -1,5 +1,5 @@
 // image_files.h -- reading and writing PNG files, one way a build (posix/: libpng; win32/:
-// the host's own codec). qvtool shares the native one.
+// the codec over zlib). qvtool reads and writes through the codec over zlib on every build.
 #pragma once
 
 #include <cstdint>

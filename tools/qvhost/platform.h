@@ -1,6 +1,6 @@
 // platform.h -- what the host needs of its platform. Each build compiles one folder:
 // posix/ (the native library through dlopen, PNG through libpng) or win32/ (quorvel.dll
-// through LoadLibrary, PNG through the host's own codec, real windows).
+// through LoadLibrary, PNG through the codec over zlib, real windows).
 #pragma once
 
 #include <cstdint>

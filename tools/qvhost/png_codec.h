@@ -1,8 +1,8 @@
-// png_codec.h -- a small PNG writer and reader of the host's own, for builds without libpng.
+// png_codec.h -- the host's and the tools' PNG writer and reader over zlib.
 //
-// The writer stores the image data in uncompressed ("stored") deflate blocks: a valid PNG
-// that any reader opens, larger than a compressed one. The reader takes non-interlaced
-// PNG files of every colour type and bit depth, compressed or not.
+// The writer compresses at zlib's highest level with no row filters, so that every build
+// linking the same zlib writes the same bytes. The reader takes PNG files of every colour
+// type and bit depth, plain or interlaced (Adam7).
 #pragma once
 
 #include <cstddef>
@@ -15,12 +15,13 @@
 
 namespace quorvel::qvhost {
 
-// Indexed images become palette PNG files (8 bits a pixel, the whole palette), others RGB.
+// Indexed images become palette PNG files (8 bits a pixel, the whole palette, a tRNS chunk
+// when the image has palette alpha), others RGB. Empty when zlib fails (out of memory).
 std::vector<std::uint8_t> encode_png(const Image& image);
 
 // Decodes a PNG file. Indexed files keep their indices and palette; every other colour
 // type becomes RGB (16-bit samples keep their high byte, smaller gray samples are scaled
-// to 0..255, alpha is dropped). Returns false with a reason for anything it cannot read.
+// to 0..255, alpha is dropped); a palette file's tRNS chunk becomes its palette alpha. Returns false with a reason for anything it cannot read.
 bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& error);
 
 // Inflates a zlib stream whose inflated size must be exactly `expected` bytes.

@@ -1,5 +1,10 @@
 // main.cpp -- qvtool: makes and inspects the files the plug-in reads (PCP images, QVX
 // containers, DPMX packs, scrambled WAVE files) with the plug-in's own format code.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,7 +35,7 @@ void print_overview(std::FILE* to)
                  "\n"
                  "Makes and inspects the files the quorvel plug-in reads: PCP images, QVX containers,\n"
                  "DPMX packs and scrambled WAVE files, with the plug-in's own code for each format.\n"
-                 "qvtool is a native Linux program; there is no Windows build of it.\n");
+                 "The Linux and Windows builds (qvtool.exe) write the same bytes.\n");
     for (const auto& [group, title] : kGroupTitles) {
         std::fprintf(to, "\n%s\n", title);
         for (const Command* c : all_commands())
@@ -38,7 +43,8 @@ void print_overview(std::FILE* to)
                 std::fprintf(to, "  %-17s %s\n", (std::string(c->group) + " " + c->name).c_str(), c->summary);
     }
     std::fprintf(to,
-                 "\n'qvtool <command> --help' describes a command and its options.\n"
+                 "\n'qvtool <command> --help' describes a command and its options; 'qvtool --version'\n"
+                 "prints the version.\n"
                  "Exit status: 0 done; 1 a file was refused or damaged, or could not be written;\n"
                  "2 a wrong command line.\n");
 }
@@ -50,6 +56,10 @@ int run(int argc, char** argv)
         return 2;
     }
     const std::string first = argv[1];
+    if (first == "--version") {
+        std::printf("qvtool %s\n", QV_VERSION_TEXT);
+        return 0;
+    }
     if (first == "--help" || first == "-h" || first == "help") {
         if (argc >= 4)
             for (const Command* c : all_commands())
@@ -100,6 +110,13 @@ int run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace quorvel::qvtool;
+#if defined(_WIN32)
+    // Text as it is printed (no "\r" before each "\n"), and files through "-" byte for
+    // byte: the Windows build's streams carry the native build's bytes.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     try {
         return run(argc, argv);
     } catch (const Failure& e) {

@@ -1,6 +1,4 @@
 // pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +37,8 @@ const char* refusal(pack::StoredName rule)
 // ---- build -----------------------------------------------------------------------------
 
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},     {"behind", 'b', "FILE"}, {"format", 0, "FORMAT"},
-                                    {"lower-case", 0, nullptr}, {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
+                                    {"lower-case", 0, nullptr}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
+                                    QVTOOL_PROGRESS_OPTIONS};
 
 pack::PackFormat build_format(const Args& a)
 {
@@ -114,6 +113,12 @@ int run_build(const Args& a)
         members.push_back(std::move(m));
     }
 
+    std::vector<std::string> read_files;
+    for (const Member& m : members)
+        read_files.push_back(m.file);
+    if (const auto behind = a.value("behind"))
+        read_files.push_back(*behind);
+    check_output(a, output, read_files, "", {});
     Bytes out;
     if (const auto behind = a.value("behind")) {
         require_input(*behind);
@@ -148,8 +153,8 @@ int run_build(const Args& a)
              (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
              pack::write_status_name(w) + ")");
     write_output(output, out);
-    if (!a.has("quiet"))
-        std::printf("%s,%zu\n", output.c_str(), base);
+    progress.done();
+    report(a, output + "," + std::to_string(base));
     return 0;
 }
 
@@ -184,6 +189,7 @@ Options:
   -b, --behind FILE     write FILE's bytes first, then the pack
       --format FORMAT   dpm2 (the default) or dpmx
       --lower-case      DPMX: store every name lower-cased (DPM2 always does)
+  -f, --force           replace an existing file
   -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal
       --no-progress     no progress line, also on a terminal
@@ -214,8 +220,9 @@ public:
         f_ = std::fopen(path.c_str(), "rb");
         if (f_ == nullptr)
             fail(path + ": cannot read it");
-        struct stat st {};
-        size_ = ::fstat(fileno(f_), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+        std::error_code ec;
+        const std::uintmax_t file_bytes = std::filesystem::file_size(path, ec);
+        size_ = ec ? 0 : static_cast<std::int64_t>(file_bytes);
         const std::string where = path + ": offset " + std::to_string(base) + ": ";
         std::uint8_t bytes[pack::kDpm2HeaderBytes] = {};
         const std::size_t got = read_at(base, bytes);
@@ -264,7 +271,11 @@ public:
 
     std::size_t read_at(std::int64_t pos, std::span<std::uint8_t> into)
     {
+#if defined(_WIN32)
+        if (pos < 0 || _fseeki64(f_, pos, SEEK_SET) != 0)
+#else
         if (pos < 0 || fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0)
+#endif
             return 0;
         return std::fread(into.data(), 1, into.size(), f_);
     }
@@ -510,7 +521,8 @@ std::string link_on_the_way(const std::filesystem::path& dir, const std::string&
     return "";
 }
 
-constexpr Option kExtractOptions[] = {{"offset", 0, "N"}, {"directory", 'C', "DIR"}, QVTOOL_PROGRESS_OPTIONS};
+constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"force", 'f', nullptr},
+                                      {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
 {
@@ -567,6 +579,10 @@ int run_extract(const Args& a)
                  " at data offset " + std::to_string(e.offset) + " are not all in the file");
     }
 
+    // Existing files are replaced only with --force; the pack itself never.
+    for (const std::size_t i : chosen)
+        check_output(a, (dir / entries[i].path).string(), {file}, "", {});
+
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
     for (const std::size_t i : chosen) {
@@ -580,6 +596,8 @@ int run_extract(const Args& a)
         write_output(target.string(), data);
         progress.step(++done, e.path);
     }
+    progress.done();
+    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir.string());
     return 0;
 }
 
@@ -598,6 +616,8 @@ DIR, is refused; every member is checked before anything is written.
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
   -C, --directory DIR   the folder to write into
+  -f, --force           replace existing files
+  -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal
       --no-progress     no progress line, also on a terminal
 )";

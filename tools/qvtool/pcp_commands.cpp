@@ -1,5 +1,6 @@
 // pcp_commands.cpp -- qvtool pcp encode, decode and info.
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,12 +32,13 @@ std::string percent(std::uint64_t part, std::uint64_t whole)
     return text;
 }
 
-std::optional<Picture> read_reference(const Args& a, const Picture& image, const std::string& input)
+std::optional<Picture> read_reference(const Args& a, const Picture& image, const std::string& input,
+                                      const Mapping& mapping = {})
 {
     const auto file = a.value("reference");
     if (!file)
         return std::nullopt;
-    Picture ref = read_indexed_png(*file);
+    Picture ref = read_picture(*file, mapping);
     if (!ref.same_size(image))
         fail(*file + ": the reference is " + std::to_string(ref.width) + " x " + std::to_string(ref.height) + ", " +
              input + " is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
@@ -46,59 +48,115 @@ std::optional<Picture> read_reference(const Args& a, const Picture& image, const
 
 // ---- encode --------------------------------------------------------------------------
 
-constexpr Option kEncodeOptions[] = {
-    {"output", 'o', "FILE"}, {"layout", 'l', "LAYOUT"}, {"reference", 'r', "FILE"}, {"quiet", 'q', nullptr}};
+constexpr Option kEncodeOptions[] = {{"output", 'o', "FILE"},     {"layout", 'l', "LAYOUT"}, {"reference", 'r', "FILE"},
+                                     {"palette", 'p', "FILE"},    {"dither", 0, nullptr},    {"force", 'f', nullptr},
+                                     {"quiet", 'q', nullptr},     QVTOOL_PROGRESS_OPTIONS};
+
+// Where each input goes: -o FILE for one input, -o DIR/ (the slash says it is a folder)
+// for each input's default name there, else each input's default name beside it.
+std::vector<std::string> encode_outputs(const Args& a)
+{
+    const auto o = a.value("output");
+    const bool folder = o && (o->back() == '/' || o->back() == '\\');
+    if (o && !folder && a.files().size() > 1)
+        usage_error("-o names one file, and " + std::to_string(a.files().size()) +
+                    " pictures are given: give -o DIR/ for a folder, or leave -o out");
+    std::vector<std::string> out;
+    for (const std::string& input : a.files()) {
+        if (o && !folder) {
+            out.push_back(*o);
+        } else if (folder) {
+            if (input == "-")
+                usage_error("standard input has no name to write under in " + *o + ": give -o FILE");
+            out.push_back((std::filesystem::path(*o) / std::filesystem::path(with_extension(input, ".pcp")).filename()).string());
+        } else {
+            out.push_back(output_or_default(a, input, ".pcp"));
+        }
+    }
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (out[i] == out[j])
+                usage_error(a.files()[j] + " and " + a.files()[i] + " would both be written to " + out[i]);
+    return out;
+}
 
 int run_encode(const Args& a)
 {
-    if (a.files().size() != 1)
-        usage_error("give one PNG file to encode");
-    const std::string input = a.files()[0];
-    const std::string output = output_or_default(a, input, ".pcp");
+    if (a.files().empty())
+        usage_error("give the pictures to encode");
+    if (a.files().size() > 1 && a.has("reference"))
+        usage_error("--reference goes with one picture: a difference image is stored against one picture");
     std::optional<std::int32_t> layout;
     if (const auto l = a.value("layout")) {
         layout = parse_layout(*l);
         if (*layout >= 2 && !a.has("reference"))
             usage_error("the difference layouts QV10 and QV11 need --reference");
     }
-    Picture image = read_indexed_png(input);
-    const std::size_t most = pcp::max_stream_bytes(image.width, image.height);
-    if (most == 0)
-        fail(input + ": the image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-             ", more than the " + std::to_string(pcp::kMaxPixels) + " pixels a PCP image holds");
-    std::optional<Picture> reference = read_reference(a, image, input);
+    const std::vector<std::string> outputs = encode_outputs(a);
+    std::vector<std::string> inputs = a.files();
+    for (const char* extra : {"reference", "palette"})
+        if (const auto f = a.value(extra))
+            inputs.push_back(*f);
+    for (const std::string& output : outputs)
+        check_output(a, output, inputs, "a PCP image", {".pcp"});
+    const Mapping mapping = mapping_of(a);
 
-    Bytes buffer(most);
-    const pcp::AreaView area{image.plane(), {0, 0}};
-    const pcp::AreaView against = reference ? pcp::AreaView{reference->plane(), {0, 0}} : pcp::AreaView{};
-    std::size_t length = 0;
-    std::int32_t mode = 0;
-    if (layout) {
-        mode = *layout;
-        length = pcp::pcp_encode(area, against, image.width, image.height, mode, buffer);
-    } else {
-        // The savers' own choice: the two complete layouts as zuvo_PCPSaveA weighs them,
-        // or all four as zuvo_PCPSaveD does.
-        mode = pcp::encode_shortest(area, against, image.width, image.height,
-                                    reference ? pcp::Candidates::all_layouts : pcp::Candidates::fill_layouts, buffer,
-                                    length);
-    }
-    if (mode < 0 || length == 0)
-        fail(input + ": the encoder refused the image");
-    write_output(output, {buffer.data(), length});
-    if (!a.has("quiet")) {
+    // Every picture is encoded before the first file is written.
+    std::vector<Bytes> streams;
+    std::vector<std::string> lines;
+    for (const std::string& input : a.files()) {
+        Picture image = read_picture(input, mapping);
+        const std::size_t most = pcp::max_stream_bytes(image.width, image.height);
+        if (most == 0)
+            fail(input + ": the image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                 ", more than the " + std::to_string(pcp::kMaxPixels) + " pixels a PCP image holds");
+        std::optional<Picture> reference = read_reference(a, image, input, mapping);
+
+        Bytes buffer(most);
+        const pcp::AreaView area{image.plane(), {0, 0}};
+        const pcp::AreaView against = reference ? pcp::AreaView{reference->plane(), {0, 0}} : pcp::AreaView{};
+        std::size_t length = 0;
+        std::int32_t mode = 0;
+        if (layout) {
+            mode = *layout;
+            length = pcp::pcp_encode(area, against, image.width, image.height, mode, buffer);
+        } else {
+            // The savers' own choice: the two complete layouts as zuvo_PCPSaveA weighs them,
+            // or all four as zuvo_PCPSaveD does.
+            mode = pcp::encode_shortest(area, against, image.width, image.height,
+                                        reference ? pcp::Candidates::all_layouts : pcp::Candidates::fill_layouts, buffer,
+                                        length);
+        }
+        if (mode < 0 || length == 0)
+            fail(input + ": the encoder refused the image");
+        buffer.resize(length);
+        streams.push_back(std::move(buffer));
         const std::uint64_t raw = std::uint64_t(image.width) * std::uint64_t(image.height);
-        std::printf("%s: %s %d x %d, %s (%s of the raw %llu)\n", output.c_str(), layout_tag(pcp::layout_of_mode(mode)),
-                    image.width, image.height, bytes_text(length).c_str(), percent(length, raw).c_str(),
-                    static_cast<unsigned long long>(raw));
+        char text[160];
+        std::snprintf(text, sizeof text, ": %s %d x %d, %s (%s of the raw %llu)", layout_tag(pcp::layout_of_mode(mode)),
+                      image.width, image.height, bytes_text(length).c_str(), percent(length, raw).c_str(),
+                      static_cast<unsigned long long>(raw));
+        lines.push_back(outputs[lines.size()] + text);
     }
+    Progress progress("pcp encode", outputs.size(), progress_mode(a));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        write_output(outputs[i], streams[i]);
+        progress.step(i + 1, outputs[i]);
+    }
+    progress.done();
+    for (const std::string& line : lines)
+        report(a, line);
     return 0;
 }
 
-constexpr const char* kEncodeHelp = R"(usage: qvtool pcp encode [-o OUT.pcp] [-r REF.png] [-l LAYOUT] IN.png
+constexpr const char* kEncodeHelp = R"(usage: qvtool pcp encode [-o OUT.pcp | -o DIR/] [-r REF] [-l LAYOUT] [-p PAL [--dither]] IN...
 
-Encodes an indexed (palette) PNG file as a PCP image. The palette is not stored: PCP
-images hold palette indices, and palettes belong to the host's screens.
+Encodes pictures as PCP images: PNG (any colour type), BMP (1, 4, 8, 24 or 32 bits,
+RLE4, RLE8), GIF (the first frame) and PCX (8 bits). The palette is not stored: PCP
+images hold palette indices, and palettes belong to the host's screens. An indexed
+picture keeps its indices exactly; a full-colour or gray one needs --palette, onto
+which its colours are mapped: a colour the palette holds takes its index, any other
+the nearest colour's.
 
 By default the layout is the one zuvo_PCPSaveA would write for the same pixels: the
 shorter of the two complete layouts, QV00 (row by row) and QV01 (column by column),
@@ -109,27 +167,43 @@ pixels that differ from REF.png; such an image is right only where the screen ho
 REF's picture when it is loaded.
 
 Options:
-  -o, --output FILE      the PCP file to write (default: IN with .pcp)
-  -r, --reference FILE   an indexed PNG file of the same size to store the difference
-                         against
+  -o, --output FILE      the PCP file to write (default: IN with .pcp beside it); with
+                         DIR/ each picture's default name in DIR; - standard output
+  -r, --reference FILE   a picture of the same size to store the difference against
   -l, --layout LAYOUT    write this layout: QV00, QV01, QV10 or QV11 (or the saver's
                          mode, 0 to 3); QV10 and QV11 need --reference
+  -p, --palette FILE     the game's palette for full-colour pictures: an indexed
+                         picture, a JASC-PAL file or 768 bytes of red, green, blue
+      --dither           spread each pixel's mapping error to its neighbours
+  -f, --force            replace existing files, and write names not ending in .pcp
   -q, --quiet            print nothing when done
+      --progress         a progress line on stderr also when it is not a terminal
+      --no-progress      no progress line, also on a terminal
 
-Prints the layout written and the size against the raw W x H bytes:
+IN may be - for standard input. Nothing is written unless every picture is encoded.
+
+Prints for each file the layout written and the size against the raw W x H bytes:
   title.pcp: QV01 320 x 240, 5123 bytes (6.7% of the raw 76800)
 )";
 
 // ---- decode --------------------------------------------------------------------------
 
-constexpr Option kDecodeOptions[] = {{"output", 'o', "FILE"}, {"palette", 'p', "FILE"}, {"reference", 'r', "FILE"}};
+constexpr Option kDecodeOptions[] = {{"output", 'o', "FILE"}, {"palette", 'p', "FILE"}, {"reference", 'r', "FILE"},
+                                     {"force", 'f', nullptr},  {"quiet", 'q', nullptr}};
 
 int run_decode(const Args& a)
 {
     if (a.files().size() != 1)
         usage_error("give one PCP file to decode");
     const std::string input = a.files()[0];
+    if (input == "-")
+        usage_error("the PCP file is read through the plug-in's own file reader, which reads files: give its name");
     const std::string output = output_or_default(a, input, ".png");
+    std::vector<std::string> inputs = {input};
+    for (const char* extra : {"reference", "palette"})
+        if (const auto f = a.value(extra))
+            inputs.push_back(*f);
+    check_output(a, output, inputs, "an indexed PNG or BMP file", {".png", ".bmp"});
     require_input(input);
     pcp::StreamHeader hd;
     const Bytes stream = load_checked_stream(input, 0, input, hd);
@@ -143,25 +217,37 @@ int run_decode(const Args& a)
     if (reference)
         canvas = *reference;
     draw_stream(canvas, stream);
-    write_indexed_png(output, canvas, palette_for_output(a.value("palette"), reference ? &*reference : nullptr));
+    const PaletteFile palette = palette_for_output(a.value("palette"), reference ? &*reference : nullptr, output);
+    write_output(output, picture_file(output, canvas, palette));
+    report(a, output + ": " + std::to_string(hd.width) + " x " + std::to_string(hd.height) + ", " +
+                  layout_tag(hd.layout) + ", a palette of " + std::to_string(palette.colours.size()) + " entries" +
+                  (palette.alpha.empty() ? "" : " with opacity"));
     return 0;
 }
 
-constexpr const char* kDecodeHelp = R"(usage: qvtool pcp decode [-o OUT.png] [-p PAL.png] [-r REF.png] IN.pcp
+constexpr const char* kDecodeHelp = R"(usage: qvtool pcp decode [-o OUT.png | -o OUT.bmp] [-p PAL] [-r REF] IN.pcp
 
-Draws a PCP image into an indexed PNG file. The file is read and checked as the
+Draws a PCP image into an indexed PNG file, or an 8-bit BMP file when the output's name
+ends in .bmp (what the interpreter's own picture loader reads). The file is read and checked as the
 plug-in's loaders read and check it (the tag, a length field the file backs, the whole
 stream before anything is drawn); a file they would refuse is refused, with the offset
 and the reason.
 
 Options:
-  -o, --output FILE      the PNG file to write (default: IN with .png)
-  -p, --palette FILE     take the palette of this indexed PNG file (default: the
-                         reference's, else the 256-colour palette qvhost gives a new
-                         screen: 16 basic colours, a 6 x 6 x 6 cube, a gray ramp)
-  -r, --reference FILE   the picture to draw onto, an indexed PNG file of the image's
+  -o, --output FILE      the file to write (default: IN with .png); - standard output
+  -p, --palette FILE     the palette, and its opacity (a PNG file's tRNS), of this
+                         indexed picture or palette file (default: the reference's,
+                         else the 256-colour palette qvhost gives a new screen, with a
+                         warning: 16 basic colours, a 6 x 6 x 6 cube, a gray ramp)
+  -r, --reference FILE   the picture to draw onto, an indexed picture of the image's
                          size; a difference image (QV10, QV11) needs it, since it keeps
                          the pixels its skip runs pass
+  -f, --force            replace an existing file, and write names not ending in .png
+                         or .bmp (as PNG)
+  -q, --quiet            print nothing when done
+
+Prints what was written:
+  title.png: 320 x 240, QV01, a palette of 256 entries
 )";
 
 // ---- info ------------------------------------------------------------------------------
@@ -253,9 +339,9 @@ The exit status is 1 when some file is damaged or would be refused.
 )";
 
 constexpr Command kCommands[] = {
-    {"pcp", "encode", "an indexed PNG file to a PCP image, in the layout the savers choose", kEncodeHelp,
+    {"pcp", "encode", "pictures (PNG, BMP, GIF, PCX) to PCP images, in the layout the savers choose", kEncodeHelp,
      kEncodeOptions, run_encode},
-    {"pcp", "decode", "a PCP image to an indexed PNG file", kDecodeHelp, kDecodeOptions, run_decode},
+    {"pcp", "decode", "a PCP image to an indexed PNG or BMP file", kDecodeHelp, kDecodeOptions, run_decode},
     {"pcp", "info", "what a PCP file holds, and where a damaged one goes wrong", kInfoHelp, {}, run_info},
 };
 

@@ -18,33 +18,27 @@
 namespace quorvel::qvtool {
 namespace {
 
-bool is_png(const std::string& path)
-{
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::uint8_t head[8] = {};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    const std::size_t got = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    return got == sizeof head && std::memcmp(head, kSignature, sizeof head) == 0;
-}
-
 bool is_difference(pcp::Layout l) { return l == pcp::Layout::rows_skip || l == pcp::Layout::columns_skip; }
 
 std::string size_text(std::int32_t w, std::int32_t h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // ---- build -----------------------------------------------------------------------------
 
-constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', nullptr}, {"quiet", 'q', nullptr},
-                                        QVTOOL_PROGRESS_OPTIONS};
+constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', nullptr},  {"palette", 'p', "FILE"},
+                                    {"dither", 0, nullptr},  {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
+                                    QVTOOL_PROGRESS_OPTIONS};
 
 int run_build(const Args& a)
 {
     const std::string output = required_output(a, "the container");
     if (a.files().empty())
-        usage_error("give the PCP images or PNG frames to put into the container");
+        usage_error("give the PCP images or pictures to put into the container");
+    std::vector<std::string> inputs = a.files();
+    if (const auto p = a.value("palette"))
+        inputs.push_back(*p);
+    check_output(a, output, inputs, "a QVX container", {".qvx"});
     const bool diff = a.has("diff");
+    const Mapping mapping = mapping_of(a);
 
     std::vector<Bytes> members;
     std::size_t differences = 0;
@@ -53,9 +47,9 @@ int run_build(const Args& a)
     for (std::size_t i = 0; i < a.files().size(); ++i) {
         const std::string& input = a.files()[i];
         require_input(input);
-        if (!is_png(input)) {
+        if (!is_picture_file(input)) {
             if (diff)
-                fail(input + ": not a PNG file: with --diff every frame is a PNG file, each stored against the one "
+                fail(input + ": not a picture: with --diff every frame is a picture, each stored against the one "
                              "before it");
             pcp::StreamHeader hd;
             Bytes stream = load_checked_stream(input, 0, input, hd);
@@ -66,30 +60,32 @@ int run_build(const Args& a)
             differences += is_difference(hd.layout) ? 1 : 0;
             members.push_back(std::move(stream));
         } else {
-            Picture frame = read_indexed_png(input);
-            const std::size_t most = pcp::max_stream_bytes(frame.width, frame.height);
-            if (most == 0)
-                fail(input + ": the image is " + size_text(frame.width, frame.height) + ", more than the " +
-                     std::to_string(pcp::kMaxPixels) + " pixels a PCP image holds");
-            const bool against = diff && previous;
-            if (against && !frame.same_size(*previous))
-                fail(input + ": the frame is " + size_text(frame.width, frame.height) + ", the one before it " +
-                     size_text(previous->width, previous->height) + ": with --diff every frame has one size");
-            Bytes buffer(most);
-            std::size_t length = 0;
-            const pcp::AreaView area{frame.plane(), {0, 0}};
-            const pcp::AreaView reference = against ? pcp::AreaView{previous->plane(), {0, 0}} : pcp::AreaView{};
-            const std::int32_t mode =
-                pcp::encode_shortest(area, reference, frame.width, frame.height,
-                                     against ? pcp::Candidates::all_layouts : pcp::Candidates::fill_layouts, buffer,
-                                     length);
-            if (mode < 0)
-                fail(input + ": the encoder refused the image");
-            differences += mode >= 2 ? 1 : 0;
-            buffer.resize(length);
-            members.push_back(std::move(buffer));
-            if (diff)
-                previous = std::move(frame);
+            // A GIF file gives every frame, each a member of its own.
+            for (Picture& frame : read_frames(input, mapping)) {
+                const std::size_t most = pcp::max_stream_bytes(frame.width, frame.height);
+                if (most == 0)
+                    fail(input + ": the image is " + size_text(frame.width, frame.height) + ", more than the " +
+                         std::to_string(pcp::kMaxPixels) + " pixels a PCP image holds");
+                const bool against = diff && previous;
+                if (against && !frame.same_size(*previous))
+                    fail(input + ": the frame is " + size_text(frame.width, frame.height) + ", the one before it " +
+                         size_text(previous->width, previous->height) + ": with --diff every frame has one size");
+                Bytes buffer(most);
+                std::size_t length = 0;
+                const pcp::AreaView area{frame.plane(), {0, 0}};
+                const pcp::AreaView reference = against ? pcp::AreaView{previous->plane(), {0, 0}} : pcp::AreaView{};
+                const std::int32_t mode =
+                    pcp::encode_shortest(area, reference, frame.width, frame.height,
+                                         against ? pcp::Candidates::all_layouts : pcp::Candidates::fill_layouts,
+                                         buffer, length);
+                if (mode < 0)
+                    fail(input + ": the encoder refused the image");
+                differences += mode >= 2 ? 1 : 0;
+                buffer.resize(length);
+                members.push_back(std::move(buffer));
+                if (diff)
+                    previous = std::move(frame);
+            }
         }
         progress.step(i + 1, input);
     }
@@ -99,27 +95,32 @@ int run_build(const Args& a)
     if (container.empty() || pcp::write_container(views, container) != container.size())
         fail(output + ": the container would reach beyond the 2 GiB that the loaders' offsets reach");
     write_output(output, container);
-    if (!a.has("quiet"))
-        std::printf("%s: %zu members, %s (%zu of them difference images)\n", output.c_str(), members.size(),
-                    bytes_text(container.size()).c_str(), differences);
+    progress.done();
+    report(a, output + ": " + std::to_string(members.size()) + (members.size() == 1 ? " member, " : " members, ") +
+                  bytes_text(container.size()) + " (" +
+                  std::to_string(differences) + " of them difference images)");
     return 0;
 }
 
-constexpr const char* kBuildHelp = R"(usage: qvtool qvx build -o OUT.qvx [-d] FILE...
+constexpr const char* kBuildHelp = R"(usage: qvtool qvx build -o OUT.qvx [-d] [-p PAL [--dither]] FILE...
 
 Builds a QVX container of the files, members numbered from 0 in the order given. Each
 FILE is either a PCP image, stored as the loaders read it (after the checks they make),
-or an indexed PNG frame, encoded as 'pcp encode' does: the shorter of the two complete
-layouts, as zuvo_PCPSaveA chooses.
+or a picture (PNG, BMP, GIF, PCX; every frame of a GIF file, each a member), encoded as
+'pcp encode' does: the shorter of the two complete layouts, as zuvo_PCPSaveA chooses.
+Full-colour pictures need --palette, as for 'pcp encode'.
 
-With --diff every FILE is a PNG frame of one size, and each frame after the first is
+With --diff every FILE is a picture of one size, and each frame after the first is
 stored as the shortest of all four layouts as zuvo_PCPSaveD chooses them, the
 difference layouts against the frame before it: an animation for a script that draws
 the members one after the other at one place (zuvo_PCP2BLoad).
 
 Options:
-  -o, --output FILE   the container to write
+  -o, --output FILE   the container to write (- for standard output)
   -d, --diff          store frames as differences against the frame before
+  -p, --palette FILE  the game's palette for full-colour pictures
+      --dither        spread each pixel's mapping error to its neighbours
+  -f, --force         replace an existing file, and write a name not ending in .qvx
   -q, --quiet         print nothing when done
       --progress      a progress line on stderr also when it is not a terminal
       --no-progress   no progress line, also on a terminal
@@ -274,7 +275,8 @@ private:
 
 constexpr Option kExtractOptions[] = {{"output", 'o', "PATTERN"},  {"member", 'm', "N"},
                                           {"png", 0, nullptr},        {"palette", 'p', "FILE"},
-                                          {"reference", 'r', "FILE"}, QVTOOL_PROGRESS_OPTIONS};
+                                          {"reference", 'r', "FILE"}, {"force", 'f', nullptr},
+                                          {"quiet", 'q', nullptr},    QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
 {
@@ -302,19 +304,22 @@ int run_extract(const Args& a)
     const auto wanted = [&](std::int32_t i) { return chosen.empty() || chosen.count(i) != 0; };
     const std::size_t total = chosen.empty() ? static_cast<std::size_t>(count) : chosen.size();
 
+    const std::int32_t first_wanted = chosen.empty() ? 0 : *chosen.begin();
     std::optional<Picture> reference;
     if (const auto r = a.value("reference"))
-        reference = read_indexed_png(*r);
-    const std::vector<qvhost::Rgb> palette =
-        png ? palette_for_output(a.value("palette"), reference ? &*reference : nullptr) : std::vector<qvhost::Rgb>{};
+        reference = read_picture(*r, Mapping{});
+    const PaletteFile palette =
+        png ? palette_for_output(a.value("palette"), reference ? &*reference : nullptr, pattern.name(first_wanted))
+            : PaletteFile{};
 
     // PNG frames are drawn in order from member 0, each difference image onto the
     // picture before it, as a script drawing them one after another at one place sees them.
     const std::int32_t last = chosen.empty() ? count - 1 : *chosen.rbegin();
     const std::int32_t first = png || chosen.empty() ? 0 : *chosen.begin();
+    // Every member is read and checked, and every file made, before the first is written:
+    // a damaged member leaves no partial set behind.
     std::optional<Picture> canvas;
-    Progress progress("qvx extract", total, progress_mode(a));
-    std::size_t done = 0;
+    std::vector<std::pair<std::string, Bytes>> outputs;
     for (std::int32_t i = first; i <= last; ++i) {
         if (!png && !wanted(i))
             continue;
@@ -327,7 +332,7 @@ int run_extract(const Args& a)
         const Bytes stream = load_checked_stream(file, offset, what, hd);
         const std::string out = pattern.name(i);
         if (!png) {
-            write_output(out, stream);
+            outputs.emplace_back(out, stream);
         } else {
             if (!is_difference(hd.layout)) {
                 canvas = Picture(hd.width, hd.height);
@@ -342,11 +347,27 @@ int run_extract(const Args& a)
                      size_text(canvas->width, canvas->height));
             draw_stream(*canvas, stream);
             if (wanted(i))
-                write_indexed_png(out, *canvas, palette);
+                outputs.emplace_back(out, picture_file(out, *canvas, palette));
         }
-        if (wanted(i))
-            progress.step(++done, out);
     }
+    std::vector<std::string> inputs = {file};
+    for (const char* extra : {"reference", "palette"})
+        if (const auto f = a.value(extra))
+            inputs.push_back(*f);
+    for (const auto& [out, bytes] : outputs)
+        check_output(a, out, inputs, png ? "an indexed PNG or BMP file" : "a PCP image",
+                     png ? std::initializer_list<const char*>{".png", ".bmp"} : std::initializer_list<const char*>{".pcp"});
+    Progress progress("qvx extract", total, progress_mode(a));
+    std::size_t done = 0;
+    for (const auto& [out, bytes] : outputs) {
+        write_output(out, bytes);
+        progress.step(++done, out);
+    }
+    progress.done();
+    if (!outputs.empty())
+        report(a, outputs.size() == 1 ? outputs.front().first + ": member written"
+                                      : std::to_string(outputs.size()) + " members written: " + outputs.front().first +
+                                            " to " + outputs.back().first);
     return 0;
 }
 
@@ -354,8 +375,9 @@ constexpr const char* kExtractHelp = R"(usage: qvtool qvx extract [-o PATTERN] [
 
 Writes the members of a QVX container, each read and checked as the plug-in's loaders
 read and check it: as PCP files (the member's stream), or with --png as indexed PNG
-frames, drawn in order from member 0 as a script drawing them one after the other at
-one place sees them (a difference image onto the picture before it).
+frames (8-bit BMP files for a pattern ending in .bmp), drawn in order from member 0 as a script drawing them one after the other at
+one place sees them (a difference image onto the picture before it). Every member is
+checked, and every file made, before the first is written.
 
 Options:
   -o, --output PATTERN   the files to write, %d (or %03d and the like) standing for the
@@ -367,12 +389,15 @@ Options:
                          the reference's, else the default palette of a new screen)
   -r, --reference FILE   the picture a first member that is a difference image is
                          drawn onto
+  -f, --force            replace existing files, and write names not ending in .pcp
+                         (.png or .bmp with --png)
+  -q, --quiet            print nothing when done
       --progress         a progress line on stderr also when it is not a terminal
       --no-progress      no progress line, also on a terminal
 )";
 
 constexpr Command kCommands[] = {
-    {"qvx", "build", "a QVX container from PCP images or PNG frames", kBuildHelp, kBuildOptions, run_build},
+    {"qvx", "build", "a QVX container from PCP images or pictures", kBuildHelp, kBuildOptions, run_build},
     {"qvx", "list", "the members of a QVX container, their layouts and sizes", kListHelp, {}, run_list},
     {"qvx", "extract", "members of a QVX container as PCP images or PNG frames", kExtractHelp, kExtractOptions,
      run_extract},

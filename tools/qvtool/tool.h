@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <span>
@@ -39,8 +40,10 @@ struct Option {
     const char* value_name;  // the value it takes, or nullptr for a flag
 };
 
-// A command's options and files. "--name value", "--name=value", "-x value", "-xvalue";
-// "--" ends the options; a lone "-" is a file.
+// A command's options and files, parsed by cxxopts from the command's option table:
+// "--name value", "--name=value", "-x value", "-xvalue", switches grouped ("-qf"); "--"
+// ends the options; a lone "-" is a file (standard input or output). An empty value is
+// refused, so that -o "" never stands for a file.
 class Args {
 public:
     Args(std::span<const Option> options, std::span<char* const> words);
@@ -62,13 +65,16 @@ std::int64_t parse_number(const std::string& option, const std::string& text, st
 
 // ---- files -----------------------------------------------------------------------------
 
+// The whole file, or standard input for "-".
 Bytes read_input(const std::string& path);
 
-// Fails unless `path` names a file that can be opened for reading (not a folder).
+// Fails unless `path` names a file that can be opened for reading (not a folder); "-"
+// (standard input) passes.
 void require_input(const std::string& path);
 
 // Writes a new file beside `path` and moves it over `path` only once it is written
-// whole, so a failure never leaves a partly written file (nor costs an old one).
+// whole, so a failure never leaves a partly written file (nor costs an old one). "-"
+// writes to standard output.
 void write_output(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // `path` with its extension (the part after the last '.' of the file name) replaced.
@@ -77,6 +83,13 @@ std::string with_extension(const std::string& path, const std::string& extension
 // The value of -o, or else the input's name with `extension`; a usage error when that
 // would be the input itself.
 std::string output_or_default(const Args& args, const std::string& input, const std::string& extension);
+
+// The rules every output meets before anything is written: never one of the `inputs`
+// (not even with --force); an existing file only with --force; a name that ends in
+// none of `extensions` (".png", ...) only with --force; `kind` ("a PCP image") names
+// what is written in the message. "-" (standard output) meets them.
+void check_output(const Args& args, const std::string& output, const std::vector<std::string>& inputs,
+                  const char* kind, std::initializer_list<const char*> extensions);
 
 // Bytes from a file as text: printable ASCII as it is (but for a backslash and `quote`),
 // every other byte as \xNN.
@@ -88,6 +101,10 @@ std::string required_output(const Args& args, const std::string& what);
 // "1234 bytes", "1 byte".
 std::string bytes_text(std::uint64_t n);
 
+// The success line of a command, on standard output, unless --quiet was given or the
+// command's output itself goes to standard output.
+void report(const Args& args, const std::string& line);
+
 // ---- pictures ------------------------------------------------------------------------
 
 // One byte a pixel, rows kept bottom-up as host screens and bank slots keep them, so that
@@ -96,7 +113,8 @@ struct Picture {
     std::int32_t width = 0;
     std::int32_t height = 0;
     Bytes rows;                           // bottom row first
-    std::vector<qvhost::Rgb> palette;     // the PNG file's palette, when it came from one
+    std::vector<qvhost::Rgb> palette;     // the file's palette, when it came from one
+    Bytes alpha;                          // the palette's opacity (PNG tRNS), when it had one
 
     Picture() = default;
     Picture(std::int32_t w, std::int32_t h, std::uint8_t fill = 0);
@@ -105,16 +123,49 @@ struct Picture {
     bool same_size(const Picture& other) const noexcept { return width == other.width && height == other.height; }
 };
 
-// Reads an indexed (palette) PNG file; any other kind is refused.
-Picture read_indexed_png(const std::string& path);
+// A palette for pictures: the colours and the opacity of the first entries.
+struct PaletteFile {
+    std::vector<qvhost::Rgb> colours;
+    Bytes alpha;
+};
 
-// Writes the picture as an indexed PNG file with the palette given (entries the
-// picture's indices need beyond it are added as black, with a warning).
-void write_indexed_png(const std::string& path, const Picture& picture, std::vector<qvhost::Rgb> palette);
+// Reads a palette: that of an indexed picture (PNG, BMP, GIF, PCX), a JASC-PAL text file,
+// or 768 bytes of red, green, blue (a raw .pal or .act file, 772 with a count behind).
+PaletteFile read_palette(const std::string& path);
+
+// How full-colour and gray inputs become indices: --palette FILE and --dither.
+struct Mapping {
+    std::optional<std::string> file;
+    std::optional<PaletteFile> palette;
+    bool dither = false;
+};
+Mapping mapping_of(const Args& args);
+
+// Reads a picture (PNG of any colour type, BMP, GIF's first frame, PCX; told apart by
+// their first bytes). Indexed inputs keep their indices and palette exactly; full-colour
+// and gray ones are mapped onto the mapping's palette, refused without one.
+Picture read_picture(const std::string& path, const Mapping& mapping);
+// True when the file begins as a PNG, BMP, GIF or PCX file does.
+bool is_picture_file(const std::string& path);
+// Every frame of a GIF file, as each is shown; one picture for the other formats.
+std::vector<Picture> read_frames(const std::string& path, const Mapping& mapping);
+
+// Maps RGB pixels (rows top first) onto a palette: a colour the palette holds takes its
+// (lowest) index, any other the nearest by squared distance, the lowest index on a tie;
+// with `dither`, the error of each pixel spreads to its neighbours (Floyd-Steinberg), and
+// exact colours stay exact only where no error reaches them.
+Bytes map_to_palette(std::span<const std::uint8_t> rgb, std::int32_t width, std::int32_t height,
+                     const std::vector<qvhost::Rgb>& palette, bool dither);
+
+// The picture as an indexed file in the format its name asks for: ".bmp" an 8-bit BMP
+// file, anything else PNG (with tRNS when the palette has opacity). Entries the picture's
+// indices need beyond the palette are added as black, with a warning.
+Bytes picture_file(const std::string& path, const Picture& picture, PaletteFile palette);
 
 // The palette a decoded picture gets: that of --palette, else of the reference picture,
-// else the default palette of a new screen.
-std::vector<qvhost::Rgb> palette_for_output(const std::optional<std::string>& palette_file, const Picture* reference);
+// else the default palette of a new screen (with a warning: its colours are not the game's).
+PaletteFile palette_for_output(const std::optional<std::string>& palette_file, const Picture* reference,
+                               const std::string& output);
 
 // ---- progress ------------------------------------------------------------------------
 
@@ -124,8 +175,9 @@ enum class ProgressMode { automatic, on, off };
 ProgressMode progress_mode(const Args& args);
 
 // A progress line on stderr for work on many files: rewritten in place on a terminal
-// (at most ten times a second), one line per step when asked for with --progress
-// elsewhere, nothing otherwise.
+// (at most ten times a second) and erased when the work is done, one line per step when
+// asked for with --progress elsewhere, nothing otherwise. Call done() before printing
+// the result, so that it never shares the line.
 class Progress {
 public:
     Progress(std::string what, std::size_t total, ProgressMode mode);
@@ -134,10 +186,16 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     void step(std::size_t done, const std::string& item);
+    // Erases the line on a terminal (also at the end of the object's life).
+    void done();
 
 private:
+    // What ends a line of `written` characters so that nothing of a longer one before it shows.
+    std::string erase_to_end(std::size_t written) const;
+
     std::string what_;
     std::size_t total_;
+    std::size_t shown_ = 0;
     bool terminal_ = false;
     bool lines_ = false;
     bool drawn_ = false;

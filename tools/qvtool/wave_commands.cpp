@@ -8,7 +8,6 @@
 #include "commands.h"
 #include "common/byte_cursor.h"
 #include "sound/device.h"
-#include "sound/posix/software_device.h"
 #include "sound/wave.h"
 #include "sound/wave_scramble.h"
 
@@ -123,7 +122,7 @@ Stream open_stream(Bytes file)
 
 // ---- scramble / unscramble ---------------------------------------------------------
 
-constexpr Option kOutputOptions[] = {{"output", 'o', "FILE"}};
+constexpr Option kOutputOptions[] = {{"output", 'o', "FILE"}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr}};
 
 // The one file a command reads whole, and the file it writes.
 struct OneToOne {
@@ -131,12 +130,13 @@ struct OneToOne {
     Bytes file;
 };
 
-OneToOne one_to_one(const Args& a, const char* what)
+OneToOne one_to_one(const Args& a, const char* what, std::initializer_list<const char*> extensions)
 {
     const auto output = a.value("output");
     if (!output || a.files().size() != 1)
         usage_error(std::string("give one ") + what + ", and the file to write with -o");
     OneToOne io{a.files()[0], *output, {}};
+    check_output(a, io.output, {io.input}, extensions.size() != 0 ? "a plain WAVE file" : "", extensions);
     require_input(io.input);
     io.file = read_input(io.input);
     return io;
@@ -144,7 +144,7 @@ OneToOne one_to_one(const Args& a, const char* what)
 
 int run_scramble(const Args& a)
 {
-    const auto [input, output, file] = one_to_one(a, "WAVE file");
+    const auto [input, output, file] = one_to_one(a, "WAVE file", {});
     if (starts_scrambled(file))
         fail(input + ": offset 0: it begins with \"ZUVO\": it is scrambled already");
     const Walk w = walk(file);
@@ -153,6 +153,7 @@ int run_scramble(const Args& a)
     Bytes out(file.size() + sizeof sound::kScrambleMagic);
     sound::scramble(file, out);
     write_output(output, out);
+    report(a, output + ": scrambled, " + bytes_text(out.size()));
     return 0;
 }
 
@@ -164,12 +165,16 @@ combined by exclusive or with the byte 64 further on (there is no key). IN must 
 WAVE file the loader takes ('wave check' says why one would be refused).
 
 Options:
-  -o, --output FILE   the file to write
+  -o, --output FILE   the file to write (- for standard output)
+  -f, --force         replace an existing file
+  -q, --quiet         print nothing when done
+
+IN may be - for standard input.
 )";
 
 int run_unscramble(const Args& a)
 {
-    auto [input, output, file] = one_to_one(a, "scrambled WAVE file");
+    auto [input, output, file] = one_to_one(a, "scrambled WAVE file", {".wav"});
     if (!starts_scrambled(file))
         fail(input + ": offset 0: no \"ZUVO\": it is not a scrambled WAVE file");
     const auto stream = sound::unscramble(file);
@@ -177,6 +182,7 @@ int run_unscramble(const Args& a)
     if (w.status != sound::WalkStatus::found)
         warn(input + ": the sound loader would refuse it: " + walk_fault(stream, w, 4));
     write_output(output, stream);
+    report(a, output + ": plain WAVE file, " + bytes_text(stream.size()));
     return 0;
 }
 
@@ -186,7 +192,11 @@ Writes the plain WAVE file a scrambled one holds (the file behind "ZUVO", its fi
 bytes combined once more with the bytes 64 further on).
 
 Options:
-  -o, --output FILE   the file to write
+  -o, --output FILE   the file to write (- for standard output)
+  -f, --force         replace an existing file, and write a name not ending in .wav
+  -q, --quiet         print nothing when done
+
+IN may be - for standard input.
 )";
 
 // ---- check -----------------------------------------------------------------------------
@@ -219,6 +229,42 @@ std::string format_words(std::span<const std::uint8_t> f)
     return out + "block align " + std::to_string(align);
 }
 
+// Why a device would make no buffer for the format and size the loader hands over.
+std::string buffer_refusal(sound::BufferCheck c, std::span<const std::uint8_t> format, std::size_t format_at,
+                           std::size_t samples_at, std::uint32_t bytes)
+{
+    ByteCursor in(format);
+    const std::uint16_t tag = in.u16le();
+    in.u16le();  // channels
+    const std::uint32_t rate = in.u32le();
+    const auto at = [](std::size_t o) { return "offset " + std::to_string(o) + ": "; };
+    std::string what;
+    switch (c) {
+    case sound::BufferCheck::ok: return "";
+    case sound::BufferCheck::unreadable:
+        what = at(format_at) + "the format chunk ends before its bits-per-sample field";
+        break;
+    case sound::BufferCheck::format_tag: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", tag);
+        what = at(format_at) + "the format tag " + hex +
+               " is a compressed format: a sound buffer takes PCM (1), IEEE float (3) or extensible (0xFFFE) samples";
+        break;
+    }
+    case sound::BufferCheck::no_channels: what = at(format_at + 2) + "the format has 0 channels"; break;
+    case sound::BufferCheck::block_align: what = at(format_at + 12) + "the format's block align is 0"; break;
+    case sound::BufferCheck::rate:
+        what = at(format_at + 4) + "the sample rate " + std::to_string(rate) + " Hz lies outside " +
+               std::to_string(sound::kMinFrequency) + " to " + std::to_string(sound::kMaxFrequency);
+        break;
+    case sound::BufferCheck::size:
+        what = at(samples_at) + "a buffer of " + bytes_text(bytes) + ", and a device buffer holds " +
+               std::to_string(sound::kMinBufferBytes) + " to " + std::to_string(sound::kMaxBufferBytes) + " bytes";
+        break;
+    }
+    return what + " (" + sound::buffer_check_name(c) + ")";
+}
+
 constexpr Option kCheckOptions[] = {{"size", 0, "N"}};
 
 bool check_one(const std::string& file, std::int64_t size_limit)
@@ -229,6 +275,7 @@ bool check_one(const std::string& file, std::int64_t size_limit)
     if (size_limit >= 0 && static_cast<std::uint64_t>(size_limit) < bytes.size())
         bytes.resize(static_cast<std::size_t>(size_limit));
     const bool scrambled = starts_scrambled(bytes);
+    Bytes loader_bytes = bytes;
     const Stream s = open_stream(std::move(bytes));
     const auto stream = s.riff();
     std::printf("%s: %s\n", file.c_str(),
@@ -250,32 +297,38 @@ bool check_one(const std::string& file, std::int64_t size_limit)
         line("chunk", text + ": " + role_words(c.role));
     }
 
+    // The loader's own steps, over the bytes as it reads them.
+    sound::LoadRequest request;
+    const sound::LoadStep step = sound::prepare_load(loader_bytes, request);
     std::string refused;
-    if (w.status != sound::WalkStatus::found) {
+    if (step == sound::LoadStep::no_chunks) {
         refused = walk_fault(stream, w, s.base);
     } else {
-        line("format", format_words(w.found.format));
-        std::array<std::uint8_t, sound::kWaveFormatBytes> scratch;
-        const auto handed = sound::buffer_format(w.found.format, scratch);
-        if (handed.empty()) {
-            refused = "offset " + std::to_string(s.base + static_cast<std::size_t>(w.found.format.data() - stream.data()) + 16) +
+        const std::span<const std::uint8_t> format = request.chunks.format;
+        const std::size_t format_at = s.base + static_cast<std::size_t>(w.found.format.data() - stream.data());
+        line("format", format_words(format));
+        if (step == sound::LoadStep::unsafe_format) {
+            refused = "offset " + std::to_string(format_at + 16) +
                       ": the format's cbSize counts more bytes than its chunk holds, and it is no PCM format";
         } else {
-            line("handed", handed.data() == scratch.data()
+            line("handed", request.desc.format.data() == request.scratch.data()
                                ? "to the device as an 18-byte copy with cbSize 0"
-                               : "to the device in place, " + bytes_text(handed.size()));
+                               : "to the device in place, " + bytes_text(request.desc.format.size()));
         }
         const std::size_t at = w.found.samples.empty()
                                    ? static_cast<std::size_t>(stream.size())
                                    : static_cast<std::size_t>(w.found.samples.data() - stream.data());
-        line("samples", bytes_text(w.found.samples.size()) + " at offset " + std::to_string(s.base + at) +
+        const std::uint32_t buffer_bytes = request.desc.buffer_bytes;
+        line("samples", bytes_text(buffer_bytes) + " at offset " + std::to_string(s.base + at) +
                             ", one buffer of that size");
-        // The buffer sizes a device takes: DirectSound's limits, which the software device keeps too.
-        if (refused.empty() &&
-            (w.found.samples.size() < sound::kMinBufferBytes || w.found.samples.size() > sound::kMaxBufferBytes))
-            refused = "offset " + std::to_string(s.base + at) + ": a buffer of " + bytes_text(w.found.samples.size()) +
-                      ", and a device buffer holds " + std::to_string(sound::kMinBufferBytes) + " to " +
-                      std::to_string(sound::kMaxBufferBytes) + " bytes";
+        for (const sound::ChunkVisit& c : w.chunks)
+            if (c.role == sound::ChunkRole::samples && c.size != 0 && c.delivered < c.size)
+                warn(file + ": offset " + std::to_string(s.base + c.at) + ": the \"data\" chunk declares " +
+                     bytes_text(c.size) + " and the file holds " + std::to_string(c.delivered) +
+                     " of them: the loader plays only those");
+        if (refused.empty())
+            refused = buffer_refusal(sound::check_buffer(request.desc.format, buffer_bytes), format, format_at,
+                                     s.base + at, buffer_bytes);
     }
     line("loader", refused.empty() ? "loads it" : "refuses it: " + refused);
     return refused.empty();

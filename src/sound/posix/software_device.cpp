@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::uint32_t kLockFromWriteCursor = 0x1;
 constexpr std::uint32_t kLockEntireBuffer = 0x2;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 constexpr std::int32_t kMinVolume = -10000;
 constexpr std::int32_t kMaxPan = 10000;
 
@@ -375,11 +373,12 @@ HResult SoftwareDevice::create_sound_buffer(const BufferDesc& desc, Buffer*& out
     Format f;
     if (!read_format(desc.format, f))
         return kErrInvalidParam;
-    if ((f.tag != kFormatPcm && f.tag != kFormatFloat && f.tag != kFormatExtensible) || f.channels == 0 ||
-        f.block_align == 0 || f.rate < kMinFrequency || f.rate > kMaxFrequency)
-        return kErrBadFormat;
-    if (desc.buffer_bytes < kMinBufferBytes || desc.buffer_bytes > kMaxBufferBytes)
-        return kErrInvalidParam;
+    switch (check_buffer(desc.format, desc.buffer_bytes)) {
+    case BufferCheck::ok: break;
+    case BufferCheck::unreadable:
+    case BufferCheck::size: return kErrInvalidParam;
+    default: return kErrBadFormat;
+    }
 
     const std::uint32_t bytes =
         (desc.buffer_bytes + f.block_align - 1) / f.block_align * static_cast<std::uint32_t>(f.block_align);

@@ -7,17 +7,12 @@
 #pragma once
 
 #include "sound/device.h"
+#include "sound/wave.h"
 
 namespace quorvel::sound {
 
 DeviceFactory& software_factory() noexcept;
 
-// Frequencies a buffer may play at; 0 asks for the format's own rate.
-constexpr std::uint32_t kMinFrequency = 100;
-constexpr std::uint32_t kMaxFrequency = 200000;
-// Sizes a secondary buffer may have.
-constexpr std::uint32_t kMinBufferBytes = 4;
-constexpr std::uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 // How far the write cursor runs ahead of the play cursor while a buffer plays.
 constexpr std::uint32_t kWriteLeadMs = 10;
 

@@ -4,6 +4,7 @@
 // of their own; everything they fill lives in their callers.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -51,6 +52,10 @@ bool read_with(png_structp png, png_infop info, std::FILE* f, Image& out, std::v
             png_error(png, "palette image without a palette");
         for (int i = 0; i < n; ++i)
             out.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
+        png_bytep trans = nullptr;
+        int trans_count = 0;
+        if (png_get_tRNS(png, info, &trans, &trans_count, nullptr) != 0 && trans != nullptr)
+            out.alpha.assign(trans, trans + trans_count);
         png_set_packing(png);
     } else {
         if (depth == 16)
@@ -104,6 +109,9 @@ bool write_with(png_structp png, png_infop info, std::vector<std::uint8_t>& out,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (image.indexed)
         png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    if (image.indexed && !image.alpha.empty())
+        png_set_tRNS(png, info, image.alpha.data(),
+                     static_cast<int>(std::min(image.alpha.size(), image.palette.size())), nullptr);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -155,6 +155,6 @@ bool write_png(const std::string& path, const Image& image, std::string& error)
     return write_file(path, encode_png(image), error);
 }
 
-const char* image_codec_name() noexcept { return "the host's own PNG codec (writes stored deflate blocks)"; }
+const char* image_codec_name() noexcept { return "the host's PNG codec over zlib"; }
 
 }  // namespace quorvel::qvhost::platform
