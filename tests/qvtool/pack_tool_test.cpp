@@ -2,6 +2,7 @@
 // plug-in's reader serves (behind other data too), names it would never find refused,
 // round trips, encrypted members, damaged packs, and names that would leave the output
 // folder, also through a symbolic link.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -306,7 +307,11 @@ TEST_F(PackTool, ExtractNeverWritesThroughALinkInTheOutputFolder)
         // A link in place of the member itself is refused too.
         std::filesystem::remove(dir() / "out" / "lnk");
         std::filesystem::create_symlink("../outside/fine.bin", dir() / "out" / "fine.bin");
-        EXPECT_EQ(run({"pack", "extract", "-C", "out", "p.dpm", "fine.bin"}).status, 1);
+        const ToolRun member = run({"pack", "extract", "-C", "out", "p.dpm", "fine.bin"});
+        // Wine shows a link to a file that does not exist as no file at all, so the Windows
+        // build finds nothing there to refuse; that nothing lands outside holds on both.
+        if (std::getenv("QVTOOL_EMULATOR") == nullptr)
+            EXPECT_EQ(member.status, 1);
         EXPECT_FALSE(exists("outside/fine.bin"));
         std::filesystem::remove_all(dir() / "out");
         std::filesystem::remove_all(dir() / "outside");

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -127,28 +128,43 @@ inline Heard listen(const std::vector<std::int16_t>& stereo, double threshold = 
     // Level and pitch from the inside of the sounding stretch, away from its edges.
     const std::size_t from = first + window, to = last > 2 * window + first ? last - window : last;
     double sum = 0, left = 0, right = 0;
-    std::size_t crossings = 0;
+    std::size_t crossings = 0, pitched = 0;
     bool positive = false;
     bool known = false;
-    for (std::size_t i = from; i < to; ++i) {
-        const double l = stereo[2 * i] / 32768.0, r = stereo[2 * i + 1] / 32768.0, m = (l + r) / 2;
-        sum += m * m;
-        left += l * l;
-        right += r * r;
-        // A little hysteresis, so that noise near zero does not count.
-        if (m > 0.01 || m < -0.01) {
-            const bool now = m > 0;
-            if (known && now != positive)
-                ++crossings;
-            positive = now;
-            known = true;
+    // The pitch counts only windows that sound: a dropout of the sound server under load
+    // would otherwise pass for a lower frequency.
+    for (std::size_t w = from; w < to; w += window) {
+        const std::size_t end = std::min(w + window, to);
+        double window_sum = 0;
+        for (std::size_t i = w; i < end; ++i) {
+            const double m = (stereo[2 * i] + stereo[2 * i + 1]) / 65536.0;
+            window_sum += m * m;
         }
+        const bool sounds = std::sqrt(window_sum / static_cast<double>(end - w)) > threshold;
+        if (!sounds)
+            known = false;
+        for (std::size_t i = w; i < end; ++i) {
+            const double l = stereo[2 * i] / 32768.0, r = stereo[2 * i + 1] / 32768.0, m = (l + r) / 2;
+            sum += m * m;
+            left += l * l;
+            right += r * r;
+            // A little hysteresis, so that noise near zero does not count.
+            if (sounds && (m > 0.01 || m < -0.01)) {
+                const bool now = m > 0;
+                if (known && now != positive)
+                    ++crossings;
+                positive = now;
+                known = true;
+            }
+        }
+        if (sounds)
+            pitched += end - w;
     }
     const double n = to > from ? static_cast<double>(to - from) : 1;
     h.rms = std::sqrt(sum / n);
     h.left_rms = std::sqrt(left / n);
     h.right_rms = std::sqrt(right / n);
-    h.hz = crossings / 2.0 / (n / kMonitorRate);
+    h.hz = pitched > 0 ? crossings / 2.0 / (static_cast<double>(pitched) / kMonitorRate) : 0;
     return h;
 }
 

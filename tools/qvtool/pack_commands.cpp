@@ -1,4 +1,8 @@
 // pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -506,6 +510,18 @@ bool safe_path(const std::string& name)
 
 // The first part of `name` below `dir` that is a symbolic link now ("" when none is):
 // writing through it could land outside `dir`.
+// On Windows a symbolic link or a junction is a reparse point, which the C++ library does
+// not always report as a link.
+bool is_reparse_point([[maybe_unused]] const std::filesystem::path& p)
+{
+#if defined(_WIN32)
+    const DWORD a = GetFileAttributesW(p.wstring().c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    return false;
+#endif
+}
+
 std::string link_on_the_way(const std::filesystem::path& dir, const std::string& name)
 {
     std::filesystem::path at = dir;
@@ -515,8 +531,8 @@ std::string link_on_the_way(const std::filesystem::path& dir, const std::string&
         const auto st = std::filesystem::symlink_status(at, ec);
         if (ec || !std::filesystem::exists(st))
             return "";  // nothing further exists yet: the writer makes plain folders
-        if (std::filesystem::is_symlink(st))
-            return at.string();
+        if (std::filesystem::is_symlink(st) || is_reparse_point(at))
+            return at.generic_string();
     }
     return "";
 }
