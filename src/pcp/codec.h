@@ -1,7 +1,7 @@
 // codec.h -- PCP image streams: the encoder, the decoder and the difference reference position.
 //
 // A stream is a run-length coded picture of W × H one-byte pixels in one of four layouts
-// (codec.cpp describes the bytes). Both directions address pixels through a screen::Plane:
+// (stream.cpp describes the bytes). Both directions address pixels through a screen::Plane:
 // a host screen's plane and its current position, or a packed plane over a slot buffer
 // at (0, 0).
 #pragma once
