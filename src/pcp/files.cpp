@@ -16,7 +16,7 @@
 #include "pack/pack.h"
 #include "pcp/container.h"
 #include "pcp/reasons.h"
-#include "pcp/replace_file.h"
+#include "common/replace_file.h"
 #include "screen/plane.h"
 
 namespace quorvel::pcp {
