@@ -504,6 +504,19 @@ Status check_stream(std::span<const std::uint8_t> stream) noexcept
     return check_stream(stream, facts);
 }
 
+Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts,
+                    std::optional<CheckedStream>& checked) noexcept
+{
+    checked.reset();
+    const Status s = check_stream(stream, facts);
+    if (s != Status::ok)
+        return s;
+    StreamHeader hd;
+    read_header(stream, hd);  // passed just now
+    checked = CheckedStream(stream, hd);
+    return Status::ok;
+}
+
 namespace {
 
 // Draws a stream whose header is hd and whose items have been checked.
@@ -542,13 +555,9 @@ Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const st
     return draw_checked(dst, at, stream, hd);
 }
 
-Status pcp_decode_checked(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept
+void pcp_decode_checked(const screen::Plane& dst, screen::Point at, const CheckedStream& stream) noexcept
 {
-    StreamHeader hd;
-    const Status s = read_header(stream, hd);
-    if (s != Status::ok)
-        return s;
-    return draw_checked(dst, at, stream, hd);
+    draw_checked(dst, at, stream.bytes(), stream.header());
 }
 
 }  // namespace quorvel::pcp

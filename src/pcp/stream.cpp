@@ -105,6 +105,29 @@ Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out, std:
     return Status::ok;
 }
 
+Status header_size(std::span<const std::uint8_t> stream, std::int32_t& width, std::int32_t& height,
+                   std::size_t* at) noexcept
+{
+    ByteCursor in(stream);
+    if (!in.need(kHeaderBytes)) {
+        if (at != nullptr)
+            *at = stream.size();
+        return Status::short_header;
+    }
+    in.skip(8);
+    const std::int32_t w = in.i32le();
+    const std::int32_t h = in.i32le();
+    if (at != nullptr)
+        *at = w < 1 ? 8 : 12;
+    if (w < 1 || h < 1)
+        return Status::bad_size;
+    if (std::int64_t{w} * h > kMaxPixels)
+        return Status::too_large;
+    width = w;
+    height = h;
+    return Status::ok;
+}
+
 DecodeBound decode_bound(std::span<const std::uint8_t> head) noexcept
 {
     StreamHeader hd;
