@@ -113,7 +113,7 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
             }
             const std::int64_t lo = std::max<std::int64_t>(0, left);
             const std::int64_t hi = std::min<std::int64_t>(dst.width, left + bw);
-            fill_span(row.fill_row + lo, samples[sx], static_cast<std::size_t>(hi - lo));
+            fill_short<16>(row.fill_row + lo, samples[sx], static_cast<std::size_t>(hi - lo));
             row.add(lo, hi);
         };
 

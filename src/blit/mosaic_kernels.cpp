@@ -65,7 +65,7 @@ void fill_interior(BlockRow& row, std::int64_t at, const std::uint8_t* sample, s
                 continue;
             }
         }
-        fill_span(fill_row + at, c, size);
+        fill_short<16>(fill_row + at, c, size);
     }
     row.add(run, at);
 }

@@ -1,5 +1,5 @@
 // mosaic_kernels.h -- what the mosaic shares with its kernels: the block row on the fill
-// row, the interior blocks, the short spans and the chunk layouts. Internal to src/blit/.
+// row, the interior blocks and the chunk layouts. Internal to src/blit/.
 #pragma once
 
 #include <algorithm>
@@ -8,60 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/short_copy.h"
 #include "common/simd.h"
 #include "screen/plane.h"
 
 namespace quorvel::blit::mosaic_detail {
-
-// Fills n >= 1 bytes; short spans (the blocks of a fine mosaic) with two overlapping
-// word stores, which beat a call to memset.
-inline void fill_span(std::uint8_t* p, std::uint8_t c, std::size_t n) noexcept
-{
-    if (n > 16) {
-        std::memset(p, c, n);
-        return;
-    }
-    const std::uint64_t v8 = 0x0101010101010101u * c;
-    const auto v4 = static_cast<std::uint32_t>(v8);
-    const auto v2 = static_cast<std::uint16_t>(v8);
-    if (n >= 8) {
-        std::memcpy(p, &v8, 8);
-        std::memcpy(p + n - 8, &v8, 8);
-    } else if (n >= 4) {
-        std::memcpy(p, &v4, 4);
-        std::memcpy(p + n - 4, &v4, 4);
-    } else if (n >= 2) {
-        std::memcpy(p, &v2, 2);
-        std::memcpy(p + n - 2, &v2, 2);
-    } else {
-        *p = c;
-    }
-}
-
-// Copies n >= 1 bytes between distinct rows; short runs (between the transparent blocks
-// of a keyed mosaic) with overlapping word moves, which beat a call to memcpy.
-inline void copy_span(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
-{
-    const auto move_pair = [&](auto word) {
-        decltype(word) head, tail;
-        std::memcpy(&head, from, sizeof word);
-        std::memcpy(&tail, from + n - sizeof word, sizeof word);
-        std::memcpy(to, &head, sizeof word);
-        std::memcpy(to + n - sizeof word, &tail, sizeof word);
-    };
-    if (n > 32)
-        std::memcpy(to, from, n);
-    else if (n >= 16)
-        move_pair(std::array<std::uint64_t, 2>{});
-    else if (n >= 8)
-        move_pair(std::uint64_t{});
-    else if (n >= 4)
-        move_pair(std::uint32_t{});
-    else if (n >= 2)
-        move_pair(std::uint16_t{});
-    else
-        *to = *from;
-}
 
 inline std::int64_t floor_div(std::int64_t a, std::int64_t b) noexcept  // b > 0
 {
@@ -99,7 +50,7 @@ struct BlockRow {
         const auto n = static_cast<std::size_t>(run_hi - run_lo);
         for (std::int32_t r = r0; r < r1; ++r)
             if (r != f)
-                copy_span(dst.row(r) + run_lo, fill_row + run_lo, n);
+                copy_short(dst.row(r) + run_lo, fill_row + run_lo, n);
         run_lo = run_hi = 0;
     }
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/byte_cursor.h"
+#include "common/short_copy.h"
 #include "common/simd.h"
 #include "pcp/codec_detail.h"
 
@@ -121,60 +122,8 @@ Status walk(std::span<const std::uint8_t> s, const StreamHeader& hd, Sink& sink)
     return walk(s, hd, sink, at);
 }
 
-// Pixel sources for the drawing sinks.
-// Items are mostly short, so copies and fills of up to 32 bytes are done inline, as two
-// overlapping moves of a fixed size, rather than through a call.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
-{
-    if (n > 32) {
-        std::memcpy(to, from, n);
-    } else if (n >= 16) {
-        std::uint8_t a[16], b[16];
-        std::memcpy(a, from, 16);
-        std::memcpy(b, from + n - 16, 16);
-        std::memcpy(to, a, 16);
-        std::memcpy(to + n - 16, b, 16);
-    } else if (n >= 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, from, 8);
-        std::memcpy(&b, from + n - 8, 8);
-        std::memcpy(to, &a, 8);
-        std::memcpy(to + n - 8, &b, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, from, 4);
-        std::memcpy(&b, from + n - 4, 4);
-        std::memcpy(to, &a, 4);
-        std::memcpy(to + n - 4, &b, 4);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
-    }
-}
-
-void fill_bytes(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
-{
-    if (n > 32) {
-        std::memset(to, v, n);
-        return;
-    }
-    const std::uint64_t word = 0x0101010101010101ull * v;
-    if (n >= 8) {
-        for (std::size_t k = 0; k + 8 < n; k += 8)
-            std::memcpy(to + k, &word, 8);
-        std::memcpy(to + n - 8, &word, 8);
-    } else if (n >= 4) {
-        const auto half = static_cast<std::uint32_t>(word);
-        std::memcpy(to, &half, 4);
-        std::memcpy(to + n - 4, &half, 4);
-    } else if (n > 0) {
-        to[0] = v;
-        to[n / 2] = v;
-        to[n - 1] = v;
-    }
-}
-
+// Pixel sources for the drawing sinks. Items are mostly short, so copies and fills of up
+// to 32 bytes are done inline.
 // Copies and fills in whole 16-byte blocks, at least two of them, for buffers that have
 // room behind the bytes that count: they write max(32, n rounded up to 16) bytes at `to`
 // (and read as many at `from`), so that up to 32 bytes beyond n change.
@@ -200,13 +149,13 @@ void fill_blocks(std::uint8_t* to, std::uint8_t v, std::size_t n) noexcept
 
 struct RepeatSource {
     std::uint8_t v;
-    void copy(std::uint8_t* to, std::size_t, std::size_t n) const noexcept { fill_bytes(to, v, n); }
+    void copy(std::uint8_t* to, std::size_t, std::size_t n) const noexcept { fill_short(to, v, n); }
     std::uint8_t at(std::size_t) const noexcept { return v; }
 };
 
 struct LiteralSource {
     const std::uint8_t* p;
-    void copy(std::uint8_t* to, std::size_t from, std::size_t n) const noexcept { copy_bytes(to, p + from, n); }
+    void copy(std::uint8_t* to, std::size_t from, std::size_t n) const noexcept { copy_short(to, p + from, n); }
     std::uint8_t at(std::size_t i) const noexcept { return p[i]; }
 };
 
@@ -415,7 +364,7 @@ public:
             if (static_cast<std::size_t>(stream_end_ - p) >= piece + kBlockSlack)
                 copy_blocks(pixels_ + off_, p, piece);
             else
-                copy_bytes(pixels_ + off_, p, piece);
+                copy_short(pixels_ + off_, p, piece);
             mark(piece, 0xFF);
             p += piece;
             count -= piece;
