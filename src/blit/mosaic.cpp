@@ -2,7 +2,7 @@
 //
 // Like the rectangle copies, the mosaic clips once and then runs loops without bounds
 // tests. Where the bytes read and the bytes written cannot overlap, a block row's middle
-// goes in 16- or 32-byte chunks of block colours (mosaic_kernels.cpp), with the rest block
+// goes in 16- or 32-byte chunks of block colours (mosaic_kernels.h), with the rest block
 // by block, onto one row that is then copied down; where they may overlap, the result is
 // what the defined order gives: rows from the top, left to right, each pixel read and then
 // written at once.
