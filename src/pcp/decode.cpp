@@ -1,5 +1,7 @@
 // decode.cpp -- the PCP decoder: checks a stream's items, then draws them (stream.cpp
 // describes the bytes and the checks).
+#include "pcp/codec.h"
+
 #include <algorithm>
 #include <cstring>
 

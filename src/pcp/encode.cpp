@@ -1,5 +1,7 @@
 // encode.cpp -- the PCP encoder: scans an area in one of the four layouts and writes its
 // stream (stream.cpp describes the bytes).
+#include "pcp/codec.h"
+
 #include <cstring>
 
 #include "common/byte_cursor.h"

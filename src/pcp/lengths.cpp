@@ -1,5 +1,7 @@
 // lengths.cpp -- the lengths of an area's streams in all four layouts, counted without
 // writing a stream.
+#include "pcp/codec.h"
+
 #include <bit>
 
 #include "common/simd.h"

@@ -33,6 +33,8 @@
 // The savers' lengths of all four layouts are counted without encoding (stream_lengths,
 // lengths.cpp):
 // a length follows from how many scan positions end seven equal bits in a row.
+#include "pcp/codec.h"
+
 #include <algorithm>
 
 #include "common/byte_cursor.h"
