@@ -36,6 +36,7 @@
 
 #include "common/copy.h"
 #include "common/memory.h"
+#include "common/short_copy.h"
 #include "common/simd.h"
 
 namespace quorvel::bank {
@@ -114,16 +115,8 @@ template <Simd L>
         for (std::size_t i = 0; i + 16 < n; i += 16)
             copy16<L>(to + i, from + i);
         copy16<L>(to + n - 16, from + n - 16);
-    } else if (n >= 4) {
-        const std::size_t half = n >= 8 ? 8 : 4;
-        std::uint8_t head[8], tail[8];
-        std::memcpy(head, from, half);
-        std::memcpy(tail, from + n - half, half);
-        std::memcpy(to, head, half);
-        std::memcpy(to + n - half, tail, half);
     } else {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
+        copy_short(to, from, n);
     }
 }
 

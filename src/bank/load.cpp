@@ -10,11 +10,11 @@
 #include "bank/load.h"
 
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "bank/bank.h"
 #include "bank/compress.h"
-#include "common/byte_cursor.h"
 #include "common/trace.h"
 #include "pack/pack.h"
 #include "pcp/codec.h"
@@ -30,6 +30,7 @@ struct Image {
     std::int32_t width = 0;
     std::int32_t height = 0;
     bool sets_every_pixel = false;  // a fill layout: decoding covers the whole picture
+    std::optional<pcp::CheckedStream> stream;  // the items to draw; none for a tag of no layout
 };
 
 // Checks a stream read whole and says why it cannot be loaded. A tag in the accepted
@@ -40,25 +41,24 @@ pcp::Status check_image(std::span<const std::uint8_t> stream, Image& out, pcp::S
     pcp::StreamHeader hd;
     const pcp::Status s = pcp::read_header(stream, hd, &facts.at);
     if (s == pcp::Status::ok) {
-        const pcp::Status body = pcp::check_stream(stream, facts);
+        const pcp::Status body = pcp::check_stream(stream, facts, out.stream);
         if (body != pcp::Status::ok)
             return body;
-        out = {hd.width, hd.height, hd.layout == pcp::Layout::rows_fill || hd.layout == pcp::Layout::columns_fill};
+        out.width = hd.width;
+        out.height = hd.height;
+        out.sets_every_pixel = hd.layout == pcp::Layout::rows_fill || hd.layout == pcp::Layout::columns_fill;
         return pcp::Status::ok;
     }
     if (s != pcp::Status::unknown_tag)
         return s;
-    // read_header checks the tag after the header's length, so all 19 bytes are there.
-    ByteCursor in(stream);
-    in.skip(8);
-    const std::int32_t width = in.i32le();
-    const std::int32_t height = in.i32le();
-    facts.at = width < 1 ? 8 : 12;
-    if (!in.ok() || width < 1 || height < 1)
-        return pcp::Status::bad_size;
-    if (std::int64_t{width} * height > pcp::kMaxPixels)
-        return pcp::Status::too_large;
-    out = {width, height, false};
+    std::int32_t width = 0, height = 0;
+    const pcp::Status size = pcp::header_size(stream, width, height, &facts.at);
+    if (size != pcp::Status::ok)
+        return size;
+    out.width = width;
+    out.height = height;
+    out.sets_every_pixel = false;
+    out.stream.reset();
     return pcp::Status::ok;
 }
 
@@ -93,8 +93,8 @@ void note_bad_slot(std::int32_t n) noexcept
         trace::note("slot %d is outside 0..%d, nothing loaded", static_cast<int>(n), static_cast<int>(kSlotCount - 1));
 }
 
-// Makes slot n from a checked stream over base slot `base` and returns the status.
-std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffer& stream, const Image& image) noexcept
+// Makes slot n from a checked image over base slot `base` and returns the status.
+std::int32_t fill_slot(std::int32_t n, std::int32_t base, const Image& image) noexcept
 {
     std::uint8_t* buffer = remake_slot(n, image.width, image.height, false);
     if (buffer == nullptr) {
@@ -113,7 +113,8 @@ std::int32_t fill_slot(std::int32_t n, std::int32_t base, const pcp::StreamBuffe
             std::memset(buffer, 0, plain_bytes(*slot_at(n)));
         copy_slot_pixels(base, n);
     }
-    pcp::pcp_decode_checked(slot_plane(*slot_at(n)), {0, 0}, stream.bytes());  // check_image() passed it
+    if (image.stream)
+        pcp::pcp_decode_checked(slot_plane(*slot_at(n)), {0, 0}, *image.stream);
     return 0;
 }
 
@@ -139,7 +140,7 @@ std::int32_t load_pcp_slot(std::int32_t n, const char* name, std::int32_t base, 
     case Read::loaded:
         break;
     }
-    return fill_slot(n, base, stream, image);
+    return fill_slot(n, base, image);
 }
 
 std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t member, std::int32_t base) noexcept
@@ -183,7 +184,7 @@ std::int32_t load_container_slot(std::int32_t n, const char* name, std::int32_t 
     case Read::loaded:
         break;
     }
-    return fill_slot(n, base, stream, image);
+    return fill_slot(n, base, image);
 }
 
 }  // namespace quorvel::bank

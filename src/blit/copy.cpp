@@ -1,4 +1,5 @@
-// copy.cpp -- screen selection, the copy rectangle and the three rectangle copies.
+// copy.cpp -- screen selection, the copy rectangle, the three rectangle copies and the
+// wrap-around copy.
 //
 // Every copy clips once, then runs loops without bounds tests. When the bytes read and
 // the bytes written cannot overlap, the order of reads and writes does not matter and
@@ -7,14 +8,19 @@
 // rows from the top, left to right, each unit or pixel read and then written at once.
 #include "blit/copy.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "blit/keyed_row.h"
 #include "blit/state.h"
+#include "common/copy.h"
+#include "common/simd.h"
+#include "common/wrap.h"
 
 namespace quorvel::blit {
 
 using screen::Plane;
+using screen::Point;
 using screen::Transfer;
 
 void select_source(const HostScreen* screen) noexcept { state().source = screen; }
@@ -112,6 +118,63 @@ void gcopy2e(std::int32_t key) noexcept
     // gcopy2 already clips both sides, so within gcopy2's limits the two agree and
     // beyond them both stay on the screens.
     gcopy2(key);
+}
+
+void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx, std::int32_t ly,
+               std::int32_t sx, std::int32_t sy) noexcept
+{
+    const std::int32_t dx = wrap_sub(lx, window.x), dy = wrap_sub(ly, window.y);
+    const std::int32_t rest_w = wrap_sub(kWrapWidth, dx), rest_h = wrap_sub(kWrapHeight, dy);
+    const std::int32_t right_x = wrap_add(sx, rest_w), bottom_y = wrap_add(sy, rest_h);
+    // The source area's top-left part into the window's bottom-right part, then its
+    // bottom strip to the top, its right strip to the left and its corner to the corner.
+    Transfer strips[4];
+    int count = 0;
+    strips[count++] = {sx, sy, lx, ly, rest_w, rest_h};
+    if (dy > 0)
+        strips[count++] = {sx, bottom_y, lx, window.y, rest_w, dy};
+    if (dx > 0)
+        strips[count++] = {right_x, sy, window.x, ly, dx, rest_h};
+    if (dx > 0 && dy > 0)
+        strips[count++] = {right_x, bottom_y, window.x, window.y, dx, dy};
+
+    if (src.empty() || dst.empty())
+        return;
+    if (screen::share_bytes(src, dst)) {
+        for (int i = 0; i < count; ++i)
+            unit_copy(src, dst, strips[i]);
+        return;
+    }
+    // The strips cannot change what they read: each target row is done at once, strip by
+    // strip in the order above (so that where strips outside the window's limits meet,
+    // the later one still wins), every strip's part of the row as one block.
+    Transfer clipped[4];
+    int n = 0;
+    std::int32_t first_row = dst.height, end_row = 0;
+    for (int i = 0; i < count; ++i) {
+        Transfer c = strips[i];
+        c.w = c.w / 4 * 4;  // whole units only
+        if (!screen::clip_transfer(src, dst, c))
+            continue;
+        clipped[n++] = c;
+        first_row = std::min(first_row, c.dy);
+        end_row = std::max(end_row, c.dy + c.h);
+    }
+    // Rows from the bottom up, the order in which they lie in memory.
+    const RowCopy copy = row_copy(simd_level());
+    for (std::int32_t r = end_row - 1; r >= first_row; --r)
+        for (int i = 0; i < n; ++i) {
+            const Transfer& c = clipped[i];
+            if (r >= c.dy && r < c.dy + c.h)
+                copy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
+        }
+}
+
+void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept
+{
+    const BlitState& s = state();
+    const screen::Screen target = screen::host_screen(s.target, 1);
+    wrap_copy(screen::host_plane(s.source, 1), target.plane, target.cursor, lx, ly, sx, sy);
 }
 
 }  // namespace quorvel::blit

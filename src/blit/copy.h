@@ -1,4 +1,5 @@
-// copy.h -- screen selection, the copy rectangle and the three rectangle copies.
+// copy.h -- screen selection, the copy rectangle, the three rectangle copies and the
+// wrap-around copy.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include "screen/plane.h"
 
 namespace quorvel::blit {
+
+// The side of the window that the wrap-around copy fills.
+inline constexpr std::int32_t kWrapWidth = 640;
+inline constexpr std::int32_t kWrapHeight = 480;
 
 void select_source(const HostScreen* screen) noexcept;
 void select_target(const HostScreen* screen) noexcept;
@@ -32,5 +37,15 @@ void unit_copy(const screen::Plane& src, const screen::Plane& dst, screen::Trans
 // The keyed pixel copy shared with other effects; same clipping as unit_copy.
 void keyed_copy(const screen::Plane& src, const screen::Plane& dst, screen::Transfer t,
                 std::int32_t key) noexcept;
+
+// The wrap-around copy: the 640 × 480 source area at (sx, sy), shifted so that its
+// top-left lands at (lx, ly) within the 640 × 480 window at `window` on dst, with what
+// passes the window's right and bottom edges coming back at its left and top. Four unit
+// copies, each clipped to both planes.
+void wrap_copy(const screen::Plane& src, const screen::Plane& dst, screen::Point window, std::int32_t lx,
+               std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
+
+// The wrap-around copy on the selected screens, into the window at the target's position.
+void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
 
 }  // namespace quorvel::blit

@@ -1,4 +1,4 @@
-// pattern.h -- checkerboard copies and fills, mosaic, block fill and the wrap-around copy.
+// pattern.h -- checkerboard copies and fills (checkerboard.cpp), mosaic and block fill (mosaic.cpp).
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,6 @@
 #include "screen/plane.h"
 
 namespace quorvel::blit {
-
-// The side of the window that the wrap-around copy fills.
-inline constexpr std::int32_t kWrapWidth = 640;
-inline constexpr std::int32_t kWrapHeight = 480;
 
 // Copies every other pixel of the t.w × t.h rectangle from (t.sx, t.sy) on src to
 // (t.dx, t.dy) on dst: row v copies the column offsets u with u mod 2 = v mod 2 and
@@ -36,18 +32,10 @@ void block_fill(const screen::Plane& dst, std::int32_t x, std::int32_t y, std::i
 void mosaic(const screen::Plane& src, screen::Point from, const screen::Plane& dst, screen::Point to,
             std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept;
 
-// The wrap-around copy: the 640 × 480 source area at (sx, sy), shifted so that its
-// top-left lands at (lx, ly) within the 640 × 480 window at `window` on dst, with what
-// passes the window's right and bottom edges coming back at its left and top. Four unit
-// copies, each clipped to both planes.
-void wrap_copy(const screen::Plane& src, const screen::Plane& dst, screen::Point window, std::int32_t lx,
-               std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
-
 // The operations on the selected screens (and, for mesh_box, on the screen given).
 void meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept;
 void meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
 void mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
 void mozcopy(std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept;
-void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
 
 }  // namespace quorvel::blit

@@ -273,7 +273,7 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
     // The position advances before each sample: the first visible column samples one step
     // further along the row than its number.
     const auto advance = static_cast<std::int32_t>(out.cols.lo + 1);
-    Turn turn(src, win, step_xx, step_yx, fill, key, !share_memory(src, dst.plane));
+    Turn turn(src, win, step_xx, step_yx, fill, key, !screen::share_bytes(src, dst.plane));
     for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const auto row = static_cast<std::int32_t>(v);
         const std::int32_t x8 = wrap_add(wrap_add(rx, wrap_mul(row, step_xy)), wrap_mul(advance, step_xx));

@@ -145,14 +145,6 @@ inline bool visible_part(const screen::Screen& s, std::int32_t w, std::int32_t h
     return !out.rows.empty() && !out.cols.empty();
 }
 
-// True when the two planes share bytes of memory, so that drawing on one may change what
-// is read from the other.
-inline bool share_memory(const screen::Plane& a, const screen::Plane& b) noexcept
-{
-    const auto a0 = reinterpret_cast<std::uintptr_t>(a.pixels), b0 = reinterpret_cast<std::uintptr_t>(b.pixels);
-    return a0 < b0 + b.size_bytes() && b0 < a0 + a.size_bytes();
-}
-
 // The low 8 bits of a fill colour, written over columns [from, to) of a target row.
 inline void fill_columns(std::uint8_t* row, std::int64_t from, std::int64_t to, std::int32_t fill) noexcept
 {

@@ -122,7 +122,7 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     const std::int64_t count = out.width();
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
-    const bool separate = !share_memory(src, dst.plane);
+    const bool separate = !screen::share_bytes(src, dst.plane);
     RowSampling sampling(src.width, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;

@@ -1,13 +1,14 @@
 // codec.h -- PCP image streams: the encoder, the decoder and the difference reference position.
 //
 // A stream is a run-length coded picture of W × H one-byte pixels in one of four layouts
-// (codec.cpp describes the bytes). Both directions address pixels through a screen::Plane:
+// (stream.cpp describes the bytes). Both directions address pixels through a screen::Plane:
 // a host screen's plane and its current position, or a packed plane over a slot buffer
 // at (0, 0).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "screen/plane.h"
@@ -62,6 +63,13 @@ bool layout_of_tag(std::uint32_t tag, Layout& out) noexcept;
 // stream's size when it is shorter than a header).
 Status read_header(std::span<const std::uint8_t> stream, StreamHeader& out, std::size_t* at = nullptr) noexcept;
 
+// Reads W and H from the header whatever its tag, with the size checks read_header makes,
+// for a loader that sizes a picture by a header whose layout it does not draw. For a
+// refused size, `at` (when given) receives 8 for a width below 1 and 12 otherwise (the
+// stream's size when it is shorter than a header).
+Status header_size(std::span<const std::uint8_t> stream, std::int32_t& width, std::int32_t& height,
+                   std::size_t* at = nullptr) noexcept;
+
 // What the check of a stream found.
 struct StreamFacts {
     std::size_t records = 0;     // run records the picture uses
@@ -89,9 +97,33 @@ struct DecodeBound {
 
 DecodeBound decode_bound(std::span<const std::uint8_t> head) noexcept;
 
+// A stream that check_stream() has passed, with its header. Only the check makes one, and
+// pcp_decode_checked takes nothing else, so no stream is drawn unchecked. It refers to the
+// bytes it was made from, which must stay as they are while it is in use.
+class CheckedStream {
+public:
+    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+    const StreamHeader& header() const noexcept { return header_; }
+
+private:
+    CheckedStream(std::span<const std::uint8_t> bytes, const StreamHeader& header) noexcept
+        : bytes_(bytes), header_(header)
+    {
+    }
+    friend Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts,
+                               std::optional<CheckedStream>& checked) noexcept;
+
+    std::span<const std::uint8_t> bytes_;
+    StreamHeader header_;
+};
+
 // Checks the whole stream as pcp_decode would before drawing: header, chain and runs.
+// The third form hands a sound stream back as a CheckedStream (and leaves `checked`
+// empty for a refused one).
 Status check_stream(std::span<const std::uint8_t> stream) noexcept;
 Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) noexcept;
+Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts,
+                    std::optional<CheckedStream>& checked) noexcept;
 
 // Draws the stream onto `dst` with the image's top-left pixel at `at`. The stream is
 // checked first and nothing is drawn unless it is sound. Pixels that fall off the plane
@@ -99,9 +131,9 @@ Status check_stream(std::span<const std::uint8_t> stream, StreamFacts& facts) no
 // item the picture needs are ignored, and so is the length field.
 Status pcp_decode(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept;
 
-// As pcp_decode, for a stream that check_stream() has passed and that has not changed
-// since: it is drawn without being checked again. Never hand it a stream unchecked.
-Status pcp_decode_checked(const screen::Plane& dst, screen::Point at, std::span<const std::uint8_t> stream) noexcept;
+// As pcp_decode, for a stream that check_stream() has passed: it is drawn without being
+// checked again.
+void pcp_decode_checked(const screen::Plane& dst, screen::Point at, const CheckedStream& stream) noexcept;
 
 // One area's pixels as the encoder reads them: a plane and the area's top-left pixel.
 struct AreaView {

@@ -13,10 +13,10 @@
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
+#include "common/replace_file.h"
 #include "pack/pack.h"
 #include "pcp/container.h"
 #include "pcp/reasons.h"
-#include "pcp/replace_file.h"
 #include "screen/plane.h"
 
 namespace quorvel::pcp {
@@ -52,14 +52,15 @@ std::int32_t draw_stream(const HostScreen* screen, pack::NamedFile& file, Subjec
     // A refused stream draws nothing; the script is not told (the status stays 0). The
     // check is the one pcp_decode makes, kept apart to tell the trace where it failed.
     StreamFacts facts;
-    const Status checked = check_stream(stream.bytes(), facts);
-    if (checked != Status::ok) {
-        note_stream(what, checked, facts, stream.bytes().size(), "nothing drawn");
+    std::optional<CheckedStream> checked;
+    const Status status = check_stream(stream.bytes(), facts, checked);
+    if (status != Status::ok) {
+        note_stream(what, status, facts, stream.bytes().size(), "nothing drawn");
         return 0;
     }
     if (s.plane.empty())
         note_no_plane(what, screen);
-    pcp_decode_checked(s.plane, s.cursor, stream.bytes());
+    pcp_decode_checked(s.plane, s.cursor, *checked);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // exports_blit_pattern.cpp -- the checkerboard, mosaic and wrap-around operations as the host calls them.
+#include "blit/copy.h"
 #include "blit/pattern.h"
 #include "plugin/boundary.h"
 #include "plugin/transfer_trace.h"

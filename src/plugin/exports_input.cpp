@@ -2,8 +2,8 @@
 // calls them.
 #include "input/joystick.h"
 #include "input/ticks.h"
-#include "input/version.h"
 #include "plugin/boundary.h"
+#include "plugin/version_text.h"
 
 using namespace quorvel::plugin;
 namespace input = quorvel::input;
@@ -43,7 +43,7 @@ int32_t QV_CALL zuvo_counter(QvSlot, QvSlot, QvSlot, QvSlot)
 
 int32_t QV_CALL zuvo_GetZuvoVER(QvSlot, QvSlot, QvSlot, QvSlot buffer)
 {
-    input::copy_version_text(as_var(buffer));
+    copy_version_text(as_var(buffer));
     return 0;
 }
 

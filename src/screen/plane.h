@@ -106,6 +106,20 @@ bool clip_area(const Plane& plane, std::int32_t& x, std::int32_t& y, std::int32_
 // copies and the exact pixel-by-pixel order.
 bool transfer_overlaps(const Plane& src, const Plane& dst, const Transfer& t) noexcept;
 
+// True when the two pixel arrays share a byte, so that drawing on one may change what is
+// read from the other (whatever parts of them an operation touches).
+inline bool share_bytes(const Plane& a, const Plane& b) noexcept
+{
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a.pixels), b0 = reinterpret_cast<std::uintptr_t>(b.pixels);
+    return a0 < b0 + b.size_bytes() && b0 < a0 + a.size_bytes();
+}
+
+// True when the two views are one: the same pixels, size and row stride.
+inline bool same_view(const Plane& a, const Plane& b) noexcept
+{
+    return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.stride == b.stride;
+}
+
 // Copies a transfer that clip_transfer() has fitted, between planes of one depth whose
 // bytes do not overlap: as one block when the rows follow each other without gaps on both
 // sides (the block starts at the bottom row), else row by row.

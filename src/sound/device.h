@@ -119,10 +119,14 @@ protected:
     ~Device() = default;
 };
 
-// DirectSoundCreate: opens the default playback device.
+// Milliseconds of a clock that runs on by itself; its 32 bits wrap around.
+using ClockFn = std::uint32_t (*)() noexcept;
+
+// DirectSoundCreate: opens the default playback device. A device that keeps time itself
+// (the software device) runs on `clock`; one with a clock of its own ignores it.
 class DeviceFactory {
 public:
-    virtual HResult create(Device*& out) noexcept = 0;
+    virtual HResult create(Device*& out, ClockFn clock) noexcept = 0;
 
 protected:
     ~DeviceFactory() = default;

@@ -158,14 +158,6 @@ void fill_region(const LockedRegion& region, std::span<const std::uint8_t> sampl
 
 SoundState& state() noexcept { return g_state; }
 
-std::uint32_t now_ms() noexcept
-{
-    // The software device plays on the same tick count as the timing operations.
-    if (g_state.clock != nullptr)
-        return g_state.clock();
-    return input::ticks_now();
-}
-
 void reset_state() noexcept
 {
     close_device();
@@ -195,8 +187,10 @@ std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels,
     g_state.device.primary = nullptr;
 
     DeviceFactory& factory = g_state.factory != nullptr ? *g_state.factory : platform_factory();
+    // A device that keeps time itself plays on the same tick count as the timing operations.
+    const ClockFn clock = g_state.clock != nullptr ? g_state.clock : input::ticks_now;
     Device* device = nullptr;
-    if (factory.create(device) != kOk || device == nullptr)
+    if (factory.create(device, clock) != kOk || device == nullptr)
         return 1;
     g_state.device.device = device;
 

@@ -24,14 +24,11 @@ struct SoundSlot {
     Buffer* buffer = nullptr;    // owned: emptying the slot releases it
 };
 
-// Milliseconds of a clock that runs on by itself; its 32 bits wrap around.
-using ClockFn = std::uint32_t (*)() noexcept;
-
 struct SoundState {
     SoundDevice device;
     SoundSlot slots[kSlotCount];
     DeviceFactory* factory = nullptr;  // the device zuvo_dsinit opens; null: the platform's
-    ClockFn clock = nullptr;           // the software device's clock; null: the tick count
+    ClockFn clock = nullptr;           // the clock handed to the device; null: the tick count
 };
 
 SoundState& state() noexcept;
@@ -39,9 +36,6 @@ SoundState& state() noexcept;
 // Closes whatever is open (every slot emptied, the device released) and puts the state
 // back as it is at load, backend and clock included.
 void reset_state() noexcept;
-
-// The clock the software device reads.
-std::uint32_t now_ms() noexcept;
 
 // zuvo_dsinit: opens the device for `window` (null: no window, which fails as the
 // cooperative level fails). A negative rate asks for the normal level and no primary

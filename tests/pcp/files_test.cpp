@@ -11,12 +11,12 @@
 #include "bank/bank.h"
 #include "cases/pcp_cases.h"
 #include "common/memory.h"
+#include "common/replace_file.h"
 #include "pack/pack.h"
 #include "pcp/codec.h"
 #include "pcp/container.h"
 #include "pcp/container_writer.h"
 #include "pcp/files.h"
-#include "pcp/replace_file.h"
 #include "support/call_script.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
@@ -277,13 +277,13 @@ TEST_F(PcpFileOps, AFailedWriteKeepsWhatStoodThereAndLeavesNoPartialFile)
 
 TEST_F(PcpFileOps, ReplaceFileLeavesNoScratchFileBehind)
 {
-    ASSERT_TRUE(pcp::replace_file("a.bin", std::vector<std::uint8_t>{1, 2, 3}));
-    ASSERT_TRUE(pcp::replace_file("a.bin", std::vector<std::uint8_t>{4}));
+    ASSERT_TRUE(replace_file("a.bin", std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(replace_file("a.bin", std::vector<std::uint8_t>{4}));
     EXPECT_EQ(to_hex(dir_.read("a.bin")), "04");
-    ASSERT_TRUE(pcp::replace_file("empty.bin", {}));
+    ASSERT_TRUE(replace_file("empty.bin", {}));
     EXPECT_EQ(dir_.read("empty.bin").size(), 0u);
-    EXPECT_FALSE(pcp::replace_file("no/such/folder/a.bin", std::vector<std::uint8_t>{1}));
-    EXPECT_FALSE(pcp::replace_file(std::string(5000, 'x').c_str(), std::vector<std::uint8_t>{1}));
+    EXPECT_FALSE(replace_file("no/such/folder/a.bin", std::vector<std::uint8_t>{1}));
+    EXPECT_FALSE(replace_file(std::string(5000, 'x').c_str(), std::vector<std::uint8_t>{1}));
     EXPECT_EQ(listing(dir_), (std::vector<std::string>{"a.bin", "empty.bin"}));
 }
 

@@ -334,7 +334,7 @@ ScriptedSound::Buffer* ScriptedSound::new_buffer(std::uint32_t flags, std::share
     return buffers_.back().get();
 }
 
-HResult ScriptedSound::create(sound::Device*& out) noexcept
+HResult ScriptedSound::create(sound::Device*& out, sound::ClockFn) noexcept
 {
     out = nullptr;
     const HResult hr = outcome("create");

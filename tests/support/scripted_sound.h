@@ -69,7 +69,7 @@ public:
     bool take_null(const std::string& call);
     void record(std::string line) { lines_.push_back(std::move(line)); }
 
-    sound::HResult create(sound::Device*& out) noexcept override;
+    sound::HResult create(sound::Device*& out, sound::ClockFn clock) noexcept override;
 
     class Device;
     class Buffer;

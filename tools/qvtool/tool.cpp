@@ -21,7 +21,7 @@
 #include "files.h"
 #include "art_files.h"
 #include "png_codec.h"
-#include "pcp/replace_file.h"
+#include "common/replace_file.h"
 
 namespace quorvel::qvtool {
 
@@ -224,7 +224,7 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes)
     if (std::filesystem::is_directory(path, ec))
         fail(path + ": cannot write it: it is a folder");
     errno = 0;
-    if (!pcp::replace_file(path.c_str(), bytes)) {
+    if (!replace_file(path.c_str(), bytes)) {
         const int err = errno;
         fail(path + ": cannot write it" + (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
     }

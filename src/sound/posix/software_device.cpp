@@ -1,5 +1,5 @@
 // software_device.cpp -- the sound device in memory: buffers, formats, controls and a
-// play cursor that runs on the sound state's millisecond clock.
+// play cursor that runs on the millisecond clock it is handed when it opens.
 //
 // The cursor counts whole sample frames; the milliseconds times frequency that do not yet
 // make a frame are carried over, so that many short reads advance it exactly as one long
@@ -12,7 +12,6 @@
 
 #include "common/byte_cursor.h"
 #include "sound/allocation.h"
-#include "sound/sound.h"
 
 namespace quorvel::sound {
 namespace {
@@ -100,6 +99,8 @@ private:
 
 class SoftwareDevice final : public Device {
 public:
+    explicit SoftwareDevice(ClockFn clock) noexcept : clock_(clock) {}
+
     HResult set_cooperative_level(void* window, std::uint32_t level) noexcept override;
     HResult set_speaker_config(std::uint32_t config) noexcept override;
     HResult create_sound_buffer(const BufferDesc& desc, Buffer*& out) noexcept override;
@@ -113,8 +114,10 @@ public:
             destroy_object(this);
     }
     std::uint32_t level() const noexcept { return level_; }
+    std::uint32_t now_ms() const noexcept { return clock_(); }
 
 private:
+    ClockFn clock_;
     int refs_ = 1;  // the caller's reference, and one per live buffer
     std::uint32_t level_ = 0;
     std::uint32_t speakers_ = 0;
@@ -122,7 +125,7 @@ private:
 
 SoftwareBuffer::SoftwareBuffer(SoftwareDevice* device, std::uint32_t flags, const Format& format,
                                SampleStore* store) noexcept
-    : device_(device), flags_(flags), format_(format), store_(store), frequency_(format.rate), last_ms_(now_ms())
+    : device_(device), flags_(flags), format_(format), store_(store), frequency_(format.rate), last_ms_(device->now_ms())
 {
     device_->hold();
 }
@@ -146,7 +149,7 @@ std::uint32_t SoftwareBuffer::play_bytes() const noexcept
 
 void SoftwareBuffer::advance() noexcept
 {
-    const std::uint32_t now = now_ms();
+    const std::uint32_t now = device_->now_ms();
     const std::uint32_t elapsed = now - last_ms_;  // the clock wraps; the difference does not
     last_ms_ = now;
     const std::uint64_t length = length_frames();
@@ -415,9 +418,9 @@ HResult SoftwareDevice::duplicate_sound_buffer(Buffer* original, Buffer*& out) n
 
 class SoftwareFactory final : public DeviceFactory {
 public:
-    HResult create(Device*& out) noexcept override
+    HResult create(Device*& out, ClockFn clock) noexcept override
     {
-        out = make_object<SoftwareDevice>();
+        out = make_object<SoftwareDevice>(clock);
         return out != nullptr ? kOk : kErrOutOfMemory;
     }
 };

@@ -182,7 +182,7 @@ private:
 
 class DsFactory final : public DeviceFactory {
 public:
-    HResult create(Device*& out) noexcept override
+    HResult create(Device*& out, ClockFn) noexcept override
     {
         out = nullptr;
         IDirectSound* raw = nullptr;

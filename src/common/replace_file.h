@@ -7,7 +7,7 @@
 #include <cstring>
 #include <span>
 
-namespace quorvel::pcp {
+namespace quorvel {
 
 // Writes `bytes` to a new file beside `target` and, once it is written whole, flushed to
 // the disk and closed, moves it over `target` in one step, so that a crash or a power
@@ -48,4 +48,4 @@ inline bool scratch_name(const char* target, unsigned process, unsigned attempt,
     return true;
 }
 
-}  // namespace quorvel::pcp
+}  // namespace quorvel

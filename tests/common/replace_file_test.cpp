@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pcp/files.h"
-#include "pcp/replace_file.h"
+#include "common/replace_file.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
 #include "support/qvx_writer.h"
@@ -34,16 +34,16 @@ std::vector<std::string> names_in(const fs::path& dir)
 
 TEST(ScratchName, IsShortAndInTheTargetsFolder)
 {
-    char out[pcp::kScratchNameBytes];
+    char out[kScratchNameBytes];
     const std::string long_name(255, 'n');
-    ASSERT_TRUE(pcp::scratch_name(("some/folder/" + long_name).c_str(), 0xFFFFFFFFu, 99, out));
+    ASSERT_TRUE(scratch_name(("some/folder/" + long_name).c_str(), 0xFFFFFFFFu, 99, out));
     EXPECT_EQ(std::string(out), "some/folder/.~qvffffffff-99.tmp");
-    ASSERT_TRUE(pcp::scratch_name("plain.pcp", 12, 0, out));
+    ASSERT_TRUE(scratch_name("plain.pcp", 12, 0, out));
     EXPECT_EQ(std::string(out), ".~qvc-0.tmp");
-    ASSERT_TRUE(pcp::scratch_name("/abs.pcp", 1, 1, out));
+    ASSERT_TRUE(scratch_name("/abs.pcp", 1, 1, out));
     EXPECT_EQ(std::string(out), "/.~qv1-1.tmp");
-    EXPECT_FALSE(pcp::scratch_name("", 1, 1, out));
-    EXPECT_FALSE(pcp::scratch_name(std::string(pcp::kMaxTargetPath + 1, 'x').c_str(), 1, 1, out));
+    EXPECT_FALSE(scratch_name("", 1, 1, out));
+    EXPECT_FALSE(scratch_name(std::string(kMaxTargetPath + 1, 'x').c_str(), 1, 1, out));
 }
 
 #if !defined(_WIN32)
@@ -65,9 +65,9 @@ TEST_F(ReplaceFile, TargetsWithTheLongestNameAFolderTakes)
 {
     // 255 bytes: a scratch name made longer than its target would not fit in the folder.
     const std::string name(255, 'n');
-    ASSERT_TRUE(pcp::replace_file(dir_.file(name).c_str(), bytes_));
+    ASSERT_TRUE(replace_file(dir_.file(name).c_str(), bytes_));
     EXPECT_EQ(to_hex(dir_.read(name)), "01 02 03");
-    ASSERT_TRUE(pcp::replace_file(dir_.file(name).c_str(), std::vector<std::uint8_t>{9}));
+    ASSERT_TRUE(replace_file(dir_.file(name).c_str(), std::vector<std::uint8_t>{9}));
     EXPECT_EQ(to_hex(dir_.read(name)), "09");
 
     // The savers write through it: a saved image under such a name. The 4 x 2 pattern
@@ -85,14 +85,14 @@ TEST_F(ReplaceFile, KeepsTheOldFilesPermissions)
     for (const unsigned mode : {0600u, 0640u, 0444u, 0755u, 0604u}) {
         const std::string path = dir_.write("p.bin", {0});
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        ASSERT_TRUE(pcp::replace_file(path.c_str(), bytes_)) << std::oct << mode;
+        ASSERT_TRUE(replace_file(path.c_str(), bytes_)) << std::oct << mode;
         EXPECT_EQ(mode_of(path), mode) << std::oct << mode;
         EXPECT_EQ(to_hex(dir_.read("p.bin")), "01 02 03");
         fs::remove(path);
     }
     // A new file gets what the process's umask leaves of 0666.
     const mode_t mask = ::umask(022);
-    ASSERT_TRUE(pcp::replace_file(dir_.file("new.bin").c_str(), bytes_));
+    ASSERT_TRUE(replace_file(dir_.file("new.bin").c_str(), bytes_));
     ::umask(mask);
     EXPECT_EQ(mode_of(dir_.file("new.bin")), 0644u);
 }
@@ -131,7 +131,7 @@ TEST_P(ReplaceThroughLinks, ReplacesTheFileTheLinksLeadTo)
     }
     for (const auto& [link, to] : c.links)
         fs::create_symlink(to, dir_.path() / link);
-    ASSERT_TRUE(pcp::replace_file(dir_.file(c.save).c_str(), bytes_));
+    ASSERT_TRUE(replace_file(dir_.file(c.save).c_str(), bytes_));
     for (const auto& [link, to] : c.links) {
         EXPECT_TRUE(fs::is_symlink(dir_.path() / link)) << link;
         EXPECT_EQ(fs::read_symlink(dir_.path() / link), fs::path(to)) << link;
@@ -158,7 +158,7 @@ TEST_F(ReplaceFile, FailuresKeepTheOldFileAndLeaveNoScratchFile)
     fs::create_symlink("missing/x.pcp", dir_.path() / "nowhere.pcp");
     fs::create_directory(dir_.path() / "folder");
     for (const char* name : {"loop.pcp", "nowhere.pcp", "folder"})
-        EXPECT_FALSE(pcp::replace_file(dir_.file(name).c_str(), bytes_)) << name;
+        EXPECT_FALSE(replace_file(dir_.file(name).c_str(), bytes_)) << name;
     EXPECT_TRUE(fs::is_symlink(dir_.path() / "loop.pcp"));
     EXPECT_TRUE(fs::is_symlink(dir_.path() / "nowhere.pcp"));
     EXPECT_EQ(to_hex(dir_.read("old.pcp")), "11 22");

@@ -1,9 +1,9 @@
-// version.h -- the version text that scripts ask for.
+// version_text.h -- the version text that scripts ask for.
 #pragma once
 
 #include <cstddef>
 
-namespace quorvel::input {
+namespace quorvel::plugin {
 
 // The text and its NUL: 12 bytes.
 inline constexpr char kVersionText[] = "[zuvo 0.17]";
@@ -14,4 +14,4 @@ static_assert(kVersionBytes == 12);
 // nothing. No byte past the twelfth is written.
 void copy_version_text(void* buffer) noexcept;
 
-}  // namespace quorvel::input
+}  // namespace quorvel::plugin

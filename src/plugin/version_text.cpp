@@ -1,9 +1,9 @@
-// version.cpp -- the version text that scripts ask for.
-#include "input/version.h"
+// version_text.cpp -- the version text that scripts ask for.
+#include "plugin/version_text.h"
 
 #include <cstring>
 
-namespace quorvel::input {
+namespace quorvel::plugin {
 
 void copy_version_text(void* buffer) noexcept
 {
@@ -11,4 +11,4 @@ void copy_version_text(void* buffer) noexcept
         std::memcpy(buffer, kVersionText, kVersionBytes);
 }
 
-}  // namespace quorvel::input
+}  // namespace quorvel::plugin

@@ -1,13 +1,13 @@
 // replace_file.cpp (POSIX) -- a new file beside the real target, flushed, then rename()
 // over it and the folder flushed.
-#include "pcp/replace_file.h"
+#include "common/replace_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorvel::pcp {
+namespace quorvel {
 namespace {
 
 // Links followed at most before giving up, as the kernel does (ELOOP).
@@ -114,4 +114,4 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     return true;
 }
 
-}  // namespace quorvel::pcp
+}  // namespace quorvel

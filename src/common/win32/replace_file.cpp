@@ -1,10 +1,10 @@
 // replace_file.cpp (Windows) -- a new file beside the real target, flushed, then
 // MoveFileEx over it with write-through.
-#include "pcp/replace_file.h"
+#include "common/replace_file.h"
 
 #include <windows.h>
 
-namespace quorvel::pcp {
+namespace quorvel {
 namespace {
 
 bool write_all(HANDLE file, std::span<const std::uint8_t> bytes) noexcept
@@ -70,4 +70,4 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     return true;
 }
 
-}  // namespace quorvel::pcp
+}  // namespace quorvel

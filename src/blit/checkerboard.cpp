@@ -1,0 +1,159 @@
+// checkerboard.cpp -- checkerboard copies and fills.
+//
+// Like the rectangle copies, every routine clips once and then runs loops without bounds
+// tests. Where the bytes read and the bytes written cannot overlap, rows go 16 bytes at a
+// time; where they may overlap, the result is what the defined order gives: rows from
+// the top, left to right, each pixel read and then written at once.
+#include "blit/pattern.h"
+
+#include <cstddef>
+
+#include "blit/state.h"
+#include "common/simd.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <immintrin.h>  // AVX2, used only under its target attribute
+#endif
+
+namespace quorvel::blit {
+
+using screen::Plane;
+using screen::Transfer;
+
+namespace {
+
+
+// Writes the bytes i of [0, n) with i mod 2 = phase: from `from` (kFill false, the two
+// ranges not overlapping) or `colour` (kFill true). The other bytes keep their values.
+// From SSE2 on, 16 bytes at a time.
+template <bool kFill>
+void alternate_row(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase, std::uint8_t colour,
+                   [[maybe_unused]] Simd level) noexcept
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // In little-endian 16-bit lanes, 0x00FF selects the even bytes and 0xFF00 the odd ones.
+    const __m128i even = _mm_set1_epi16(0x00FF);
+    const __m128i take = phase == 0 ? even : _mm_slli_epi16(even, 8);
+    const __m128i fill = _mm_set1_epi8(static_cast<char>(colour));
+    for (; level >= Simd::Sse2 && i + 16 <= n; i += 16) {
+        const __m128i s = kFill ? fill : _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, d)));
+    }
+#endif
+    for (i += phase; i < n; i += 2)  // i is even here: the vector loop steps by 16
+        to[i] = kFill ? colour : from[i];
+}
+
+using AlternateRow = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                              std::uint8_t colour) noexcept;
+
+template <bool kFill>
+void alternate_row_sse2(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                        std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Sse2);
+}
+
+template <bool kFill>
+void alternate_row_plain(const std::uint8_t* from, std::uint8_t* to, std::size_t n, unsigned phase,
+                         std::uint8_t colour) noexcept
+{
+    alternate_row<kFill>(from, to, n, phase, colour, Simd::Plain);
+}
+
+#if defined(__SSE2__)
+// The same 32 bytes at a time, the rest as above.
+template <bool kFill>
+[[gnu::target("avx2")]] void alternate_row_avx2(const std::uint8_t* from, std::uint8_t* to, std::size_t n,
+                                                unsigned phase, std::uint8_t colour) noexcept
+{
+    const __m256i even = _mm256_set1_epi16(0x00FF);
+    const __m256i take = phase == 0 ? even : _mm256_slli_epi16(even, 8);
+    const __m256i fill = _mm256_set1_epi8(static_cast<char>(colour));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = kFill ? fill : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_or_si256(_mm256_and_si256(take, v), _mm256_andnot_si256(take, d)));
+    }
+    // i is even, so the rest keeps the row's phase.
+    alternate_row<kFill>(kFill ? nullptr : from + i, to + i, n - i, phase, colour, Simd::Sse2);
+}
+#endif
+
+// The checkerboard row loop for a level; chosen once per call.
+template <bool kFill>
+AlternateRow alternate_row_for(Simd level) noexcept
+{
+#if defined(__SSE2__)
+    if (level >= Simd::Avx2)
+        return alternate_row_avx2<kFill>;
+    if (level >= Simd::Sse2)
+        return alternate_row_sse2<kFill>;
+#endif
+    return alternate_row_plain<kFill>;
+}
+
+}  // namespace
+
+void mesh_copy(const Plane& src, const Plane& dst, Transfer t) noexcept
+{
+    const std::int32_t pairs = t.w / 2;
+    if (pairs <= 0 || t.h <= 0)
+        return;
+    t.w = pairs * 2;  // an odd width never reaches its last column
+    Transfer c = t;
+    if (!screen::clip_transfer(src, dst, c))
+        return;
+    // Offsets of the clipped area within the rectangle, which fix the pattern's phase.
+    const std::int32_t u0 = c.dx - t.dx, v0 = c.dy - t.dy;
+    const bool overlap = screen::transfer_overlaps(src, dst, c);
+    const auto n = static_cast<std::size_t>(c.w);
+    const AlternateRow alternate = alternate_row_for<false>(simd_level());
+    for (std::int32_t v = 0; v < c.h; ++v) {
+        const std::uint8_t* from = src.at(c.sx, c.sy + v);
+        std::uint8_t* to = dst.at(c.dx, c.dy + v);
+        const unsigned phase = static_cast<unsigned>((v0 + v) ^ u0) & 1u;
+        if (!overlap) {
+            alternate(from, to, n, phase, 0);
+            continue;
+        }
+        for (std::size_t i = phase; i < n; i += 2)
+            to[i] = from[i];
+    }
+}
+
+void mesh_fill(const Plane& dst, std::int32_t x0, std::int32_t y0, std::int32_t w, std::int32_t h,
+               std::uint8_t colour) noexcept
+{
+    if (!screen::clip_area(dst, x0, y0, w, h))
+        return;
+    const AlternateRow alternate = alternate_row_for<true>(simd_level());
+    for (std::int32_t y = y0; y < y0 + h; ++y)
+        alternate(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u, colour);
+}
+
+void meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept
+{
+    const BlitState& s = state();
+    const screen::Screen target = screen::host_screen(s.target, 1);
+    mesh_copy(screen::host_plane(s.source, 1), target.plane, {sx, sy, target.cursor.x, target.cursor.y, w, h});
+}
+
+void meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
+{
+    mesh_box(state().target, w, h, colour);
+}
+
+void mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
+{
+    const screen::Screen s = screen::host_screen(screen, 1);
+    mesh_fill(s.plane, s.cursor.x, s.cursor.y, w, h, static_cast<std::uint8_t>(colour & 0xFF));
+}
+
+}  // namespace quorvel::blit
