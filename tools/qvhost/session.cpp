@@ -188,7 +188,7 @@ std::vector<std::uint8_t> Session::hex_bytes(Args& a, const char* what)
         for (std::size_t i = 0; i < t.text.size(); i += 2) {
             std::int64_t v = 0;
             if (!std::isxdigit(static_cast<unsigned char>(t.text[i])) || !std::isxdigit(static_cast<unsigned char>(t.text[i + 1])) ||
-                !parse_integer("0x" + t.text.substr(i, 2), v))
+                !parse_int("0x" + t.text.substr(i, 2), v))
                 a.fail(std::string(what) + " are pairs of hex digits, not " + t.raw);
             bytes.push_back(static_cast<std::uint8_t>(v));
         }

@@ -58,7 +58,7 @@ void Session::cmd_call(Args& a)
         if (t.text == "null")
             continue;
         std::int64_t v = 0;
-        if (parse_integer(t.text, v)) {
+        if (parse_int(t.text, v)) {
             if (v < INT32_MIN || v > static_cast<std::int64_t>(UINT32_MAX))
                 a.fail("argument " + std::to_string(i + 1) + " does not fit in 32 bits: " + t.text);
             if (v != 0 && k != plugin::SlotKind::Int && k != plugin::SlotKind::Unused)

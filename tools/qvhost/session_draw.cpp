@@ -92,7 +92,7 @@ void Session::cmd_fill(Args& a)
         return;
     }
     std::int64_t v = 0;
-    if (what.quoted || !parse_integer(what.text, v))
+    if (what.quoted || !parse_int(what.text, v))
         a.fail("expected <colour>, pattern, random <seed> or image <file>, not " + what.raw);
     const std::int64_t top = s.depth == 1 ? 255 : 0xFFFFFF;
     if (v < 0 || v > top)

@@ -74,7 +74,7 @@ public:
     {
         const Token& t = next(what);
         std::int64_t v = 0;
-        if (t.quoted || !parse_integer(t.text, v))
+        if (t.quoted || !parse_int(t.text, v))
             fail(std::string(what) + " must be an integer, not " + t.raw);
         if (v < lo || v > hi)
             fail(std::string(what) + " must be " + std::to_string(lo) + ".." + std::to_string(hi) + ", not " + t.text);

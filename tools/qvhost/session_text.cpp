@@ -6,48 +6,15 @@
 
 namespace quorvel::qvhost {
 
-bool parse_integer(const std::string& word, std::int64_t& out)
-{
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '-' || word[i] == '+'))
-        negative = word[i++] == '-';
-    int base = 10;
-    if (word.size() - i > 2 && word[i] == '0' && (word[i + 1] == 'x' || word[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i >= word.size())
-        return false;
-    std::uint64_t v = 0;
-    for (; i < word.size(); ++i) {
-        const char c = word[i];
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0)
-            return false;
-        if (v > (std::uint64_t{1} << 62) / static_cast<unsigned>(base))
-            return false;
-        v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-    }
-    out = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    return true;
-}
-
 bool parse_expected(const std::string& word, Expected& out)
 {
     const std::size_t dots = word.find("..");
     if (dots == std::string::npos) {
         out.ranged = false;
-        return parse_integer(word, out.lo) && ((out.hi = out.lo), true);
+        return parse_int(word, out.lo) && ((out.hi = out.lo), true);
     }
     out.ranged = true;
-    return parse_integer(word.substr(0, dots), out.lo) && parse_integer(word.substr(dots + 2), out.hi) && out.lo <= out.hi;
+    return parse_int(word.substr(0, dots), out.lo) && parse_int(word.substr(dots + 2), out.hi) && out.lo <= out.hi;
 }
 
 std::string hex(std::span<const std::uint8_t> bytes)

@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "number_words.h"
+
 namespace quorvel::qvhost {
 
-// A decimal or 0x-hex integer with an optional sign, at most 2^62 in size.
-bool parse_integer(const std::string& word, std::int64_t& out);
+using words::parse_int;
 
 // A value or a range "lo..hi" in an expectation.
 struct Expected {
