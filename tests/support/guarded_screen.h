@@ -66,6 +66,8 @@ private:
     const HostScreen& rec() const noexcept { return *screen_.record(); }
     std::size_t offset_of(std::int32_t x, std::int32_t y) const;
 
+    // The only member: the object's address is the record's, as tests that hand the
+    // screen itself to the plug-in rely on.
     host::GuardedScreenArray screen_;
 };
 

@@ -32,7 +32,7 @@ public:
     // in use, its mode (1 for a palette screen, 0 for full colour) and the size of the
     // pixel array.
     GuardedScreenArray(std::int32_t width, std::int32_t height, int bytes_per_pixel, Options options)
-        : width_(width), height_(height), bpp_(bytes_per_pixel), check_record_(options.check_record)
+        : record_{}, record_copy_{}, width_(width), height_(height), bpp_(bytes_per_pixel), check_record_(options.check_record)
     {
         if (width < 1 || height < 1)
             throw std::invalid_argument("a guarded screen needs a size of at least 1 x 1");
@@ -55,8 +55,8 @@ public:
     GuardedScreenArray& operator=(const GuardedScreenArray&) = delete;
     GuardedScreenArray& operator=(GuardedScreenArray&&) = delete;
     GuardedScreenArray(GuardedScreenArray&& other) noexcept
-        : width_(other.width_), height_(other.height_), bpp_(other.bpp_), check_record_(other.check_record_),
-          stride_(other.stride_), storage_(std::move(other.storage_))
+        : record_{}, record_copy_{}, width_(other.width_), height_(other.height_), bpp_(other.bpp_),
+          check_record_(other.check_record_), stride_(other.stride_), storage_(std::move(other.storage_))
     {
         // The vector's buffer moved with it, so the pixel address in the record stays valid.
         std::memcpy(&record_, &other.record_, sizeof record_);
@@ -119,13 +119,15 @@ private:
         return "";
     }
 
+    // The record comes first, so that the array's address (and that of an object that
+    // holds the array first) is the record's address.
+    HostScreen record_;
+    HostScreen record_copy_;
     std::int32_t width_, height_;
     int bpp_;
     bool check_record_;
     std::size_t stride_ = 0;
     std::vector<std::uint8_t> storage_;
-    HostScreen record_;
-    HostScreen record_copy_;
 };
 
 }  // namespace quorvel::host
