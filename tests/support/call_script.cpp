@@ -1,7 +1,6 @@
 // call_script.cpp -- short call lists against named test screens.
 #include "support/call_script.h"
 
-#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,30 +13,6 @@ namespace {
 }
 
 }  // namespace
-
-bool parse_int(const std::string& word, std::int64_t& out)
-{
-    const char* first = word.data();
-    const char* last = word.data() + word.size();
-    if (first != last && *first == '+')
-        ++first;
-    int base = 10;
-    bool negative = false;
-    if (first != last && *first == '-') {
-        negative = true;
-        ++first;
-    }
-    if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
-        base = 16;
-        first += 2;
-    }
-    std::uint64_t v = 0;
-    const auto r = std::from_chars(first, last, v, base);
-    if (r.ec != std::errc() || r.ptr != last || first == last)
-        return false;
-    out = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    return true;
-}
 
 std::vector<std::string> words_of(const std::string& text)
 {

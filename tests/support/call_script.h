@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cases/call_case.h"
+#include "number_words.h"
 #include "plugin/op_table.h"
 #include "support/guarded_screen.h"
 #include "support/host_record.h"
@@ -92,6 +93,6 @@ std::vector<std::string> split_trimmed(std::string_view text, char sep);
 std::vector<std::string> words_of(const std::string& text);
 
 // A decimal or 0x-hexadecimal integer with an optional sign; false for anything else.
-bool parse_int(const std::string& word, std::int64_t& out);
+using words::parse_int;
 
 }  // namespace quorvel::test

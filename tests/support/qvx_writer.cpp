@@ -7,25 +7,11 @@
 #include <string>
 
 #include "common/byte_cursor.h"
+#include "number_words.h"
 #include "pcp/container_writer.h"
 #include "support/pack_writer.h"
 
 namespace quorvel::test {
-namespace {
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 Bytes from_hex(std::string_view hex)
 {
     Bytes out;
@@ -33,7 +19,7 @@ Bytes from_hex(std::string_view hex)
     for (const char c : hex) {
         if (c == ' ' || c == '\n' || c == '\t')
             continue;
-        const int d = hex_digit(c);
+        const int d = words::hex_digit(c);
         if (d < 0)
             throw std::invalid_argument("not a hex digit: " + std::string(1, c));
         if (high < 0) {

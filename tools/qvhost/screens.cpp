@@ -35,39 +35,12 @@ std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::int64_t i, std::int64_t
 }  // namespace
 
 HostScreenBuffer::HostScreenBuffer(std::int32_t width, std::int32_t height, int depth, void* window)
-    : width_(width), height_(height), depth_(depth), window_(window), record_(std::make_unique<HostScreen>())
+    : width_(width), height_(height), depth_(depth), screen_(width, height, depth, {.window = window, .check_record = true})
 {
-    stride_ = (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 3u) & ~std::size_t{3};
-    storage_.assign(2 * kGuardBytes + stride_ * static_cast<std::size_t>(height), kGuard);
-    pixels_ = storage_.data() + kGuardBytes;
-    for (std::int32_t y = 0; y < height_; ++y)
-        std::memset(pixels_ + static_cast<std::size_t>(y) * stride_, 0, row_bytes());
     palette = default_palette();
-
-    HostScreen& r = *record_;
-    std::memset(&r, 0, sizeof r);
-    r.in_use = 1;
-    r.width = width;
-    r.height = height;
-    r.palette_mode = depth == 1 ? 1 : 0;  // the host's mode: 1 palette, 0 full colour
-    r.pixels = pixels_;
-    r.window = window;
-    r.pixel_bytes = static_cast<std::int32_t>(array_bytes());
-    record_copy_ = r;
 }
 
-void HostScreenBuffer::set_position(std::int32_t x, std::int32_t y) noexcept
-{
-    record_->cursor_x = x;
-    record_->cursor_y = y;
-    record_copy_.cursor_x = x;
-    record_copy_.cursor_y = y;
-}
-
-const std::uint8_t* HostScreenBuffer::row(std::int32_t y) const noexcept
-{
-    return pixels_ + static_cast<std::size_t>(height_ - 1 - y) * stride_;
-}
+void HostScreenBuffer::set_position(std::int32_t x, std::int32_t y) noexcept { screen_.set_cursor(x, y); }
 
 std::uint32_t HostScreenBuffer::get(std::int32_t x, std::int32_t y) const noexcept
 {
@@ -108,23 +81,6 @@ std::uint64_t HostScreenBuffer::digest() const noexcept
         }
     }
     return h;
-}
-
-std::string HostScreenBuffer::damage() const
-{
-    if (std::memcmp(record_.get(), &record_copy_, sizeof record_copy_) != 0)
-        return "the screen record was changed";
-    for (std::size_t i = 0; i < kGuardBytes; ++i) {
-        if (storage_[i] != kGuard)
-            return "bytes before the pixel array were written";
-        if (storage_[storage_.size() - 1 - i] != kGuard)
-            return "bytes after the pixel array were written";
-    }
-    for (std::int32_t r = 0; r < height_; ++r)
-        for (std::size_t i = row_bytes(); i < stride_; ++i)
-            if (pixels_[static_cast<std::size_t>(r) * stride_ + i] != kGuard)
-                return "the padding of row " + std::to_string(height_ - 1 - r) + " was written";
-    return "";
 }
 
 void HostScreenBuffer::fill(std::uint32_t value) noexcept { fill_rect(0, 0, width_, height_, value); }

@@ -1,6 +1,6 @@
 // screens.h -- the host's side of a screen: a HostScreen record over a pixel array laid out
-// as the interpreter lays it out (device-independent bitmap rows, bottom-up, each padded
-// to a multiple of 4 bytes), with its palette, and the drawing the scripts do on it.
+// as the interpreter lays it out (a GuardedScreenArray), with its palette, and the drawing
+// the scripts do on it.
 //
 // Guard bytes before and after the pixel array and in every row's padding, and a copy of
 // the record, show any write of the plug-in outside the pixels it was given.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "guarded_screen_array.h"
 #include "image.h"
 #include "quorvel.h"
 
@@ -24,8 +25,8 @@ inline constexpr std::uint64_t kMaxScreenBytes = 256u << 20;
 
 class HostScreenBuffer {
 public:
-    static constexpr std::uint8_t kGuard = 0xA5;
-    static constexpr std::size_t kGuardBytes = 64;
+    static constexpr std::uint8_t kGuard = host::GuardedScreenArray::kGuard;
+    static constexpr std::size_t kGuardBytes = host::GuardedScreenArray::kGuardBytes;
 
     // depth: 1 (8-bit) or 3 (24-bit). `window` goes into the record at +52.
     HostScreenBuffer(std::int32_t width, std::int32_t height, int depth, void* window);
@@ -33,12 +34,12 @@ public:
     HostScreenBuffer(const HostScreenBuffer&) = delete;
     HostScreenBuffer& operator=(const HostScreenBuffer&) = delete;
 
-    HostScreen* record() noexcept { return record_.get(); }
+    HostScreen* record() noexcept { return screen_.record(); }
     std::int32_t width() const noexcept { return width_; }
     std::int32_t height() const noexcept { return height_; }
     int depth() const noexcept { return depth_; }
-    std::size_t stride() const noexcept { return stride_; }
-    void* window() const noexcept { return window_; }
+    std::size_t stride() const noexcept { return screen_.stride(); }
+    void* window() const noexcept { return screen_.window(); }
 
     void set_position(std::int32_t x, std::int32_t y) noexcept;
 
@@ -54,17 +55,17 @@ public:
     Rgb shown(std::int32_t x, std::int32_t y) const noexcept;
 
     // The whole pixel array as the host holds it: stride x height bytes, bottom row first.
-    const std::uint8_t* array() const noexcept { return pixels_; }
-    std::size_t array_bytes() const noexcept { return stride_ * static_cast<std::size_t>(height_); }
+    const std::uint8_t* array() const noexcept { return screen_.pixels(); }
+    std::size_t array_bytes() const noexcept { return screen_.pixel_bytes(); }
     // The bytes of row y (top = 0) without its padding.
-    const std::uint8_t* row(std::int32_t y) const noexcept;
+    const std::uint8_t* row(std::int32_t y) const noexcept { return screen_.row(y); }
     std::size_t row_bytes() const noexcept { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(depth_); }
 
     // 64-bit FNV-1a over every row's bytes, top row first, padding left out.
     std::uint64_t digest() const noexcept;
 
     // What, if anything, was written outside the pixels: "" when nothing was.
-    std::string damage() const;
+    std::string damage() const { return screen_.damage(); }
 
     Palette palette;
 
@@ -89,12 +90,7 @@ public:
 private:
     std::int32_t width_, height_;
     int depth_;
-    std::size_t stride_;
-    void* window_;
-    std::unique_ptr<HostScreen> record_;
-    HostScreen record_copy_{};
-    std::vector<std::uint8_t> storage_;
-    std::uint8_t* pixels_ = nullptr;
+    host::GuardedScreenArray screen_;
 };
 
 }  // namespace quorvel::qvhost

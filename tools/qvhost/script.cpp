@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "number_words.h"
+
 namespace quorvel::qvhost {
 namespace {
 
@@ -10,17 +12,6 @@ namespace {
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
-
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -62,8 +53,8 @@ std::vector<Token> split_line(std::string_view text, int line)
                 case 'r': t.text += '\r'; break;
                 case '0': t.text += '\0'; break;
                 case 'x': {
-                    const int hi = i < text.size() ? hex_digit(text[i]) : -1;
-                    const int lo = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+                    const int hi = i < text.size() ? words::hex_digit(text[i]) : -1;
+                    const int lo = i + 1 < text.size() ? words::hex_digit(text[i + 1]) : -1;
                     if (hi < 0 || lo < 0)
                         throw ScriptError(line, "\\x in a quoted text needs two hex digits");
                     t.text += static_cast<char>(hi * 16 + lo);

@@ -20,6 +20,8 @@
 
 namespace quorvel::qvhost {
 
+struct Expected;
+
 struct SessionOptions {
     bool transcript = false;
     std::string script_dir;  // the script's folder, for paths written "script:name"
@@ -95,13 +97,27 @@ private:
     void cmd_buffer(Args& a);
     void cmd_set(Args& a);
     void cmd_call(Args& a);
-    void cmd_expect(Args& a);
+    void cmd_expect(Args& a);  // finds the check by its kind among the expect_ handlers
     void cmd_wait(Args& a);
     void cmd_save(Args& a);
     void cmd_show(Args& a);
     void cmd_print(Args& a);
     void cmd_write(Args& a);
     void cmd_copy(Args& a);
+
+    // Checks, one for each kind an "expect" line names.
+    static Expected expected(Args& a, const char* arg);
+    void expect_status(Args& a);
+    void expect_var(Args& a);
+    void expect_text(Args& a);
+    void expect_bytes(Args& a);
+    void expect_pixels(Args& a);
+    void expect_area(Args& a);
+    void expect_same(Args& a);
+    void expect_file(Args& a);
+    void expect_size(Args& a);
+    // Counts a check of the file and reads it; a file that cannot be read fails the check.
+    std::vector<std::uint8_t> checked_file(Args& a, const std::string& file);
 
     void after_call(Args& a, const std::string& op, const std::string& shown_args);
     void record_state(bool print);
