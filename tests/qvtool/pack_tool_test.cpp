@@ -310,8 +310,9 @@ TEST_F(PackTool, ExtractNeverWritesThroughALinkInTheOutputFolder)
         const ToolRun member = run({"pack", "extract", "-C", "out", "p.dpm", "fine.bin"});
         // Wine shows a link to a file that does not exist as no file at all, so the Windows
         // build finds nothing there to refuse; that nothing lands outside holds on both.
-        if (std::getenv("QVTOOL_EMULATOR") == nullptr)
+        if (std::getenv("QVTOOL_EMULATOR") == nullptr) {
             EXPECT_EQ(member.status, 1);
+        }
         EXPECT_FALSE(exists("outside/fine.bin"));
         std::filesystem::remove_all(dir() / "out");
         std::filesystem::remove_all(dir() / "outside");
