@@ -68,11 +68,42 @@ void copy_row_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) no
     store(dst + n - 16, last);
 }
 
+// 32-byte moves with every store in the middle aligned: the first and the last 32 bytes
+// move unaligned, the rest from the target's first 32-byte boundary on, 128 bytes a round.
+// For n >= 64. A C library's copy may be slower than this loop (msvcrt's measured half as
+// fast on a screen's bytes), so the plug-in's large copies do not depend on its quality.
+[[gnu::target("avx2")]] void copy_aligned_avx2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + n - 32));
+    const std::size_t head = (32 - reinterpret_cast<std::uintptr_t>(dst) % 32) % 32;
+    const auto* from = reinterpret_cast<const __m256i*>(src + head);
+    auto* to = reinterpret_cast<__m256i*>(dst + head);
+    std::size_t k = 0;
+    const std::size_t pieces = (n - head) / 32;  // whole aligned 32-byte pieces
+    for (; k + 4 <= pieces; k += 4) {
+        const __m256i a = _mm256_loadu_si256(from + k), b = _mm256_loadu_si256(from + k + 1);
+        const __m256i c = _mm256_loadu_si256(from + k + 2), d = _mm256_loadu_si256(from + k + 3);
+        _mm256_store_si256(to + k, a);
+        _mm256_store_si256(to + k + 1, b);
+        _mm256_store_si256(to + k + 2, c);
+        _mm256_store_si256(to + k + 3, d);
+    }
+    for (; k < pieces; ++k)
+        _mm256_store_si256(to + k, _mm256_loadu_si256(from + k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 32), last);
+}
+
 // The same with 32-byte moves; rows below 32 bytes go the SSE2 way.
 [[gnu::target("avx2")]] void copy_row_avx2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
 {
     if (n < 32) {
         copy_row_sse2(dst, src, n);
+        return;
+    }
+    if (n >= 64) {
+        copy_aligned_avx2(dst, src, n);
         return;
     }
     const auto* from = reinterpret_cast<const __m256i*>(src);
@@ -106,10 +137,20 @@ RowCopy row_copy([[maybe_unused]] Simd level) noexcept
 void copy_bytes(void* dst, const void* src, std::size_t n) noexcept
 {
     const std::uintptr_t ahead = (reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) % kPage;
-    if (n >= kPage && ahead != 0 && ahead < kNearDistance)
-        copy_backwards(static_cast<std::uint8_t*>(dst), static_cast<const std::uint8_t*>(src), n, simd_level());
-    else
-        std::memcpy(dst, src, n);
+    const Simd level = simd_level();
+    auto* to = static_cast<std::uint8_t*>(dst);
+    const auto* from = static_cast<const std::uint8_t*>(src);
+    if (n >= kPage && ahead != 0 && ahead < kNearDistance) {
+        copy_backwards(to, from, n, level);
+        return;
+    }
+#if defined(__SSE2__)
+    if (level >= Simd::Avx2 && n >= 64) {
+        copy_aligned_avx2(to, from, n);
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
 }
 
 }  // namespace quorvel

@@ -17,13 +17,17 @@ struct CopyCase {
 
 // The target lies a whole number of pages past the end of the source, then `distance`
 // bytes further (negative: before the source). Guard bytes around the target must keep
-// their value and every target byte must equal its source byte.
-TEST(CopyBytes, CopiesEveryByteAtEveryDistance)
+// their value and every target byte must equal its source byte. Under every level: from
+// AVX2 on, copies of 64 bytes or more go through the plug-in's own loop.
+class CopyBytes : public quorvel::test::SimdCapped {};
+
+TEST_P(CopyBytes, CopiesEveryByteAtEveryDistance)
 {
     const CopyCase cases[] = {
         {4096, 1},    {4096, 16},   {4097, 31},  {4096 + 17, 63}, {307200, 16},
         {307203, 1},  {8191, 48},   {4096, 0},   {4096, 64},      {307200, 2048},
         {4095, 16},   {100, 16},    {0, 16},     {65, 5},         {4096 + 63, -16},
+        {64, 3},      {63, 3},      {95, 2047},  {129, 4000},     {307201, 2051},
     };
     constexpr std::size_t kGuard = 64;
     constexpr std::uint8_t kGuardValue = 0xA5;
@@ -53,6 +57,8 @@ TEST(CopyBytes, CopiesEveryByteAtEveryDistance)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Common, CopyBytes, quorvel::test::kEveryLevel, quorvel::test::simd_name);
 
 // The row copy of every level, for every length up to a few rows of vectors and at every
 // alignment of either end: each target byte equals its source byte, and the bytes before
