@@ -6,10 +6,15 @@
 // wraps the same whether it is added up step by step or multiplied out). Along a row,
 // the columns whose sample lies on the source are found once (span.h) and copied without
 // tests; a row whose walk would wrap around the int32 range is drawn pixel by pixel.
+// A keyed row onto a target apart from the source is sampled unkeyed into a row buffer
+// and copied from there with the keyed row loop of the rectangle copies, so that the rows
+// of an enlargement which sample one source row sample it once.
 #include "blit/zoom.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "blit/keyed_row.h"
 #include "blit/sample_copy.h"
 #include "blit/span.h"
 #include "blit/state.h"
@@ -22,8 +27,14 @@ namespace {
 
 using screen::Plane;
 
+// Keyed rows on a target apart from the source are sampled whole into a row of this many
+// pixels at most and then copied with the keyed row loop.
+constexpr std::int64_t kSampleRow = 4096;
+
 // What the rows drawn with one step share: the source width, the step, the fill and
-// key rules, and whether source and target share memory.
+// key rules, and whether source and target share memory. For keyed rows onto a target
+// apart, the samples of the last such row (unkeyed): a row that samples the same source
+// row at the same positions, as the rows of an enlargement do, draws from them again.
 struct RowSampling {
     std::int32_t width;
     Step step;
@@ -34,13 +45,49 @@ struct RowSampling {
     bool separate;
     Simd level;    // chosen once for the whole copy
     bool doubles;  // an enlargement to exactly twice the width, onto a target apart
+    KeyedRow keyed_row;
+    const std::uint8_t* sampled_from = nullptr;  // null: no samples held
+    std::uint32_t sampled_x8 = 0;
+    std::int64_t sampled_count = 0;
+    std::uint8_t samples[kSampleRow];
 
     RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
                 bool no_shared_memory) noexcept
         : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory), level(simd_level()), doubles(step_value == 128 && no_shared_memory)
+          separate(no_shared_memory), level(simd_level()), doubles(step_value == 128 && no_shared_memory),
+          keyed_row(keyed_row_for(level))
     {
+    }
+
+    // Copies the samples of pixels [first, end) of walk `w` from `from` to `to`, unkeyed.
+    void sample(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first,
+                std::int64_t end) const noexcept
+    {
+        if (doubles)
+            copy_doubled(from, w, to, first, end, level);
+        else
+            copy_samples(from, w, to, first, end, level);
+    }
+
+    // The keyed samples of pixels [first, end) onto a target apart, piece by piece: taken
+    // into `samples` (unless they are held already), then copied with the keyed row loop.
+    void keyed_apart(const std::uint8_t* from, std::uint8_t* to, std::int64_t first, std::int64_t end) noexcept
+    {
+        const auto step_u = static_cast<std::uint32_t>(step.value());
+        for (std::int64_t n = first; n < end; n += kSampleRow) {
+            const std::int64_t count = std::min(end - n, kSampleRow);
+            const std::uint32_t x8 = walk.x8 + static_cast<std::uint32_t>(n) * step_u;
+            if (from != sampled_from || x8 != sampled_x8 || count != sampled_count) {
+                RowWalk run = walk;
+                run.x8 = x8;
+                sample(from, run, samples, 0, count);
+                sampled_from = from;
+                sampled_x8 = x8;
+                sampled_count = count;
+            }
+            keyed_row(samples, to + n, static_cast<std::size_t>(count), key);
+        }
     }
 };
 
@@ -83,12 +130,12 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
     if (s.fill >= 0)
         fill_columns(to, 0, on.lo, s.fill);
     s.walk.x8 = static_cast<std::uint32_t>(x8);
-    if (s.keyed)
+    if (s.keyed && s.separate)
+        s.keyed_apart(from, to, on.lo, on.hi);
+    else if (s.keyed)
         copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate, s.level);
-    else if (s.doubles)
-        copy_doubled(from, s.walk, to, on.lo, on.hi, s.level);
     else
-        copy_samples(from, s.walk, to, on.lo, on.hi, s.level);
+        s.sample(from, s.walk, to, on.lo, on.hi);
     if (s.fill >= 0)
         fill_columns(to, on.hi, count, s.fill);
     return !s.keyed && (s.fill >= 0 || (on.lo == 0 && on.hi == count));

@@ -147,9 +147,22 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
     }
 }
 
+// The scaled copy from src onto a separate dst against the plain loop: every pixel, and
+// the guards.
+void expect_plain_zoom(GuardedScreen& src, GuardedScreen& dst, const blit::CopyRect& r, std::int32_t dw,
+                       std::int32_t dh, std::int32_t fill, std::int32_t key)
+{
+    GuardedScreen want = copy_of(dst);
+    select(src, dst, r);
+    blit::zoomcopy(dw, dh, fill, key);
+    plain_zoomcopy(src, want, r, dw, dh, fill, key);
+    ASSERT_EQ(dst.packed(), want.packed());
+    ASSERT_TRUE(dst.guards_intact());
+}
+
 // Enlargements to exactly twice the width, which on separate screens take each source
 // byte twice, 16 at a time: every phase of the first sample, rows long and short, cut at
-// either screen's edges, keyed (which takes the keyed loop) and not, under every level.
+// either screen's edges, keyed and not, under every level.
 using DoublingBySimd = SimdCapped;
 
 TEST_P(DoublingBySimd, MatchesThePlainLoop)
@@ -164,16 +177,38 @@ TEST_P(DoublingBySimd, MatchesThePlainLoop)
         const std::int32_t fill = d.fill(), key = d.chance(80) ? -1 : d.key();
         SCOPED_TRACE(testing::Message() << "round " << round << " rect " << r.x << "," << r.y << " " << r.width << "x"
                                         << r.height << " dh " << dh << " fill " << fill << " key " << key);
-        GuardedScreen want = copy_of(dst);
-        select(src, dst, r);
-        blit::zoomcopy(dw, dh, fill, key);
-        plain_zoomcopy(src, want, r, dw, dh, fill, key);
-        ASSERT_EQ(dst.packed(), want.packed());
-        ASSERT_TRUE(dst.guards_intact());
+        ASSERT_NO_FATAL_FAILURE(expect_plain_zoom(src, dst, r, dw, dh, fill, key));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, DoublingBySimd, kEveryLevel, simd_name);
+
+// Keyed scaled copies onto a separate screen take each row's samples into a row buffer of
+// 4096 pixels and copy that with the keyed loop, reusing it for rows that sample the same
+// source row: rows shorter and longer than the buffer (taken piece by piece), every
+// step (doubling included), cut at either screen's edges, under every level.
+using KeyedScalingBySimd = SimdCapped;
+
+TEST_P(KeyedScalingBySimd, MatchesThePlainLoop)
+{
+    Dice d(6262u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 120; ++round) {
+        const bool long_rows = round % 3 == 0;
+        GuardedScreen src = sparse_screen(d.pick(1, 200), d.pick(1, 20), static_cast<std::uint32_t>(round));
+        GuardedScreen dst = sparse_screen(long_rows ? d.pick(4000, 9000) : d.pick(1, 300), d.pick(1, 12), round + 3u);
+        dst.set_cursor(d.chance(60) ? d.pick(-3, 3) : d.pick(-300, 300), d.pick(-3, 3));
+        const blit::CopyRect r{d.pick(-20, 150), d.pick(-5, 15), d.pick(1, 200), d.pick(-20, 20)};
+        const std::int32_t dw = d.chance(30) ? 2 * r.width : (long_rows ? d.pick(3000, 9500) : d.pick(1, 320));
+        const std::int32_t dh = d.pick(1, 24);
+        const std::int32_t fill = d.fill(), key = d.chance(80) ? d.pick(0, 5) : d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << " rect " << r.x << "," << r.y << " " << r.width << "x"
+                                        << r.height << " dw " << dw << " dh " << dh << " fill " << fill << " key "
+                                        << key);
+        ASSERT_NO_FATAL_FAILURE(expect_plain_zoom(src, dst, r, dw, dh, fill, key));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, KeyedScalingBySimd, kEveryLevel, simd_name);
 
 TEST(PolyCopyRandom, MatchesThePlainLoop)
 {
