@@ -268,6 +268,12 @@ void transfers(const Ops& op)
         against_memcpy("zuvo_zoomcopy 320x240 to 640x480 key 0" + at, kScreenBytes,
                        [&] { op.zoomcopy(kW, kH, 0, 0); });
         against_memcpy("zuvo_polycopy 640x480 top 200" + at, kScreenBytes, [&] { op.polycopy(kW, kH, 200, 0); });
+        op.copyset(120, 90, 400, 300);
+        against_memcpy("zuvo_zoomcopy 400x300 to 640x480" + at, kScreenBytes, [&] { op.zoomcopy(kW, kH, 0, -1); });
+        against_memcpy("zuvo_zoomcopy 400x300 to 640x480 key 0" + at, kScreenBytes,
+                       [&] { op.zoomcopy(kW, kH, 0, 0); });
+        op.copyset(0, 0, kW, kH);
+        against_memcpy("zuvo_zoomcopy 640x480 to 400x300" + at, 400 * 300, [&] { op.zoomcopy(400, 300, 0, -1); });
 
         // A 256 x 256 rectangle turned 29.5 degrees (angle 149; 128 is unturned) about its
         // middle into a 350 x 350 area, which holds all of it; the baseline copies that area.

@@ -1,8 +1,9 @@
-// sample_copy.cpp -- the AVX2 variants of the rotated copy's inner loops.
+// sample_copy.cpp -- the SSSE3 row sampler of the scaled copies and the AVX2 variants of the
+// rotated copy's inner loops.
 #include "blit/sample_copy.h"
 
 #if defined(__SSE2__)
-#include <immintrin.h>  // AVX2 and SSE4.1, used only under the AVX2 target attribute
+#include <immintrin.h>  // SSSE3, SSE4.1 and AVX2, used only under their target attributes
 
 namespace quorvel::blit {
 namespace {
@@ -63,6 +64,83 @@ struct EightOffsets {
 }
 
 }  // namespace
+
+namespace {
+
+// Samples n .. n + 15 of a row walk whose 16 samples lie in `Pieces` 16-byte pieces from
+// column `col` on, with `frac` the fraction of sample n's position and `lanes_lo` /
+// `lanes_hi` the steps of samples 0..7 and 8..15 from it.
+template <int Pieces>
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i shuffled16(const std::uint8_t* at, std::uint32_t frac,
+                                                                       __m128i lanes_lo, __m128i lanes_hi) noexcept
+{
+    // Each sample's column from `at`, as bytes 0..63.
+    const __m128i f = _mm_set1_epi16(static_cast<short>(frac));
+    const __m128i idx = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(f, lanes_lo), 8),
+                                         _mm_srli_epi16(_mm_add_epi16(f, lanes_hi), 8));
+    const auto piece = [at](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j)); };
+    if constexpr (Pieces == 1) {
+        return _mm_shuffle_epi8(piece(0), idx);
+    } else {
+        // Piece j serves the columns 16j .. 16j + 15: shifted down by 16j and lifted by 0x70,
+        // those land on 0x70..0x7F (the low four bits pick the byte) and every other column
+        // on 0x80 or more (a shuffle index with the top bit set gives 0).
+        const __m128i lift = _mm_set1_epi8(0x70);
+        __m128i v = _mm_shuffle_epi8(piece(0), _mm_adds_epu8(idx, lift));
+        for (int j = 1; j < Pieces; ++j) {
+            const __m128i shifted = _mm_sub_epi8(idx, _mm_set1_epi8(static_cast<char>(16 * j)));
+            v = _mm_or_si128(v, _mm_shuffle_epi8(piece(j), _mm_adds_epu8(shifted, lift)));
+        }
+        return v;
+    }
+}
+
+template <int Pieces>
+[[gnu::target("ssse3")]] std::int64_t copy_shuffled_groups(const std::uint8_t* base, const RowWalk& walk,
+                                                           std::uint8_t* to, std::int64_t n, std::int64_t end,
+                                                           std::size_t room) noexcept
+{
+    const std::uint32_t step = walk.step();
+    const auto lane = [step](int i) { return static_cast<short>(static_cast<std::uint32_t>(i) * step); };
+    const __m128i lanes_lo = _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
+    const __m128i lanes_hi =
+        _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
+    for (; n + 16 <= end; n += 16) {
+        const std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
+        const std::size_t col = x >> 8;
+        if (col + 16 * Pieces > room)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), shuffled16<Pieces>(base + col, x & 255u, lanes_lo, lanes_hi));
+    }
+    return n;
+}
+
+}  // namespace
+
+void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
+                           std::int64_t end, std::size_t room) noexcept
+{
+    const RowWalk walk = shared_walk;
+    // 16 samples from a position with fraction up to 255 span (255 + 15 × step) / 256 + 1
+    // columns.
+    const std::uint32_t span = (255 + 15 * walk.step()) / 256 + 1;
+    std::int64_t n = first;
+    switch ((span + 15) / 16) {
+    case 1:
+        n = copy_shuffled_groups<1>(base, walk, to, n, end, room);
+        break;
+    case 2:
+        n = copy_shuffled_groups<2>(base, walk, to, n, end, room);
+        break;
+    case 3:
+        n = copy_shuffled_groups<3>(base, walk, to, n, end, room);
+        break;
+    default:
+        n = copy_shuffled_groups<4>(base, walk, to, n, end, room);
+        break;
+    }
+    copy_samples(base, walk, to, n, end, Simd::Sse2);
+}
 
 void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
                              std::int64_t first, std::int64_t end) noexcept

@@ -43,6 +43,8 @@ public:
         return (x8 + static_cast<std::uint32_t>(n) * step_) >> 8;
     }
 
+    std::uint32_t step() const noexcept { return step_; }
+
 #if defined(__SSE2__)
     struct Lanes {
         __m128i x;
@@ -259,6 +261,17 @@ void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::
 }
 
 #if defined(__SSE2__)
+// The largest step copy_samples_shuffled takes: 16 samples then span at most 64 bytes.
+constexpr std::uint32_t kShuffleMostStep = 1024;
+
+// As copy_samples for a RowWalk whose step lies in [1, kShuffleMostStep] and a target
+// that shares no memory with the source, with SSSE3: the 16 samples of 16 pixels lie in
+// at most four 16-byte pieces of the source row, which are read whole and shuffled into
+// place. `room` is the number of bytes that may be read from `base` on; where a piece
+// would reach past it, the rest of the run goes the SSE2 way.
+[[gnu::target("ssse3")]] void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
+                                                    std::int64_t first, std::int64_t end, std::size_t room) noexcept;
+
 // The sample loops for a PlaneWalk with AVX2, which works out the offsets of eight samples
 // in one register. copy_plane_samples_avx2 is copy_samples: each sample read and its
 // pixel written in the plain order. copy_plane_samples_apart_avx2 reads eight samples and

@@ -45,25 +45,46 @@ struct RowSampling {
     bool separate;
     Simd level;    // chosen once for the whole copy
     bool doubles;  // an enlargement to exactly twice the width, onto a target apart
+    bool shuffles;  // another step up to four, onto a target apart, with SSSE3
+    const std::uint8_t* source_end;  // the end of the source's pixel array
     KeyedRow keyed_row;
     const std::uint8_t* sampled_from = nullptr;  // null: no samples held
     std::uint32_t sampled_x8 = 0;
     std::int64_t sampled_count = 0;
     std::uint8_t samples[kSampleRow];
 
-    RowSampling(std::int32_t source_width, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
+    RowSampling(const Plane& source, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
                 bool no_shared_memory) noexcept
-        : width(source_width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
+        : width(source.width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
           separate(no_shared_memory), level(simd_level()), doubles(step_value == 128 && no_shared_memory),
-          keyed_row(keyed_row_for(level))
+          shuffles(can_shuffle(level, step_value, no_shared_memory) && !doubles),
+          source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_for(level))
     {
     }
 
-    // Copies the samples of pixels [first, end) of walk `w` from `from` to `to`, unkeyed.
+    static bool can_shuffle([[maybe_unused]] Simd level, [[maybe_unused]] std::int32_t step_value,
+                            [[maybe_unused]] bool no_shared_memory) noexcept
+    {
+#if defined(__SSE2__)
+        return level >= Simd::Ssse3 && no_shared_memory && step_value >= 1 &&
+               static_cast<std::uint32_t>(step_value) <= kShuffleMostStep;
+#else
+        return false;
+#endif
+    }
+
+    // Copies the samples of pixels [first, end) of walk `w` from source row `from` to `to`,
+    // unkeyed.
     void sample(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first,
                 std::int64_t end) const noexcept
     {
+#if defined(__SSE2__)
+        if (shuffles) {
+            copy_samples_shuffled(from, w, to, first, end, static_cast<std::size_t>(source_end - from));
+            return;
+        }
+#endif
         if (doubles)
             copy_doubled(from, w, to, first, end, level);
         else
@@ -170,7 +191,7 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
     const bool separate = !screen::share_bytes(src, dst.plane);
-    RowSampling sampling(src.width, hstep, fill, key, separate);
+    RowSampling sampling(src, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
     const RowCopy copy = row_copy(sampling.level);
@@ -203,6 +224,7 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
     if (src.empty() || !visible_part(dst, row_width, n, out))
         return;
 
+    const bool separate = !screen::share_bytes(src, dst.plane);
     const std::int32_t cw0 = wrap_mul(top, 256);
     const std::int32_t y80 = wrap_mul(r.y, 256);
     const std::int32_t rect_x8 = wrap_mul(r.x, 256);
@@ -216,7 +238,7 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
         const std::int32_t m = wrap_sub(row_width, wr) / 2;
         const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(out.cols.lo), t));
         const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
-        RowSampling sampling(src.width, t, fill, -1, true);  // no key: whether memory is shared does not matter
+        RowSampling sampling(src, t, fill, -1, separate);
         scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width());
     }
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "blit/copy.h"
 #include "blit/shape_support.h"
+#include "blit/sample_copy.h"
 #include "blit/state.h"
 #include "blit/zoom.h"
 #include "cases/shape_cases.h"
@@ -147,6 +149,40 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
     }
 }
 
+#if defined(__SSE2__)
+// The shuffling row sampler against the plain walk, for steps at and around each number
+// of 16-byte pieces 16 samples can span, every fraction of the first position, runs of
+// every length around 16, and rows that end exactly at the end of the memory they sample
+// (a source of exactly that many bytes, so that a read past it shows under the address
+// checker): every pixel, and nothing outside the run.
+TEST(ShuffledSamples, MatchThePlainWalk)
+{
+    if (quorvel::processor_simd() < quorvel::Simd::Ssse3)
+        GTEST_SKIP() << "the processor lacks SSSE3";
+    const std::uint32_t steps[] = {0, 1, 2, 37, 100, 128, 255, 256, 257, 300, 511, 512, 513, 700, 767, 768, 769, 1000, 1023, 1024};
+    Dice d(8080);
+    for (const std::uint32_t step : steps)
+        for (int round = 0; round < 60; ++round) {
+            const std::int64_t count = d.pick(0, 70), first = d.pick(0, 3);
+            const std::uint32_t x8 = static_cast<std::uint32_t>(d.pick(0, 255)) + 256u * static_cast<std::uint32_t>(d.pick(0, 5));
+            // The bytes the walk samples, and (half the time) nothing after them.
+            const std::size_t needed = (x8 + static_cast<std::uint32_t>(first + count) * step) / 256 + 1;
+            const std::size_t size = needed + (round % 2 == 0 ? 0 : static_cast<std::size_t>(d.pick(0, 70)));
+            std::vector<std::uint8_t> source(size);
+            for (std::size_t i = 0; i < size; ++i)
+                source[i] = static_cast<std::uint8_t>(i * 29 + step + 3);
+            blit::RowWalk walk(step);
+            walk.x8 = x8;
+            std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
+            blit::copy_samples_shuffled(source.data(), walk, got.data(), first, first + count, size);
+            for (std::int64_t n = first; n < first + count; ++n)
+                want[static_cast<std::size_t>(n)] = source[walk.offset_at(n)];
+            ASSERT_EQ(got, want) << "step " << step << " x8 " << x8 << " first " << first << " count " << count
+                                 << " size " << size;
+        }
+}
+#endif
+
 // The scaled copy from src onto a separate dst against the plain loop: every pixel, and
 // the guards.
 void expect_plain_zoom(GuardedScreen& src, GuardedScreen& dst, const blit::CopyRect& r, std::int32_t dw,
@@ -227,6 +263,33 @@ TEST(PolyCopyRandom, MatchesThePlainLoop)
             return;
     }
 }
+
+// Trapezoids whose rows all stretch the rectangle to exactly twice its width (top equal
+// to the row width), drawn on the screen they read: each pixel is read before the pixels
+// after it are written, so rows that overlap their source rows give what the plain loop
+// gives, under every level.
+using PolyCopyOnOneScreenBySimd = SimdCapped;
+
+TEST_P(PolyCopyOnOneScreenBySimd, DoublingRowsKeepThePlainOrder)
+{
+    Dice d(4040u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 300; ++round) {
+        GuardedScreen screen = sparse_screen(d.pick(20, 160), d.pick(4, 40), static_cast<std::uint32_t>(round));
+        screen.set_cursor(d.pick(-4, 20), d.pick(-4, 10));
+        GuardedScreen want = copy_of(screen);
+        const blit::CopyRect r{d.pick(0, 40), d.pick(0, 10), d.pick(1, 60), d.pick(1, 30)};
+        const std::int32_t w = 2 * r.width, n = d.pick(1, 30), fill = d.fill();
+        SCOPED_TRACE(testing::Message() << "round " << round << " rect " << r.x << "," << r.y << " " << r.width << "x"
+                                        << r.height << " n " << n << " fill " << fill);
+        select(screen, screen, r);
+        blit::polycopy(w, n, w, fill);
+        plain_polycopy(want, want, r, w, n, w, fill);
+        ASSERT_EQ(screen.packed(), want.packed());
+        ASSERT_TRUE(screen.guards_intact());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, PolyCopyOnOneScreenBySimd, kEveryLevel, simd_name);
 
 // Sizes, positions and rectangles at the ends of the int32 range: only the pixels on the
 // target are visited, nothing lands outside either screen, and what is drawn is still
