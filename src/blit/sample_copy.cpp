@@ -105,14 +105,18 @@ template <int Pieces>
     const __m128i lanes_lo = _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
     const __m128i lanes_hi =
         _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
-    for (; n + 16 <= end; n += 16) {
-        const std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
+    // Counted in the machine's word: 64-bit counters cost a 32-bit build a register pair.
+    const auto groups = static_cast<std::size_t>((end - n) / 16);
+    std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
+    std::uint8_t* out = to + n;
+    std::size_t g = 0;
+    for (; g < groups; ++g, x += 16 * step, out += 16) {
         const std::size_t col = x >> 8;
         if (col + 16 * Pieces > room)
             break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), shuffled16<Pieces>(base + col, x & 255u, lanes_lo, lanes_hi));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shuffled16<Pieces>(base + col, x & 255u, lanes_lo, lanes_hi));
     }
-    return n;
+    return n + static_cast<std::int64_t>(16 * g);
 }
 
 }  // namespace
@@ -142,26 +146,70 @@ void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& shared_walk,
     copy_samples(base, walk, to, n, end, Simd::Sse2);
 }
 
+namespace {
+
+// The groups of eight of copy_plane_samples_avx2, from sample n on; returns the first
+// sample not copied. Counted in the machine's word, as above.
+[[gnu::target("avx2")]] std::int64_t plane_groups_in_order(const std::uint8_t* base, const PlaneWalk& walk,
+                                                           std::uint8_t* to, std::int64_t n, std::int64_t end) noexcept
+{
+    const auto groups = static_cast<std::size_t>((end - n) / 8);
+    if (groups == 0)
+        return n;
+    WideLanes lanes = wide_lanes(walk, n);
+    std::uint8_t* out = to + n;
+    for (std::size_t g = 0; g < groups; ++g, out += 8) {
+        const EightOffsets o = next8(lanes);
+        out[0] = base[static_cast<std::uint32_t>(o.p0)];
+        out[1] = base[o.p0 >> 32];
+        out[2] = base[static_cast<std::uint32_t>(o.p1)];
+        out[3] = base[o.p1 >> 32];
+        out[4] = base[static_cast<std::uint32_t>(o.p2)];
+        out[5] = base[o.p2 >> 32];
+        out[6] = base[static_cast<std::uint32_t>(o.p3)];
+        out[7] = base[o.p3 >> 32];
+    }
+    return n + static_cast<std::int64_t>(8 * groups);
+}
+
+// The groups of eight of copy_plane_samples_apart_avx2, keyed or not.
+template <bool Keyed>
+[[gnu::target("avx2")]] std::int64_t plane_groups_apart(const std::uint8_t* base, const PlaneWalk& walk,
+                                                        std::uint8_t* to, std::int64_t n, std::int64_t end,
+                                                        std::uint8_t key) noexcept
+{
+    const auto groups = static_cast<std::size_t>((end - n) / 8);
+    if (groups == 0)
+        return n;
+    WideLanes lanes = wide_lanes(walk, n);
+    const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
+    auto* out = reinterpret_cast<__m128i*>(to + n);
+    for (std::size_t g = 0; g < groups; ++g, out = reinterpret_cast<__m128i*>(reinterpret_cast<std::uint8_t*>(out) + 8)) {
+        const EightOffsets o = next8(lanes);
+        // Two halves built side by side, so that the inserts form two short chains.
+        __m128i lo = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p0)]);
+        __m128i hi = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p2)]);
+        lo = _mm_insert_epi8(lo, base[o.p0 >> 32], 1);
+        hi = _mm_insert_epi8(hi, base[o.p2 >> 32], 1);
+        lo = _mm_insert_epi8(lo, base[static_cast<std::uint32_t>(o.p1)], 2);
+        hi = _mm_insert_epi8(hi, base[static_cast<std::uint32_t>(o.p3)], 2);
+        lo = _mm_insert_epi8(lo, base[o.p1 >> 32], 3);
+        hi = _mm_insert_epi8(hi, base[o.p3 >> 32], 3);
+        __m128i v = _mm_unpacklo_epi32(lo, hi);
+        if constexpr (Keyed)
+            v = _mm_blendv_epi8(v, _mm_loadl_epi64(out), _mm_cmpeq_epi8(v, keys));
+        _mm_storel_epi64(out, v);
+    }
+    return n + static_cast<std::int64_t>(8 * groups);
+}
+
+}  // namespace
+
 void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
                              std::int64_t first, std::int64_t end) noexcept
 {
     const PlaneWalk walk = shared_walk;
-    std::int64_t n = first;
-    if (end - n >= 8) {
-        WideLanes lanes = wide_lanes(walk, n);
-        for (; n + 8 <= end; n += 8) {
-            const EightOffsets o = next8(lanes);
-            std::uint8_t* out = to + n;
-            out[0] = base[static_cast<std::uint32_t>(o.p0)];
-            out[1] = base[o.p0 >> 32];
-            out[2] = base[static_cast<std::uint32_t>(o.p1)];
-            out[3] = base[o.p1 >> 32];
-            out[4] = base[static_cast<std::uint32_t>(o.p2)];
-            out[5] = base[o.p2 >> 32];
-            out[6] = base[static_cast<std::uint32_t>(o.p3)];
-            out[7] = base[o.p3 >> 32];
-        }
-    }
+    std::int64_t n = plane_groups_in_order(base, walk, to, first, end);
     for (; n < end; ++n)
         to[n] = base[walk.offset_at(n)];
 }
@@ -170,28 +218,8 @@ void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& sh
                                    std::int64_t first, std::int64_t end, bool keyed, std::uint8_t key) noexcept
 {
     const PlaneWalk walk = shared_walk;
-    std::int64_t n = first;
-    if (end - n >= 8) {
-        WideLanes lanes = wide_lanes(walk, n);
-        const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
-        for (; n + 8 <= end; n += 8) {
-            const EightOffsets o = next8(lanes);
-            // Two halves built side by side, so that the inserts form two short chains.
-            __m128i lo = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p0)]);
-            __m128i hi = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p2)]);
-            lo = _mm_insert_epi8(lo, base[o.p0 >> 32], 1);
-            hi = _mm_insert_epi8(hi, base[o.p2 >> 32], 1);
-            lo = _mm_insert_epi8(lo, base[static_cast<std::uint32_t>(o.p1)], 2);
-            hi = _mm_insert_epi8(hi, base[static_cast<std::uint32_t>(o.p3)], 2);
-            lo = _mm_insert_epi8(lo, base[o.p1 >> 32], 3);
-            hi = _mm_insert_epi8(hi, base[o.p3 >> 32], 3);
-            __m128i v = _mm_unpacklo_epi32(lo, hi);
-            auto* out = reinterpret_cast<__m128i*>(to + n);
-            if (keyed)
-                v = _mm_blendv_epi8(v, _mm_loadl_epi64(out), _mm_cmpeq_epi8(v, keys));
-            _mm_storel_epi64(out, v);
-        }
-    }
+    std::int64_t n = keyed ? plane_groups_apart<true>(base, walk, to, first, end, key)
+                           : plane_groups_apart<false>(base, walk, to, first, end, key);
     for (; n < end; ++n) {
         const std::uint8_t v = base[walk.offset_at(n)];
         if (!keyed || v != key)
