@@ -119,10 +119,73 @@ template <int Pieces>
     return n + static_cast<std::int64_t>(16 * g);
 }
 
+// The 16 bytes at `low` and the 16 at `high` as one register's halves.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i two_pieces(const std::uint8_t* low,
+                                                                      const std::uint8_t* high) noexcept
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// As copy_shuffled_groups with AVX2: 32 pixels a round, the first 16 from the pieces at
+// their lowest column in the lower half of each register, the next 16 from theirs in the
+// upper half.
+template <int Pieces>
+[[gnu::target("avx2")]] std::int64_t copy_shuffled_pairs(const std::uint8_t* base, const RowWalk& walk,
+                                                         std::uint8_t* to, std::int64_t n, std::int64_t end,
+                                                         std::size_t room) noexcept
+{
+    const std::uint32_t step = walk.step();
+    alignas(32) std::int16_t steps[16];
+    for (int i = 0; i < 16; ++i)
+        steps[i] = static_cast<std::int16_t>(static_cast<std::uint32_t>(i) * step);
+    const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(steps));
+    const __m256i lift = _mm256_set1_epi8(0x70);
+    const auto rounds = static_cast<std::size_t>((end - n) / 32);
+    std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
+    std::uint8_t* out = to + n;
+    std::size_t r = 0;
+    for (; r < rounds; ++r, x += 32 * step, out += 32) {
+        const std::uint32_t x_next = x + 16 * step;
+        const std::size_t col = x >> 8, col_next = x_next >> 8;
+        if (col_next + 16 * Pieces > room)
+            break;
+        // Columns from each half's own lowest one, as 16-bit lanes: samples 0..15 in `a`,
+        // 16..31 in `b`; packed, the quarters come out as 0-7, 16-23, 8-15, 24-31.
+        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x & 255u)), lanes), 8);
+        const __m256i b =
+            _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
+        const __m256i idx = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+        __m256i v;
+        if constexpr (Pieces == 1) {
+            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), idx);
+        } else {
+            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), _mm256_adds_epu8(idx, lift));
+            for (int j = 1; j < Pieces; ++j) {
+                const __m256i shifted = _mm256_sub_epi8(idx, _mm256_set1_epi8(static_cast<char>(16 * j)));
+                v = _mm256_or_si256(v, _mm256_shuffle_epi8(two_pieces(base + col + 16 * j, base + col_next + 16 * j),
+                                                           _mm256_adds_epu8(shifted, lift)));
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    }
+    return n + static_cast<std::int64_t>(32 * r);
+}
+
+template <int Pieces>
+[[gnu::target("ssse3")]] std::int64_t copy_shuffled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
+                                                    std::int64_t n, std::int64_t end, std::size_t room,
+                                                    Simd level) noexcept
+{
+    if (level >= Simd::Avx2)
+        n = copy_shuffled_pairs<Pieces>(base, walk, to, n, end, room);
+    return copy_shuffled_groups<Pieces>(base, walk, to, n, end, room);
+}
+
 }  // namespace
 
 void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
-                           std::int64_t end, std::size_t room) noexcept
+                           std::int64_t end, std::size_t room, Simd level) noexcept
 {
     const RowWalk walk = shared_walk;
     // 16 samples from a position with fraction up to 255 span (255 + 15 × step) / 256 + 1
@@ -131,16 +194,16 @@ void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& shared_walk,
     std::int64_t n = first;
     switch ((span + 15) / 16) {
     case 1:
-        n = copy_shuffled_groups<1>(base, walk, to, n, end, room);
+        n = copy_shuffled<1>(base, walk, to, n, end, room, level);
         break;
     case 2:
-        n = copy_shuffled_groups<2>(base, walk, to, n, end, room);
+        n = copy_shuffled<2>(base, walk, to, n, end, room, level);
         break;
     case 3:
-        n = copy_shuffled_groups<3>(base, walk, to, n, end, room);
+        n = copy_shuffled<3>(base, walk, to, n, end, room, level);
         break;
     default:
-        n = copy_shuffled_groups<4>(base, walk, to, n, end, room);
+        n = copy_shuffled<4>(base, walk, to, n, end, room, level);
         break;
     }
     copy_samples(base, walk, to, n, end, Simd::Sse2);

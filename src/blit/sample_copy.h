@@ -265,12 +265,14 @@ void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::
 constexpr std::uint32_t kShuffleMostStep = 1024;
 
 // As copy_samples for a RowWalk whose step lies in [1, kShuffleMostStep] and a target
-// that shares no memory with the source, with SSSE3: the 16 samples of 16 pixels lie in
-// at most four 16-byte pieces of the source row, which are read whole and shuffled into
-// place. `room` is the number of bytes that may be read from `base` on; where a piece
-// would reach past it, the rest of the run goes the SSE2 way.
+// that shares no memory with the source, from SSSE3 on (`level`): the 16 samples of 16
+// pixels lie in at most four 16-byte pieces of the source row, which are read whole and
+// shuffled into place; with AVX2, two such groups a round. `room` is the number of bytes
+// that may be read from `base` on; where a piece would reach past it, the rest of the run
+// goes the SSE2 way.
 [[gnu::target("ssse3")]] void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
-                                                    std::int64_t first, std::int64_t end, std::size_t room) noexcept;
+                                                    std::int64_t first, std::int64_t end, std::size_t room,
+                                                    Simd level) noexcept;
 
 // The sample loops for a PlaneWalk with AVX2, which works out the offsets of eight samples
 // in one register. copy_plane_samples_avx2 is copy_samples: each sample read and its

@@ -45,7 +45,7 @@ struct RowSampling {
     bool separate;
     Simd level;    // chosen once for the whole copy
     bool doubles;  // an enlargement to exactly twice the width, onto a target apart
-    bool shuffles;  // another step up to four, onto a target apart, with SSSE3
+    bool shuffles;  // another step up to four, onto a target apart, from SSSE3 on
     const std::uint8_t* source_end;  // the end of the source's pixel array
     KeyedRow keyed_row;
     const std::uint8_t* sampled_from = nullptr;  // null: no samples held
@@ -81,7 +81,7 @@ struct RowSampling {
     {
 #if defined(__SSE2__)
         if (shuffles) {
-            copy_samples_shuffled(from, w, to, first, end, static_cast<std::size_t>(source_end - from));
+            copy_samples_shuffled(from, w, to, first, end, static_cast<std::size_t>(source_end - from), level);
             return;
         }
 #endif

@@ -152,18 +152,20 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
 #if defined(__SSE2__)
 // The shuffling row sampler against the plain walk, for steps at and around each number
 // of 16-byte pieces 16 samples can span, every fraction of the first position, runs of
-// every length around 16, and rows that end exactly at the end of the memory they sample
+// every length around 16 and 32, and rows that end exactly at the end of the memory they sample
 // (a source of exactly that many bytes, so that a read past it shows under the address
 // checker): every pixel, and nothing outside the run.
-TEST(ShuffledSamples, MatchThePlainWalk)
+class ShuffledSamples : public testing::TestWithParam<quorvel::Simd> {};
+
+TEST_P(ShuffledSamples, MatchThePlainWalk)
 {
-    if (quorvel::processor_simd() < quorvel::Simd::Ssse3)
-        GTEST_SKIP() << "the processor lacks SSSE3";
+    if (quorvel::processor_simd() < GetParam())
+        GTEST_SKIP() << "the processor lacks " << quorvel::simd_name(GetParam());
     const std::uint32_t steps[] = {0, 1, 2, 37, 100, 128, 255, 256, 257, 300, 511, 512, 513, 700, 767, 768, 769, 1000, 1023, 1024};
     Dice d(8080);
     for (const std::uint32_t step : steps)
         for (int round = 0; round < 60; ++round) {
-            const std::int64_t count = d.pick(0, 70), first = d.pick(0, 3);
+            const std::int64_t count = d.pick(0, 140), first = d.pick(0, 3);
             const std::uint32_t x8 = static_cast<std::uint32_t>(d.pick(0, 255)) + 256u * static_cast<std::uint32_t>(d.pick(0, 5));
             // The bytes the walk samples, and (half the time) nothing after them.
             const std::size_t needed = (x8 + static_cast<std::uint32_t>(first + count) * step) / 256 + 1;
@@ -174,13 +176,15 @@ TEST(ShuffledSamples, MatchThePlainWalk)
             blit::RowWalk walk(step);
             walk.x8 = x8;
             std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
-            blit::copy_samples_shuffled(source.data(), walk, got.data(), first, first + count, size);
+            blit::copy_samples_shuffled(source.data(), walk, got.data(), first, first + count, size, GetParam());
             for (std::int64_t n = first; n < first + count; ++n)
                 want[static_cast<std::size_t>(n)] = source[walk.offset_at(n)];
             ASSERT_EQ(got, want) << "step " << step << " x8 " << x8 << " first " << first << " count " << count
                                  << " size " << size;
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blit, ShuffledSamples, testing::Values(quorvel::Simd::Avx2, quorvel::Simd::Ssse3), simd_name);
 #endif
 
 // The scaled copy from src onto a separate dst against the plain loop: every pixel, and
