@@ -322,9 +322,10 @@ inline void draw_chunks_rows(ChunkRun run, std::size_t stride, std::int32_t rows
 }
 
 // The chunks on `rows` rows from run.to on, each row `stride` bytes further in memory,
-// keeping the pixels whose colour is k. A chunk's pixels are read before the chunk before
-// it is written, so that no read of bytes that a write overlaps has to wait for it; the
-// bytes they share end up the same either way.
+// keeping the pixels whose colour is k. Chunks that overlap the next go row by row, each
+// chunk's pixels read before the chunk before it is written, so that no read of bytes
+// that a write overlaps has to wait for it (the bytes they share end up the same either
+// way); chunks that do not go chunk by chunk down the rows.
 template <typename Pick>
 inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t rows, std::uint8_t k, const Pick& pick) noexcept
 {
@@ -333,6 +334,16 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
     const std::int32_t count = run.count;
     const Pick colours = pick;
     const auto key = Pick::splat(k);
+    if (step == 16) {
+        // No chunk overlaps the next: each chunk's colours are made once for every row.
+        for (std::int32_t n = 0; n < count; ++n) {
+            const auto v = colours(from + n * step);
+            std::uint8_t* at = run.to + n * step;
+            for (std::int32_t t = 0; t < rows; ++t, at += stride)
+                Pick::store(at, Pick::blend(Pick::load(at), v, key));
+        }
+        return;
+    }
     for (std::int32_t t = 0; t < rows; ++t) {
         std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
         auto v = colours(from);
@@ -402,6 +413,18 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
     const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.order));
     const __m256i tail = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.keep));
     const __m256i key = _mm256_set1_epi8(static_cast<char>(k));
+    if (step == 32) {
+        // No chunk overlaps the next: each chunk's colours and the pixels it keeps are
+        // made once for every row.
+        for (std::int32_t n = 0; n < count; ++n) {
+            const __m256i v = wide_colours(from + n * step, lane, order);
+            const __m256i keep = _mm256_cmpeq_epi8(v, key);
+            std::uint8_t* at = run.to + n * step;
+            for (std::int32_t t = 0; t < rows; ++t, at += stride)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(v, wide_load(at), keep));
+        }
+        return;
+    }
     for (std::int32_t t = 0; t < rows; ++t) {
         std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
         __m256i v = wide_colours(from, lane, order);
