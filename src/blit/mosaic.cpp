@@ -131,11 +131,13 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
             const bool top_row = sy == 0;
             const InteriorBlocks chunked = chunks.blocks(top_row);
             if (chunked.first < chunked.end) {
-                interior(i, chunked.first);
+                if (i < chunked.first)
+                    interior(i, chunked.first);
                 draw_chunk_layout(chunks, top_row, samples, row, block, keyed, k);
                 i = chunked.end;
             }
-            interior(i, inner_end);
+            if (i < inner_end)
+                interior(i, inner_end);
             i = inner_end;
         }
         for (; i <= last_col; ++i)
