@@ -117,12 +117,12 @@ struct ChunkLayout {
 };
 #endif
 
-// Lays out chunks over the interior blocks [first, end). Keyed, or for a source that the
-// drawing cannot change, the chunks go onto every row of a block row, 32 bytes wide where
-// AVX2 is there (unkeyed only for blocks that divide 32, as no chunk then leaves bytes of
-// a next block to keep); in place on one screen they go 16 bytes wide onto the fill row,
-// whose copies make the other rows. Blocks above 16 pixels, and the plain level, fill
-// blocks whole instead.
+// Lays out chunks over the interior blocks [first, end). Keyed, and unkeyed for a source
+// that the drawing cannot change and blocks that divide 16 (so that chunks do not
+// overlap), the chunks go onto every row of a block row, 32 bytes wide where AVX2 is
+// there; otherwise they go 16 bytes wide onto the fill row, whose copies make the other
+// rows (overlapping stores on every row cost more than the copies). Blocks above 16
+// pixels, and the plain level, fill blocks whole instead.
 inline ChunkLayout plan_chunks(const screen::Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
                         std::int32_t first, std::int32_t end, bool keyed, bool source_fixed, Simd simd) noexcept;
 
@@ -465,8 +465,8 @@ inline ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32
     ChunkLayout c;
     if (block > 16 || simd < Simd::Sse2)
         return c;
-    c.every_row = keyed || source_fixed;
-    if (simd >= Simd::Avx2 && (keyed || (source_fixed && 32 % block == 0)))
+    c.every_row = keyed || (source_fixed && 16 % block == 0);
+    if (simd >= Simd::Avx2 && (keyed || c.every_row))
         c.kind = ChunkKind::WideShuffle;
     else if (simd >= Simd::Ssse3)
         c.kind = ChunkKind::Shuffle;
