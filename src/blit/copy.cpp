@@ -263,6 +263,11 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
         if (screen::clip_transfer(src, dst, c))
             clipped[n++] = c;
     }
+    if (n == 1) {
+        // No shift: whole rows on screens as wide as the window are one block.
+        screen::copy_rows(src, dst, clipped[0]);
+        return;
+    }
     const WrapBands bands = wrap_bands(src, dst, clipped, n);
     const Simd level = simd_level();
 #if defined(__SSE2__)
