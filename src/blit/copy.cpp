@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "blit/keyed_row.h"
+#include "blit/row_moves.h"
 #include "blit/state.h"
-#include "common/copy.h"
 #include "common/simd.h"
 #include "common/wrap.h"
 
@@ -120,6 +120,112 @@ void gcopy2e(std::int32_t key) noexcept
     gcopy2(key);
 }
 
+namespace {
+
+// The clipped strips of a wrap-around copy between planes whose bytes do not overlap, cut
+// into bands of rows that meet the same strips: on each row of a band, piece i moves n[i]
+// bytes from from[i] to to[i] (both at the band's bottom row, in strip order), and each row
+// up is one stride back in memory.
+struct WrapBand {
+    std::int32_t rows = 0;
+    int pieces = 0;
+    std::uint8_t* to[4] = {};
+    const std::uint8_t* from[4] = {};
+    std::size_t n[4] = {};
+};
+
+struct WrapBands {
+    WrapBand band[8];  // from the bottom up, the order in which they lie in memory
+    int count = 0;
+    std::size_t src_stride = 0, dst_stride = 0;
+};
+
+WrapBands wrap_bands(const Plane& src, const Plane& dst, const Transfer* clipped, int n) noexcept
+{
+    WrapBands b;
+    b.src_stride = src.stride;
+    b.dst_stride = dst.stride;
+    std::int32_t edges[8];
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        edges[m++] = clipped[i].dy;
+        edges[m++] = clipped[i].dy + clipped[i].h;
+    }
+    std::sort(edges, edges + m);
+    m = static_cast<int>(std::unique(edges, edges + m) - edges);
+    for (int e = m - 1; e > 0; --e) {
+        const std::int32_t top = edges[e - 1], bottom = edges[e] - 1;
+        WrapBand& band = b.band[b.count];
+        band.rows = bottom - top + 1;
+        for (int i = 0; i < n; ++i) {
+            const Transfer& c = clipped[i];
+            if (top < c.dy || bottom >= c.dy + c.h)
+                continue;
+            band.to[band.pieces] = dst.at(c.dx, bottom);
+            band.from[band.pieces] = src.at(c.sx, c.sy + (bottom - c.dy));
+            band.n[band.pieces] = static_cast<std::size_t>(c.w);
+            ++band.pieces;
+        }
+        if (band.pieces > 0)
+            ++b.count;
+    }
+    return b;
+}
+
+template <typename Move>
+inline void move_bands(const WrapBands& b, const Move& move) noexcept
+{
+    for (int k = 0; k < b.count; ++k) {
+        const WrapBand& band = b.band[k];
+        std::uint8_t* to[4];
+        const std::uint8_t* from[4];
+        for (int i = 0; i < band.pieces; ++i) {
+            to[i] = band.to[i];
+            from[i] = band.from[i];
+        }
+        for (std::int32_t r = 0; r < band.rows; ++r)
+            for (int i = 0; i < band.pieces; ++i) {
+                move(to[i], from[i], band.n[i]);
+                to[i] += b.dst_stride;
+                from[i] += b.src_stride;
+            }
+    }
+}
+
+struct MovePlain {
+    void operator()(std::uint8_t* to, const std::uint8_t* from, std::size_t n) const noexcept
+    {
+        std::memcpy(to, from, n);
+    }
+};
+
+void move_bands_plain(const WrapBands& b) noexcept { move_bands(b, MovePlain{}); }
+
+#if defined(__SSE2__)
+struct MoveSse2 {
+    void operator()(std::uint8_t* to, const std::uint8_t* from, std::size_t n) const noexcept
+    {
+        move_row<Lanes16>(to, from, n);
+    }
+};
+
+struct MoveAvx2 {
+    [[gnu::target("avx2")]] void operator()(std::uint8_t* to, const std::uint8_t* from, std::size_t n) const noexcept
+    {
+        move_row<Lanes32>(to, from, n);
+    }
+};
+
+[[gnu::flatten]] void move_bands_sse2(const WrapBands& b) noexcept { move_bands(b, MoveSse2{}); }
+
+[[gnu::target("avx2"), gnu::flatten]] void move_bands_avx2(const WrapBands& b) noexcept
+{
+    move_bands(b, MoveAvx2{});
+}
+#endif
+
+}  // namespace
+
 void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx, std::int32_t ly,
                std::int32_t sx, std::int32_t sy) noexcept
 {
@@ -147,27 +253,34 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
     }
     // The strips cannot change what they read: each target row is done at once, strip by
     // strip in the order above (so that where strips outside the window's limits meet,
-    // the later one still wins), every strip's part of the row as one block.
+    // the later one still wins), every strip's part of the row as one block, and the rows
+    // from the bottom up, the order in which they lie in memory.
     Transfer clipped[4];
     int n = 0;
-    std::int32_t first_row = dst.height, end_row = 0;
     for (int i = 0; i < count; ++i) {
         Transfer c = strips[i];
         c.w = c.w / 4 * 4;  // whole units only
-        if (!screen::clip_transfer(src, dst, c))
-            continue;
-        clipped[n++] = c;
-        first_row = std::min(first_row, c.dy);
-        end_row = std::max(end_row, c.dy + c.h);
+        if (screen::clip_transfer(src, dst, c))
+            clipped[n++] = c;
     }
-    // Rows from the bottom up, the order in which they lie in memory.
-    const RowCopy copy = row_copy(simd_level());
-    for (std::int32_t r = end_row - 1; r >= first_row; --r)
-        for (int i = 0; i < n; ++i) {
-            const Transfer& c = clipped[i];
-            if (r >= c.dy && r < c.dy + c.h)
-                copy(dst.at(c.dx, r), src.at(c.sx, c.sy + (r - c.dy)), static_cast<std::size_t>(c.w));
-        }
+    if (n == 1) {
+        // No shift: whole rows on screens as wide as the window are one block.
+        screen::copy_rows(src, dst, clipped[0]);
+        return;
+    }
+    const WrapBands bands = wrap_bands(src, dst, clipped, n);
+    const Simd level = simd_level();
+#if defined(__SSE2__)
+    if (level >= Simd::Avx2) {
+        move_bands_avx2(bands);
+        return;
+    }
+    if (level >= Simd::Sse2) {
+        move_bands_sse2(bands);
+        return;
+    }
+#endif
+    move_bands_plain(bands);
 }
 
 void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept

@@ -2,10 +2,10 @@
 //
 // Like the rectangle copies, the mosaic clips once and then runs loops without bounds
 // tests. Where the bytes read and the bytes written cannot overlap, a block row's middle
-// goes in 16- or 32-byte chunks of block colours (mosaic_kernels.h), with the rest block
-// by block, onto one row that is then copied down; where they may overlap, the result is
-// what the defined order gives: rows from the top, left to right, each pixel read and then
-// written at once.
+// goes in 16- or 32-byte chunks of block colours (mosaic_kernels.h), each made once and
+// stored onto every row of the block row, and the rest block by block onto one row that
+// is then copied down; where they may overlap, the result is what the defined order
+// gives: rows from the top, left to right, each pixel read and then written at once.
 #include "blit/pattern.h"
 
 #include <algorithm>
@@ -69,6 +69,8 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const std::int64_t ulo = cols.lo, uhi = cols.hi, vlo = rows.lo, vhi = rows.hi;
     const std::int32_t nx = w / block, rx = w % block, ny = h / block, ry = h % block;
     const auto first_col = static_cast<std::int32_t>(ulo / block), last_col = static_cast<std::int32_t>((uhi - 1) / block);
+    const Simd level = simd_level();
+    const RowCopy copy = row_copy(level);
     const auto first_row = static_cast<std::int32_t>(vlo / block), last_row = static_cast<std::int32_t>((vhi - 1) / block);
     const bool same = screen::same_view(src, dst);
     const bool exact_order = !same && screen::share_bytes(src, dst);
@@ -80,7 +82,7 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const std::int32_t inner_end = std::min(inner.end, last_col + 1);
     const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
                                    ? ChunkLayout{}
-                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed, simd_level());
+                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed, !same, level);
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;
@@ -98,7 +100,7 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
         // so that each sample sees the blocks drawn before it, as in the defined order.
         // Views that share bytes in any other way draw block by block instead.
         const std::int32_t f = same && sy >= r0 && sy < r1 ? sy : r0;
-        BlockRow row{dst, dst.row(f), f, r0, r1};
+        BlockRow row{dst, dst.row(f), f, r0, r1, copy};
         const auto any_block = [&](std::int32_t i) {
             const std::int32_t bx = i * block, bw = i < nx ? block : rx;
             const std::int32_t sx = wrap_add(wrap_add(from.x, bx), bw / 2);
@@ -129,11 +131,13 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
             const bool top_row = sy == 0;
             const InteriorBlocks chunked = chunks.blocks(top_row);
             if (chunked.first < chunked.end) {
-                interior(i, chunked.first);
+                if (i < chunked.first)
+                    interior(i, chunked.first);
                 draw_chunk_layout(chunks, top_row, samples, row, block, keyed, k);
                 i = chunked.end;
             }
-            interior(i, inner_end);
+            if (i < inner_end)
+                interior(i, inner_end);
             i = inner_end;
         }
         for (; i <= last_col; ++i)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/copy.h"
 #include "common/short_copy.h"
 #include "common/simd.h"
 #include "screen/plane.h"
@@ -34,11 +35,13 @@ struct InteriorBlocks {
 };
 
 // One block row of a mosaic: block spans are filled on row f, and each run of drawn
-// blocks is then copied from there to the block row's other rows, r0 to r1 - 1.
+// blocks is then copied from there to the block row's other rows, r0 to r1 - 1 (runs
+// above 32 bytes by `copy`, chosen once per call).
 struct BlockRow {
     const screen::Plane& dst;
     std::uint8_t* fill_row;
     std::int32_t f, r0, r1;
+    RowCopy copy;
     std::int64_t run_lo = 0, run_hi = 0;
 
     // Adds the span [lo, hi) of drawn blocks, which starts where the current run ends
@@ -56,9 +59,15 @@ struct BlockRow {
         if (run_lo == run_hi)
             return;
         const auto n = static_cast<std::size_t>(run_hi - run_lo);
-        for (std::int32_t r = r0; r < r1; ++r)
-            if (r != f)
-                copy_short(dst.row(r) + run_lo, fill_row + run_lo, n);
+        const std::uint8_t* const from = fill_row + run_lo;
+        for (std::int32_t r = r0; r < r1; ++r) {
+            if (r == f)
+                continue;
+            if (n > 32)
+                copy(dst.row(r) + run_lo, from, n);
+            else
+                copy_short(dst.row(r) + run_lo, from, n);
+        }
         run_lo = run_hi = 0;
     }
 };
@@ -84,6 +93,7 @@ enum class ChunkKind : std::uint8_t { None, Spread2, Spread4, Spread8, Shuffle, 
 // row they stop at its end, so fewer chunks may fit there.
 struct ChunkLayout {
     ChunkKind kind = ChunkKind::None;
+    bool every_row = false;     // drawn onto each row of the block row, not onto the fill row
     std::int32_t first = 0;     // the block where chunk 0 starts
     std::int32_t per = 0;       // blocks a chunk draws
     std::int32_t count = 0;     // chunks on any source row but the top one
@@ -107,18 +117,20 @@ struct ChunkLayout {
 };
 #endif
 
-// Lays out chunks over the interior blocks [first, end): unkeyed 16 bytes wide (the
-// block row's other rows are copies), keyed 32 bytes wide where AVX2 is there to draw
-// every row at that width. Blocks above 16 pixels, and the plain level, fill blocks whole
-// instead.
+// Lays out chunks over the interior blocks [first, end). Keyed, and unkeyed for a source
+// that the drawing cannot change and blocks that divide 16 (so that chunks do not
+// overlap), the chunks go onto every row of a block row, 32 bytes wide where AVX2 is
+// there; otherwise they go 16 bytes wide onto the fill row, whose copies make the other
+// rows (overlapping stores on every row cost more than the copies). Blocks above 16
+// pixels, and the plain level, fill blocks whole instead.
 inline ChunkLayout plan_chunks(const screen::Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
-                        std::int32_t first, std::int32_t end, bool keyed, Simd simd) noexcept;
+                        std::int32_t first, std::int32_t end, bool keyed, bool source_fixed, Simd simd) noexcept;
 
 // Draws the chunks of one block row, whose samples are on source row `samples`, for a
 // source that the drawing cannot change or the target itself at the same columns (where
 // each chunk is read before it is drawn and no block covers the centre of another).
-// Unkeyed, the chunks join the block row's run on the fill row; keyed, the run so far is
-// copied down first and the chunks go onto every row, from the lowest in memory up.
+// Onto the fill row, the chunks join the block row's run; onto every row, the run so far
+// is copied down first and the chunks go onto the rows from the lowest in memory up.
 inline void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uint8_t* samples, BlockRow& row,
                        std::int32_t block, bool keyed, std::uint8_t k) noexcept;
 
@@ -291,10 +303,29 @@ inline void draw_chunks(ChunkRun run, const Pick& pick) noexcept
     Pick::store(to + (count - 1) * step, v);
 }
 
+// The chunks on `rows` rows from run.to on, each row `stride` bytes further in memory:
+// each chunk's colours are made once and stored onto every row.
+template <typename Pick>
+inline void draw_chunks_rows(ChunkRun run, std::size_t stride, std::int32_t rows, const Pick& pick) noexcept
+{
+    const std::uint8_t* const from = run.from;
+    std::uint8_t* const to = run.to;
+    const std::size_t step = run.step;
+    const std::int32_t count = run.count;
+    const Pick colours = pick;
+    for (std::int32_t n = 0; n < count; ++n) {
+        const auto v = colours(from + n * step);
+        std::uint8_t* at = to + n * step;
+        for (std::int32_t t = 0; t < rows; ++t, at += stride)
+            Pick::store(at, v);
+    }
+}
+
 // The chunks on `rows` rows from run.to on, each row `stride` bytes further in memory,
-// keeping the pixels whose colour is k. A chunk's pixels are read before the chunk before
-// it is written, so that no read of bytes that a write overlaps has to wait for it; the
-// bytes they share end up the same either way.
+// keeping the pixels whose colour is k. Chunks that overlap the next go row by row, each
+// chunk's pixels read before the chunk before it is written, so that no read of bytes
+// that a write overlaps has to wait for it (the bytes they share end up the same either
+// way); chunks that do not go chunk by chunk down the rows.
 template <typename Pick>
 inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t rows, std::uint8_t k, const Pick& pick) noexcept
 {
@@ -303,6 +334,16 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
     const std::int32_t count = run.count;
     const Pick colours = pick;
     const auto key = Pick::splat(k);
+    if (step == 16) {
+        // No chunk overlaps the next: each chunk's colours are made once for every row.
+        for (std::int32_t n = 0; n < count; ++n) {
+            const auto v = colours(from + n * step);
+            std::uint8_t* at = run.to + n * step;
+            for (std::int32_t t = 0; t < rows; ++t, at += stride)
+                Pick::store(at, Pick::blend(Pick::load(at), v, key));
+        }
+        return;
+    }
     for (std::int32_t t = 0; t < rows; ++t) {
         std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
         auto v = colours(from);
@@ -322,6 +363,12 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
 [[gnu::target("ssse3"), gnu::flatten]] inline void draw_shuffled(const ChunkRun& run, const ChunkMasks& masks) noexcept
 {
     draw_chunks(run, ShuffleCentres(masks));
+}
+
+[[gnu::target("ssse3"), gnu::flatten]] inline void draw_shuffled_rows(const ChunkRun& run, std::size_t stride,
+                                                               std::int32_t rows, const ChunkMasks& masks) noexcept
+{
+    draw_chunks_rows(run, stride, rows, ShuffleCentres(masks));
 }
 
 [[gnu::target("ssse3"), gnu::flatten]] inline void draw_shuffled_keyed(const ChunkRun& run, std::size_t stride,
@@ -366,6 +413,18 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
     const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.order));
     const __m256i tail = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.keep));
     const __m256i key = _mm256_set1_epi8(static_cast<char>(k));
+    if (step == 32) {
+        // No chunk overlaps the next: each chunk's colours and the pixels it keeps are
+        // made once for every row.
+        for (std::int32_t n = 0; n < count; ++n) {
+            const __m256i v = wide_colours(from + n * step, lane, order);
+            const __m256i keep = _mm256_cmpeq_epi8(v, key);
+            std::uint8_t* at = run.to + n * step;
+            for (std::int32_t t = 0; t < rows; ++t, at += stride)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(v, wide_load(at), keep));
+        }
+        return;
+    }
     for (std::int32_t t = 0; t < rows; ++t) {
         std::uint8_t* const to = run.to + static_cast<std::size_t>(t) * stride;
         __m256i v = wide_colours(from, lane, order);
@@ -381,17 +440,33 @@ inline void draw_chunks_keyed(ChunkRun run, std::size_t stride, std::int32_t row
     }
 }
 
-// Lays out chunks over the interior blocks [first, end): unkeyed 16 bytes wide (the
-// block row's other rows are copies), keyed 32 bytes wide where AVX2 is there to draw
-// every row at that width. Blocks above 16 pixels, and the plain level, fill blocks whole
-// instead.
+// As draw_chunks_rows() with AVX2, 32 bytes a chunk made as in draw_wide_keyed(), for
+// blocks that divide 32 (every byte of a chunk belongs to its own blocks).
+[[gnu::target("avx2")]] inline void draw_wide_rows(ChunkRun run, std::size_t stride, std::int32_t rows,
+                                                   const ChunkMasks& masks) noexcept
+{
+    const std::uint8_t* const from = run.from;
+    std::uint8_t* const to = run.to;
+    const std::size_t step = run.step, lane = masks.lane;
+    const std::int32_t count = run.count;
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(masks.order));
+    for (std::int32_t n = 0; n < count; ++n) {
+        const __m256i v = wide_colours(from + n * step, lane, order);
+        std::uint8_t* at = to + n * step;
+        for (std::int32_t t = 0; t < rows; ++t, at += stride)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
+    }
+}
+
+// Lays out chunks over the interior blocks [first, end): see the declaration above.
 inline ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
-                        std::int32_t first, std::int32_t end, bool keyed, Simd simd) noexcept
+                        std::int32_t first, std::int32_t end, bool keyed, bool source_fixed, Simd simd) noexcept
 {
     ChunkLayout c;
     if (block > 16 || simd < Simd::Sse2)
         return c;
-    if (keyed && simd >= Simd::Avx2)
+    c.every_row = keyed || (source_fixed && 16 % block == 0);
+    if (simd >= Simd::Avx2 && (keyed || c.every_row))
         c.kind = ChunkKind::WideShuffle;
     else if (simd >= Simd::Ssse3)
         c.kind = ChunkKind::Shuffle;
@@ -445,7 +520,7 @@ inline void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uin
     const std::uint8_t* from = samples + c.read_at;
     const auto at = static_cast<std::size_t>(c.write_at);
     const std::int32_t count = c.chunks(top_row);
-    if (!keyed) {
+    if (!c.every_row) {
         const ChunkRun run{from, row.fill_row + at, c.step, count};
         if (c.kind == ChunkKind::Shuffle)
             draw_shuffled(run, c.masks);
@@ -462,6 +537,19 @@ inline void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uin
     const ChunkRun run{from, row.dst.row(row.r1 - 1) + at, c.step, count};
     const std::size_t stride = row.dst.stride;
     const std::int32_t rows = row.r1 - row.r0;
+    if (!keyed) {
+        if (c.kind == ChunkKind::WideShuffle)
+            draw_wide_rows(run, stride, rows, c.masks);
+        else if (c.kind == ChunkKind::Shuffle)
+            draw_shuffled_rows(run, stride, rows, c.masks);
+        else if (c.kind == ChunkKind::Spread2)
+            draw_chunks_rows(run, stride, rows, SpreadCentres<2>{});
+        else if (c.kind == ChunkKind::Spread4)
+            draw_chunks_rows(run, stride, rows, SpreadCentres<4>{});
+        else
+            draw_chunks_rows(run, stride, rows, SpreadCentres<8>{});
+        return;
+    }
     if (c.kind == ChunkKind::WideShuffle)
         draw_wide_keyed(run, stride, rows, k, c.masks);
     else if (c.kind == ChunkKind::Shuffle)
@@ -476,7 +564,7 @@ inline void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uin
 #else
 
 inline ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
-                        Simd) noexcept
+                        bool, Simd) noexcept
 {
     return {};
 }

@@ -384,6 +384,42 @@ TEST(WrapCopy, ShowsTheShiftedAreaAndKeepsTheUnitRemainders)
     }
 }
 
+// The rows of the wrap-around copy move in aligned stores between an unaligned first and
+// last move: under every level, pieces of 4 to 636 bytes (across the move sizes 16, 32
+// and 64) at every target and source alignment, some cut at the target's right edge,
+// with rows of both bands (the bottom strip above, the source's top rows below).
+using WrapCopyBySimd = SimdCapped;
+
+TEST_P(WrapCopyBySimd, EveryPieceLengthAndAlignmentMatchesTheShiftedArea)
+{
+    GuardedScreen src(700, 480);
+    src.fill_random(17);
+    constexpr std::int32_t kDy = 3;
+    for (const std::int32_t dx : {0, 4, 12, 16, 28, 32, 36, 60, 64, 68, 100, 101, 350, 572, 604, 612, 627, 636, 639})
+        for (const std::int32_t width : {700, 660})
+            for (std::int32_t at = 0; at < 32; ++at) {
+                GuardedScreen dst(width, 6);
+                dst.fill(200);
+                const Point c{at, 0};
+                const std::int32_t sx = at % 7, sy = 0;
+                blit::wrap_copy(plane_of(src), plane_of(dst), c, c.x + dx, c.y + kDy, sx, sy);
+                const std::int32_t right_units = (640 - dx) / 4 * 4, left_units = dx / 4 * 4;
+                int wrong = 0;
+                for (std::int32_t y = 0; y < dst.height(); ++y)
+                    for (std::int32_t x = 0; x < width; ++x) {
+                        const std::int32_t u = x - c.x, v = y - c.y;
+                        const bool kept = u < 0 || u >= 640 || (u >= dx ? u - dx >= right_units : u >= left_units);
+                        const std::uint8_t want =
+                            kept ? 200 : src.get(sx + (u - dx + 640) % 640, sy + (v - kDy + 480) % 480);
+                        wrong += dst.get(x, y) != want;
+                    }
+                ASSERT_EQ(wrong, 0) << "dx " << dx << " width " << width << " at " << at;
+                ASSERT_TRUE(dst.guards_intact());
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, WrapCopyBySimd, kEveryLevel, simd_name);
+
 // Arguments and current positions from the edges of the int32 range and of the screens,
 // in random combinations, on one screen and on two: nothing is written outside the pixels
 // (and, in the sanitizer build, no arithmetic overflows and nothing is read outside).
