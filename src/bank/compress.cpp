@@ -181,6 +181,14 @@ public:
         enter(0);
     }
 
+    // True when this row and the next one land whole on the plane, every column of both.
+    bool whole_to_next() const noexcept
+    {
+        return first_ == 0 && last_ == row_bytes_ && k_ >= visible_from_ && k_ + 1 < visible_to_ && k_ + 1 < rows_;
+    }
+
+    std::size_t row_bytes() const noexcept { return row_bytes_; }
+
     // Moves on to the next buffer row, if there is one.
     void next() noexcept
     {
@@ -313,15 +321,17 @@ template <Simd L>
     to = d;
 }
 
-// Draws the form's image through the cursor. Each step takes the literal words up to the
-// next record (none when two records meet) and then the record. A piece that lies in the
+// Draws the form's image through the cursor. Each step first hands the pairs that lie
+// well inside the visible part of the row to draw_pairs(), then takes the literal words up
+// to the next record (none when two records meet) and the record. A piece that lies in the
 // visible part of its row is written there at once: when it is short and 16 bytes of the
 // row follow it, in whole 16-byte blocks that may run past its end onto bytes that later
 // pieces of the row write anyway (a literal piece so written reads at most 12 bytes past
-// its words, which lie in the record after them), and otherwise exactly. Pieces that
-// reach a row end or lie off the plane go through place_piece(). The form is the
-// encoder's own, so the chain is trusted; byte counts are still held to the image's size,
-// and a chain that does not lead forward ends the records.
+// its words, which lie in the record after them), and otherwise exactly. A piece that
+// runs from a row drawn whole into the next one, also drawn whole, is written in its two
+// parts; other pieces that reach a row end or lie off the plane go through place_piece().
+// The form is the encoder's own, so the chain is trusted; byte counts are still held to
+// the image's size, and a chain that does not lead forward ends the records.
 template <Simd L>
 void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noexcept
 {
@@ -329,7 +339,22 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
     std::size_t lo = row.lo, hi = row.hi;
     std::uint8_t* to_lo = row.to;
     const auto place = [&](std::size_t at, const std::uint8_t* from, std::uint32_t v, std::size_t n) {
-        place_piece<L>(row, at, from, v, n);
+        const std::size_t end = row.end;
+        if (at >= lo && at < end && at + n - end < row.row_bytes() && row.whole_to_next()) {
+            // From a row drawn whole into the next one, short of its end: two exact writes.
+            const std::size_t head = end - at;
+            if (from != nullptr)
+                copy_exact<L>(to_lo + (at - lo), from, head);
+            else
+                fill_exact<L>(to_lo + (at - lo), v, at & 3u, head);
+            row.next();
+            if (from != nullptr)
+                copy_exact<L>(row.to, from + head, n - head);
+            else
+                fill_exact<L>(row.to, v, end & 3u, n - head);
+        } else {
+            place_piece<L>(row, at, from, v, n);
+        }
         lo = row.lo;
         hi = row.hi;
         to_lo = row.to;
