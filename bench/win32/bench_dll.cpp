@@ -313,6 +313,12 @@ void bank(const Ops& op)
             against_memcpy(std::string("chibi_Put compressed 640x480") + (offset ? " at (1,1)" : "") + at, kScreenBytes,
                            [&] { op.Put(slot(to.screen), kSlot, 0, 0); });
         }
+        // A screen-sized slot goes to (0, 0) whatever the cursor; on a larger screen the
+        // slot is drawn row by row.
+        HostScreenBuffer larger(kW + 8, kH + 8, 1, Scene::Flat);
+        larger.screen.set_cursor(4, 4);
+        against_memcpy("chibi_Put compressed 640x480 at (4,4) of 648x488" + at, kScreenBytes,
+                       [&] { op.Put(slot(larger.screen), kSlot, 0, 0); });
         op.AllFree(0, 0, 0, 0);
     }
     HostScreenBuffer full(kW, kH, 3, Scene::Noise), full_to(kW, kH, 3, Scene::Noise, 2);

@@ -181,6 +181,14 @@ public:
         enter(0);
     }
 
+    // True when this row and the next one land whole on the plane, every column of both.
+    bool whole_to_next() const noexcept
+    {
+        return first_ == 0 && last_ == row_bytes_ && k_ >= visible_from_ && k_ + 1 < visible_to_ && k_ + 1 < rows_;
+    }
+
+    std::size_t row_bytes() const noexcept { return row_bytes_; }
+
     // Moves on to the next buffer row, if there is one.
     void next() noexcept
     {
@@ -241,15 +249,89 @@ template <Simd L>
     cursor = row;
 }
 
-// Draws the form's image through the cursor. Each step takes the literal words up to the
-// next record (none when two records meet) and then the record. A piece that lies in the
+// Room the pair loop keeps after each pair it draws, in the row's visible part: the
+// fixed three blocks of a run and the last block of a piece may run this far past it.
+constexpr std::size_t kPairSlack = 48;
+
+// Copies a literal stretch of lit bytes (a multiple of 4, at least 4) in whole 16-byte
+// blocks, reading at most 12 bytes past it (into the record after it).
+template <Simd L>
+[[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
+{
+    if (lit > kBlockedPiece) {
+        std::memcpy(to, from, lit);
+        return;
+    }
+    copy16<L>(to, from);
+    for (std::size_t i = 16; i < lit; i += 16)
+        copy16<L>(to + i, from + i);
+}
+
+// Fills a run of n bytes of the word v (a multiple of 4) with at least three blocks, so
+// that the common short runs take no loop.
+template <Simd L>
+[[gnu::always_inline]] inline void fill_run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+{
+    if (n > kBlockedPiece) {
+        fill_exact<L>(to, v, 0, n);
+        return;
+    }
+    fill16<L>(to, v);
+    fill16<L>(to + 16, v);
+    fill16<L>(to + 32, v);
+    for (std::size_t i = 48; i < n; i += 16)
+        fill16<L>(to + i, v);
+}
+
+// Draws pairs of a literal stretch and the record after it, from form offset p (the
+// stretch) and r (its record) on, to `to`, while a pair and kPairSlack bytes after it
+// lie before `end`, the end of the row's visible part. Each piece is written in whole
+// blocks that may run past it onto bytes the next pieces write anyway. Returns with p at
+// the first item not drawn, r at the record after it (or the link that ended the chain,
+// which lies before p) and `to` where that item lands. Only pointers move in the loop,
+// so that a 32-bit build keeps them in registers.
+template <Simd L>
+[[gnu::always_inline]] inline void draw_pairs(const std::uint8_t* form, std::size_t& p, std::size_t& r,
+                                              std::uint8_t*& to, const std::uint8_t* end) noexcept
+{
+    const std::uint8_t* s = form + p;
+    const std::uint8_t* rec = form + r;
+    std::uint8_t* d = to;
+    std::size_t next = 0;
+    for (;;) {
+        const auto room = static_cast<std::size_t>(end - d);
+        const auto lit = static_cast<std::size_t>(rec - s);
+        const std::uint32_t count = load_word(rec + 4);
+        if (lit + kPairSlack > room || count > (room - lit - kPairSlack) / 4)
+            break;
+        if (lit != 0)
+            copy_stretch<L>(d, s, lit);
+        d += lit;
+        const std::size_t n = std::size_t{count} * 4;
+        fill_run<L>(d, load_word(rec), n);
+        d += n;
+        next = load_word(rec + 8);
+        s = rec + 12;
+        if (next < static_cast<std::size_t>(s - form))
+            break;
+        rec = form + next;
+    }
+    p = static_cast<std::size_t>(s - form);
+    r = rec < s ? next : static_cast<std::size_t>(rec - form);
+    to = d;
+}
+
+// Draws the form's image through the cursor. Each step first hands the pairs that lie
+// well inside the visible part of the row to draw_pairs(), then takes the literal words up
+// to the next record (none when two records meet) and the record. A piece that lies in the
 // visible part of its row is written there at once: when it is short and 16 bytes of the
 // row follow it, in whole 16-byte blocks that may run past its end onto bytes that later
 // pieces of the row write anyway (a literal piece so written reads at most 12 bytes past
-// its words, which lie in the record after them), and otherwise exactly. Pieces that
-// reach a row end or lie off the plane go through place_piece(). The form is the
-// encoder's own, so the chain is trusted; byte counts are still held to the image's size,
-// and a chain that does not lead forward ends the records.
+// its words, which lie in the record after them), and otherwise exactly. A piece that
+// runs from a row drawn whole into the next one, also drawn whole, is written in its two
+// parts; other pieces that reach a row end or lie off the plane go through place_piece().
+// The form is the encoder's own, so the chain is trusted; byte counts are still held to
+// the image's size, and a chain that does not lead forward ends the records.
 template <Simd L>
 void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noexcept
 {
@@ -257,7 +339,22 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
     std::size_t lo = row.lo, hi = row.hi;
     std::uint8_t* to_lo = row.to;
     const auto place = [&](std::size_t at, const std::uint8_t* from, std::uint32_t v, std::size_t n) {
-        place_piece<L>(row, at, from, v, n);
+        const std::size_t end = row.end;
+        if (at >= lo && at < end && at + n - end < row.row_bytes() && row.whole_to_next()) {
+            // From a row drawn whole into the next one, short of its end: two exact writes.
+            const std::size_t head = end - at;
+            if (from != nullptr)
+                copy_exact<L>(to_lo + (at - lo), from, head);
+            else
+                fill_exact<L>(to_lo + (at - lo), v, at & 3u, head);
+            row.next();
+            if (from != nullptr)
+                copy_exact<L>(row.to, from + head, n - head);
+            else
+                fill_exact<L>(row.to, v, end & 3u, n - head);
+        } else {
+            place_piece<L>(row, at, from, v, n);
+        }
         lo = row.lo;
         hi = row.hi;
         to_lo = row.to;
@@ -265,6 +362,12 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
     std::size_t b = 0, p = 4;
     std::size_t r = load_word(form);
     while (b < total) {
+        if (r >= p && b >= lo && b + kPairSlack < hi) {
+            std::uint8_t* const from = to_lo + (b - lo);
+            std::uint8_t* to = from;
+            draw_pairs<L>(form, p, r, to, to_lo + (hi - lo));
+            b += static_cast<std::size_t>(to - from);
+        }
         const bool record_ahead = r >= p;
         const std::size_t lit = std::min(record_ahead ? r - p : (total - b + 3) & ~std::size_t{3}, total - b);
         if (lit != 0) {

@@ -62,14 +62,15 @@ inline void copy_screen(const GuardedScreen& from, GuardedScreen& to)
                 to.set(x, y, from.get(x, y, c), c);
 }
 
-// Content with runs: each group of four pixels repeats the previous group's values, or
-// takes new ones from a small set, so that equal neighbouring words occur often.
-inline void fill_with_runs(GuardedScreen& s, std::mt19937& rng)
+// Content with runs: each group of four pixels repeats the previous group's values, or,
+// one time in `change`, takes new ones from a small set, so that equal neighbouring words
+// occur often (runs of `change` groups on average).
+inline void fill_with_runs(GuardedScreen& s, std::mt19937& rng, unsigned change = 4)
 {
     std::uint8_t group[4] = {0, 0, 0, 0};
     for (std::int32_t y = 0; y < s.height(); ++y)
         for (std::int32_t x = 0; x < s.width(); x += 4) {
-            if (rng() % 4 == 0)
+            if (rng() % change == 0)
                 for (auto& g : group)
                     g = static_cast<std::uint8_t>(rng() % 3);
             for (std::int32_t k = 0; k < 4 && x + k < s.width(); ++k)
@@ -131,6 +132,9 @@ inline std::string capture_round_trips(const Resolver& op, int depth, std::uint3
 
 // Slots captured from screens with runs, drawn at random positions before and after
 // chibi_Compress: both draws must give the same screen, and the first must match the model.
+// Every other round takes a wide screen (rows of up to 400 pixels) whose runs are short or
+// long (a few words to hundreds), and draws it whole on a wider screen half the time, so
+// that pieces of every length end at and near row ends.
 inline std::string compressed_equals_plain(const Resolver& op, std::uint32_t seed, int rounds)
 {
     using namespace bank_rounds_detail;
@@ -139,8 +143,9 @@ inline std::string compressed_equals_plain(const Resolver& op, std::uint32_t see
     const auto compress = op("chibi_Compress");
     Rng rng{std::mt19937(seed)};
     for (int round = 0; round < rounds; ++round) {
-        GuardedScreen src(rng.pick(4, 70), rng.pick(1, 20));
-        fill_with_runs(src, rng.gen);
+        const bool wide = round % 2 == 1;
+        GuardedScreen src(wide ? rng.pick(4, 400) : rng.pick(4, 70), rng.pick(1, 20));
+        fill_with_runs(src, rng.gen, wide ? static_cast<unsigned>(rng.pick(1, 3) == 1 ? 60 : rng.pick(2, 12)) : 4);
         const std::int32_t w = 4 * rng.pick(1, src.width() / 4), h = rng.pick(1, src.height());
         const std::int32_t cx = rng.pick(0, src.width() - w), cy = rng.pick(0, src.height() - h);
         src.set_cursor(cx, cy);
@@ -148,12 +153,15 @@ inline std::string compressed_equals_plain(const Resolver& op, std::uint32_t see
         const Image img = model_capture(src, cx, cy, w, h);
 
         const bool screen_sized = round % 5 == 0;
-        const std::int32_t dw = screen_sized ? w : rng.pick(1, 80), dh = screen_sized ? h : rng.pick(1, 24);
+        const bool whole = wide && round % 4 == 1;  // on a wider screen, every pixel on it
+        const std::int32_t dw = screen_sized ? w : (whole ? w + rng.pick(1, 40) : rng.pick(1, wide ? w + 40 : 80));
+        const std::int32_t dh = screen_sized ? h : (whole ? h + rng.pick(0, 4) : rng.pick(1, 24));
         GuardedScreen plain(dw, dh), packed(dw, dh), want(dw, dh);
         plain.fill_random(static_cast<std::uint32_t>(round));
         copy_screen(plain, packed);
         copy_screen(plain, want);
-        const std::int32_t px = rng.pick(-w - 2, dw + 2), py = rng.pick(-h - 2, dh + 2);
+        const std::int32_t px = whole ? rng.pick(0, dw - w) : rng.pick(-w - 2, dw + 2);
+        const std::int32_t py = whole ? rng.pick(0, dh - h) : rng.pick(-h - 2, dh + 2);
         plain.set_cursor(px, py);
         packed.set_cursor(px, py);
 
