@@ -70,8 +70,7 @@ void copy_row_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) no
 
 // 32-byte moves with every store in the middle aligned: the first and the last 32 bytes
 // move unaligned, the rest from the target's first 32-byte boundary on, 128 bytes a round.
-// For n >= 64. A C library's copy may be slower than this loop (msvcrt's measured half as
-// fast on a screen's bytes), so the plug-in's large copies do not depend on its quality.
+// For n >= 64.
 [[gnu::target("avx2")]] void copy_aligned_avx2(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept
 {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
@@ -144,7 +143,10 @@ void copy_bytes(void* dst, const void* src, std::size_t n) noexcept
         copy_backwards(to, from, n, level);
         return;
     }
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(_WIN32)
+    // On Windows the plug-in's own loop: msvcrt's memcpy measured at little more than half
+    // its speed on a screen's bytes. glibc's measured faster than the loop, so other
+    // systems keep the C library's.
     if (level >= Simd::Avx2 && n >= 64) {
         copy_aligned_avx2(to, from, n);
         return;

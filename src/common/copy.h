@@ -15,7 +15,9 @@ namespace quorvel {
 // store check (which compares only the low 12 address bits) sees the stores it has just
 // made to the target, and waits for them: the string copies of common C libraries then
 // run ten times slower or more. Those blocks are copied from the end backwards, which
-// reads ahead of the stores instead of behind them.
+// reads ahead of the stores instead of behind them. On Windows, from AVX2 on, the other
+// blocks of 64 bytes or more go through the plug-in's own loop of aligned 32-byte stores
+// rather than msvcrt's memcpy, which moves them at little more than half its speed.
 void copy_bytes(void* dst, const void* src, std::size_t n) noexcept;
 
 // Copies n bytes from src to dst, which must not overlap: the copy for rows of a few

@@ -17,8 +17,8 @@ struct CopyCase {
 
 // The target lies a whole number of pages past the end of the source, then `distance`
 // bytes further (negative: before the source). Guard bytes around the target must keep
-// their value and every target byte must equal its source byte. Under every level: from
-// AVX2 on, copies of 64 bytes or more go through the plug-in's own loop.
+// their value and every target byte must equal its source byte. Under every level: on
+// Windows from AVX2 on, copies of 64 bytes or more go through the plug-in's own loop.
 class CopyBytes : public quorvel::test::SimdCapped {};
 
 TEST_P(CopyBytes, CopiesEveryByteAtEveryDistance)
