@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "blit/keyed_row.h"
-#include "blit/row_moves.h"
 #include "blit/state.h"
+#include "common/row_moves.h"
 #include "common/simd.h"
 #include "common/wrap.h"
 

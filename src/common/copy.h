@@ -23,8 +23,9 @@ void copy_bytes(void* dst, const void* src, std::size_t n) noexcept;
 // Copies n bytes from src to dst, which must not overlap: the copy for rows of a few
 // hundred bytes to a few KiB, many of them in one call. A C library's memcpy spends more
 // on each such call than on moving the row (msvcrt's three times the bytes' own time), so
-// from SSE2 on rows move through an inline loop of 16- or 32-byte moves; the plain level
-// calls memcpy. Choose the function once per operation.
+// from SSE2 on rows move through a loop of 16- or 32-byte moves with the stores aligned
+// on the target (common/row_moves.h); the plain level calls memcpy. Choose the function
+// once per operation.
 using RowCopy = void (*)(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept;
 RowCopy row_copy(Simd level) noexcept;
 

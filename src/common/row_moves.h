@@ -1,5 +1,4 @@
 // row_moves.h -- inline row copies for loops that move many rows of a few hundred bytes.
-// Internal to src/blit/.
 //
 // A call per row (to the C library's memcpy, or through a pointer) costs a 32-bit build
 // more than the row's bytes, and so does a store that straddles two cache lines, which
@@ -19,7 +18,7 @@
 #include <immintrin.h>  // AVX2 used only under its target attribute
 #endif
 
-namespace quorvel::blit {
+namespace quorvel {
 
 #if defined(__SSE2__)
 // The moves of one level: 16 bytes (SSE2) or 32 (AVX2, under its target attribute), with
@@ -76,4 +75,4 @@ inline void move_row(std::uint8_t* to, const std::uint8_t* from, std::size_t n) 
 }
 #endif
 
-}  // namespace quorvel::blit
+}  // namespace quorvel
