@@ -1,0 +1,78 @@
+# tests.cmake (runtime) -- scripts in the interpreter's own language, compiled with the
+# interpreter kit and run in its real runtime under Wine with the DLL just built beside
+# them. The kit (compiler, 32- and 64-bit runtimes, pack writers) is found through
+# QV_HSP_KIT; without it the group is skipped, and the test run says so.
+#
+# qv_add_runtime_test(<name> SCRIPT <file.hsp> [FILES <file>...] [TIMEOUT <s>]
+#                     [ALLOW_WARNINGS])
+#   compiles and runs the script in the runtime of this build's width; the script traps
+#   its errors and writes <script name>.log ending with END (see hsp_run.py).
+# Every such test requires the fixtures "wine" and "hsp_display" (one X display and the
+# prefix's window setting for the whole run).
+
+if(NOT WIN32)
+  return()
+endif()
+
+set(qv_default_kit "$ENV{QV_HSP_KIT}")
+if(NOT qv_default_kit)
+  get_filename_component(qv_default_kit "${CMAKE_SOURCE_DIR}/../shared/hsp" ABSOLUTE)
+endif()
+set(QV_HSP_KIT "${qv_default_kit}" CACHE PATH
+  "the interpreter kit (tools/hspcmp, win32/hsp3.exe, win64/hsp3_64.exe) for the tests in the real runtime")
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QV_HSP_BITS 64)
+  set(qv_hsp_runtime "${QV_HSP_KIT}/win64/hsp3_64.exe")
+else()
+  set(QV_HSP_BITS 32)
+  set(qv_hsp_runtime "${QV_HSP_KIT}/win32/hsp3.exe")
+endif()
+
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT EXISTS "${QV_HSP_KIT}/tools/hspcmp" OR NOT EXISTS "${qv_hsp_runtime}" OR NOT Python3_FOUND)
+  set(QV_HSP_KIT_FOUND OFF)
+  set(why "no interpreter kit at ${QV_HSP_KIT} (tools/hspcmp and ${qv_hsp_runtime} are needed)")
+  if(NOT Python3_FOUND)
+    set(why "no python3")
+  endif()
+  message(STATUS "Tests in the interpreter's runtime: skipped, ${why}; "
+                 "point -DQV_HSP_KIT=<folder> (or the environment variable QV_HSP_KIT) at an interpreter kit")
+  add_test(NAME runtime_skipped COMMAND ${CMAKE_COMMAND} -E echo
+    "The tests in the interpreter's runtime are skipped: ${why}. Configure with -DQV_HSP_KIT=<kit folder> to run them.")
+  set_tests_properties(runtime_skipped PROPERTIES SKIP_REGULAR_EXPRESSION "are skipped")
+  function(qv_add_runtime_test)
+  endfunction()
+  return()
+endif()
+set(QV_HSP_KIT_FOUND ON)
+message(STATUS "Tests in the interpreter's runtime: ${qv_hsp_runtime}")
+
+set(QV_HSP_RUN_DIR ${CMAKE_BINARY_DIR}/runtime)
+set(QV_HSP_RUNNER ${CMAKE_CURRENT_LIST_DIR}/hsp_run.py)
+set(qv_display_fixture ${CMAKE_CURRENT_LIST_DIR}/display_fixture.sh)
+add_test(NAME hsp_display_start COMMAND sh ${qv_display_fixture} start ${QV_HSP_RUN_DIR}/display)
+set_tests_properties(hsp_display_start PROPERTIES FIXTURES_SETUP hsp_display FIXTURES_REQUIRED wine TIMEOUT 60)
+add_test(NAME hsp_display_stop COMMAND sh ${qv_display_fixture} stop ${QV_HSP_RUN_DIR}/display)
+set_tests_properties(hsp_display_stop PROPERTIES FIXTURES_CLEANUP hsp_display FIXTURES_REQUIRED wine TIMEOUT 60)
+
+function(qv_add_runtime_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ALLOW_WARNINGS" "SCRIPT;TIMEOUT" "FILES")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+  set(flags "")
+  if(arg_ALLOW_WARNINGS)
+    list(APPEND flags --allow-warnings)
+  endif()
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${QV_HSP_RUNNER}
+      --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+      --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+      --work ${QV_HSP_RUN_DIR}/${name} --display-file ${QV_HSP_RUN_DIR}/display/display
+      --timeout ${arg_TIMEOUT} ${flags} ${arg_SCRIPT} ${arg_FILES})
+  math(EXPR whole "${arg_TIMEOUT} + 30")
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT ${whole})
+endfunction()
+
+qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
