@@ -1,12 +1,12 @@
 # check_package.cmake -- the release archive as a user receives it.
 #
-#   cmake -DMODE=unpack -DCPACK_CONFIG=... -DWORK=... -P check_package.cmake
-#       makes the archive with CPack into WORK and unpacks it into WORK/unpacked
+#   cmake -DMODE=unpack -DCPACK_CONFIG=... -DWORK=... -DNAME=quorvel-<version>-<suffix>.zip -P check_package.cmake
+#       makes the archive with CPack into WORK, checks its name and unpacks it into WORK/unpacked
 #   cmake -DMODE=contents -DWORK=... -DLIST=... -DOBJDUMP=... [-DOBJDUMP64=...] [-DWITH=qvtool;win64] -P ...
 #       the unpacked files against the list, each DLL built for its folder's processor and
-#       stripped with its debug link
-#   cmake -DMODE=run -DWORK=... -DEMULATOR=... -DSCRIPT=examples/x.qvs -P ...
-#       runs a sample script through x86/qvhost.exe from the unpacked folder
+#       stripped with its debug link, the texts with Windows line ends
+#   cmake -DMODE=run -DWORK=... -DEMULATOR=... -DSCRIPT=quorvel_tools/examples/x.qvs -P ...
+#       runs a call script through quorvel_tools/qvhost.exe from the unpacked folder
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -14,14 +14,14 @@ function(fail)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# The one folder the archive unpacks into (quorvel-<version>-win32/).
+# The archive has no folder of its own around its files: unzipped over an interpreter
+# folder, they land in that folder's own places.
 function(unpacked_top out)
-  file(GLOB tops LIST_DIRECTORIES true "${WORK}/unpacked/*")
-  list(LENGTH tops n)
-  if(NOT n EQUAL 1)
-    fail("the archive should hold exactly one top folder, it holds: ${tops}")
+  if(NOT EXISTS "${WORK}/unpacked/quorvel.dll")
+    file(GLOB tops RELATIVE "${WORK}/unpacked" "${WORK}/unpacked/*")
+    fail("the archive should hold quorvel.dll at its top, beside the interpreter's runtime; its top holds: ${tops}")
   endif()
-  set(${out} "${tops}" PARENT_SCOPE)
+  set(${out} "${WORK}/unpacked" PARENT_SCOPE)
 endfunction()
 
 # The processor a PE file is built for, from its COFF header: i386 or x86-64.
@@ -52,10 +52,9 @@ if(MODE STREQUAL "unpack")
   if(NOT rc EQUAL 0)
     fail("cpack failed:\n${out}")
   endif()
-  file(GLOB archives "${WORK}/quorvel-*-win*.zip")
-  list(LENGTH archives n)
-  if(NOT n EQUAL 1)
-    fail("cpack should make one quorvel-<version>-win32.zip, made: ${archives}\n${out}")
+  file(GLOB archives "${WORK}/*.zip")
+  if(NOT archives STREQUAL "${WORK}/${NAME}")
+    fail("cpack should make one archive, ${NAME}, named for the plug-ins it holds; made: ${archives}\n${out}")
   endif()
   file(ARCHIVE_EXTRACT INPUT "${archives}" DESTINATION "${WORK}/unpacked")
 
@@ -77,9 +76,12 @@ elseif(MODE STREQUAL "contents")
         set(wanted OFF)
       endif()
     endif()
-    # A '*' stands for any run of characters within one name.
+    # A '*' stands for any run of characters within one name, '**' for any run of folders
+    # and names.
     string(REGEX REPLACE "([][.+?^$()|\\\\])" "\\\\\\1" regex "${line}")
+    string(REPLACE "**" "@any@" regex "${regex}")
     string(REPLACE "*" "[^/]*" regex "${regex}")
+    string(REPLACE "@any@" ".*" regex "${regex}")
     set(regex "^${regex}$")
     set(matched "")
     foreach(f IN LISTS files)
@@ -111,34 +113,58 @@ elseif(MODE STREQUAL "contents")
 
   # A shipped plug-in carries no debug sections, only the link to the file kept in the build
   # (the 64-bit one is looked at when an objdump that reads it was found).
-  foreach(dir_tool x86=OBJDUMP x64=OBJDUMP64)
-    string(REPLACE "=" ";" dt "${dir_tool}")
-    list(GET dt 0 dir)
-    list(GET dt 1 tool)
-    if(NOT EXISTS "${top}/${dir}/quorvel.dll" OR NOT ${tool})
+  # Each folder holds the plug-in of its own processor.
+  foreach(dll_machine quorvel.dll=i386 quorvel_tools/quorvel.dll=i386 quorvel_x64/quorvel.dll=x86-64)
+    string(REPLACE "=" ";" dm "${dll_machine}")
+    list(GET dm 0 dll)
+    list(GET dm 1 wanted)
+    if(NOT EXISTS "${top}/${dll}")
       continue()
     endif()
-    execute_process(COMMAND "${${tool}}" -h "${top}/${dir}/quorvel.dll" RESULT_VARIABLE rc OUTPUT_VARIABLE sections)
+    pe_machine("${top}/${dll}" machine)
+    if(NOT machine STREQUAL wanted)
+      fail("${dll} is built for ${machine}, not ${wanted}")
+    endif()
+    set(tool OBJDUMP)
+    if(wanted STREQUAL "x86-64")
+      set(tool OBJDUMP64)
+    endif()
+    if(NOT ${tool})
+      continue()
+    endif()
+    execute_process(COMMAND "${${tool}}" -h "${top}/${dll}" RESULT_VARIABLE rc OUTPUT_VARIABLE sections)
     if(NOT rc EQUAL 0)
-      fail("${${tool}} cannot read ${dir}/quorvel.dll")
+      fail("${${tool}} cannot read ${dll}")
     endif()
     if(sections MATCHES "\\.debug_")
-      fail("${dir}/quorvel.dll still carries debug sections:\n${sections}")
+      fail("${dll} still carries debug sections:\n${sections}")
     endif()
     if(NOT sections MATCHES "\\.gnu_debuglink")
-      fail("${dir}/quorvel.dll has no .gnu_debuglink to its debug file:\n${sections}")
+      fail("${dll} has no .gnu_debuglink to its debug file:\n${sections}")
     endif()
   endforeach()
 
-  # Each folder holds the plug-in of its own processor.
-  foreach(dir_machine x86=i386 x64=x86-64)
-    string(REPLACE "=" ";" dm "${dir_machine}")
-    list(GET dm 0 dir)
-    list(GET dm 1 wanted)
-    if(EXISTS "${top}/${dir}/quorvel.dll")
-      pe_machine("${top}/${dir}/quorvel.dll" machine)
-      if(NOT machine STREQUAL wanted)
-        fail("${dir}/quorvel.dll is built for ${machine}, not ${wanted}")
+  # The texts a user opens in Notepad or the editor: Windows line ends throughout, and the
+  # readme files marked as UTF-8 for Notepads that would otherwise read them as ANSI.
+  file(GLOB texts "${top}/*.txt" "${top}/common/quorvel.as" "${top}/hsphelp/*.hs" "${top}/hsphelp_en/*.hs")
+  foreach(f IN LISTS texts)
+    # Read as bytes (a text read drops the CRs), one space before each.
+    file(READ "${f}" bytes HEX)
+    string(REGEX REPLACE "(..)" " \\1" bytes "${bytes}")
+    string(REGEX MATCHALL " 0a" lf "${bytes}")
+    string(REGEX MATCHALL " 0d 0a" crlf "${bytes}")
+    list(LENGTH lf lf)
+    list(LENGTH crlf crlf)
+    if(lf EQUAL 0 OR NOT lf EQUAL crlf)
+      file(RELATIVE_PATH rel "${top}" "${f}")
+      fail("${rel} does not end its lines with CR LF")
+    endif()
+  endforeach()
+  foreach(readme quorvel_readme_ja.txt quorvel_readme_en.txt)
+    if(EXISTS "${top}/${readme}")
+      file(READ "${top}/${readme}" bom LIMIT 3 HEX)
+      if(NOT bom STREQUAL "efbbbf")
+        fail("${readme} does not start with the UTF-8 byte order mark")
       endif()
     endif()
   endforeach()
@@ -148,11 +174,11 @@ elseif(MODE STREQUAL "run")
   set(out "${WORK}/run")
   file(REMOVE_RECURSE "${out}")
   separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
-  execute_process(COMMAND ${emulator} x86/qvhost.exe --dir "${out}" "${SCRIPT}"
+  execute_process(COMMAND ${emulator} quorvel_tools/qvhost.exe --dir "${out}" "${SCRIPT}"
     WORKING_DIRECTORY "${top}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   if(NOT rc EQUAL 0)
-    fail("x86/qvhost.exe ${SCRIPT} from the unpacked folder exited with ${rc}:\n${text}")
+    fail("quorvel_tools/qvhost.exe ${SCRIPT} from the unpacked folder exited with ${rc}:\n${text}")
   endif()
   get_filename_component(stem "${SCRIPT}" NAME_WE)
   file(GLOB images "${out}/${stem}/*.png")
