@@ -36,11 +36,12 @@ from help_format import name_problems, names_of_argument_line, script_types  # n
 LANGUAGES = {
     "en": {
         "name": "English", "group": "Group", "summary": "Summary", "status": None, "related": "See also",
+        "also": "Also",
         "type": "Extension command", "note": 'Add #include "quorvel.as" to the script (quorvel.as: common/ of the interpreter\'s folder)',
         "stat": "stat: ", "see": "The reference: doclib/quorvel/{page}#{name}",
     },
     "ja": {
-        "name": "Japanese", "group": "グループ", "summary": "概要", "status": "ステータス", "related": "関連",
+        "name": "Japanese", "group": "グループ", "summary": "概要", "status": "ステータス", "related": "関連", "also": None,
         "type": "拡張命令", "note": "quorvel.asをインクルードすること (quorvel.asはインタプリタのcommonフォルダに置きます)",
         "stat": "stat: ", "see": "リファレンス: doclib/quorvel/{page}#{name}",
     },
@@ -70,7 +71,7 @@ def read_help_texts(path, labels):
     """The families and operation sections of a help source, in file order: the reference's
     reading of headings, then each section's lines up to its first blank line taken apart
     into its fields and argument lines."""
-    field_labels = [labels[k] for k in ("group", "summary", "status", "related") if labels[k]]
+    field_labels = [labels[k] for k in ("group", "summary", "status", "related", "also") if labels[k]]
     field = re.compile(r"^(%s):\s*(.*)$" % "|".join(map(re.escape, field_labels)))
     families = []
     for text in read_texts(path):
@@ -96,8 +97,9 @@ def read_help_texts(path, labels):
     return families
 
 
-def check_language(operation_families, families, labels, path):
-    """Every problem between the list and one language's help source, as messages."""
+def check_language(operation_families, families, labels, path, shared_titles):
+    """Every problem between the list and one language's help source, as messages.
+    shared_titles: each family's own sections in the English texts."""
     problems = []
     language = labels["name"]
     listed = [name for name, _ in operation_families]
@@ -127,6 +129,10 @@ def check_language(operation_families, families, labels, path):
             if labels["status"] and not "".join(s.body).strip():
                 problems.append(f"{s.where}: '{s.name}' has no {language} text under its heading")
             problems.extend(f"{s.where}: '{s.name}': {p}" for p in argument_problems(s.arguments, kinds_of[s.name]))
+            for title in filter(None, (x.strip() for x in s.fields.get(labels["also"] or "", "").split(";"))):
+                if title not in shared_titles.get(family.name, ()):
+                    problems.append(f"{s.where}: '{s.name}' names '{title}' under '{labels['also']}:', which is no section "
+                                    f"of the family '{family.name}' in the texts")
             for other in s.fields.get(labels["related"], "").split():
                 if other not in kinds_of:
                     problems.append(f"{s.where}: '{s.name}' names '{other}' under '{labels['related']}:', which is no operation")
@@ -243,14 +249,13 @@ def inst_lines(body):
     return out
 
 
-def shared_text(family):
-    """A family's introduction and its own sections: an operation alone in its family carries
-    them, as there is no other entry for the reader to find them under."""
-    body = [""] + family.intro
+def shared_section(family, title):
+    """A section of the family's own, as paragraphs to follow an operation's text: where the
+    English help names one under "Also:", as the entry is where a reader looks for it."""
     for s in family.sections:
-        if not IDENTIFIER.match(s.title):
-            body += ["", s.title + ":", ""] + s.body
-    return body
+        if s.title == title and not IDENTIFIER.match(s.title):
+            return ["", s.title + ":", ""] + s.body
+    raise ReferenceError(f"the family '{family.name}' has no section '{title}' to show under 'Also:'")
 
 
 def related(name, named, texts, family_ops, operations):
@@ -293,8 +298,8 @@ def write_help(path, lang, version, date, operation_families, english_texts, hel
                 body, status = s.body, s.fields[labels["status"]]
             else:
                 body, status = text.body, text.fields["Status"]
-                if len(ops) == 1:
-                    body = body + shared_text(families_text[family])
+                for title in filter(None, (x.strip() for x in s.fields.get(labels["also"], "").split(";"))):
+                    body = body + shared_section(families_text[family], title)
             body, sample = split_samples(body)
             if sample is None and lang == "ja":
                 sample = split_samples(text.body)[1]
@@ -340,8 +345,9 @@ def main(argv):
     listed = {op for _, ops in operation_families for op, _ in ops}
     english_sections = {s.title for f in english_texts for s in f.sections if IDENTIFIER.match(s.title)}
     problems += [f"{args.texts}: the operation '{op}' has no text" for op in sorted(listed - english_sections)]
-    problems += check_language(operation_families, sources["en"], LANGUAGES["en"], args.english)
-    problems += check_language(operation_families, sources["ja"], LANGUAGES["ja"], args.japanese)
+    shared_titles = {f.name: {s.title for s in f.sections if not IDENTIFIER.match(s.title)} for f in english_texts}
+    problems += check_language(operation_families, sources["en"], LANGUAGES["en"], args.english, shared_titles)
+    problems += check_language(operation_families, sources["ja"], LANGUAGES["ja"], args.japanese, shared_titles)
     if problems:
         for p in problems:
             print(f"make_help: {p}", file=sys.stderr)

@@ -84,6 +84,9 @@ SOURCE_CASES = [
      "the family 'Sound' has no 'グループ:' line"),
     ("a link to no operation", "japanese",
      lambda t: t.replace("関連: zuvo_PCP2Load", "関連: zuvo_PCP2Loda", 1), "names 'zuvo_PCP2Loda' under '関連:'"),
+    ("a family section the texts lack", "english",
+     lambda t: t.replace("Also: How loaders find their files", "Also: How loaders find files", 1),
+     "names 'How loaders find files' under 'Also:', which is no section of the family 'Pack files'"),
 ]
 
 # (what is wrong, change to the written English file, words the message must hold)
