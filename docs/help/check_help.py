@@ -72,9 +72,10 @@ def check_entry(name, fields, declared, problems):
     inst = seen.get("%inst", [])
     if sum(1 for line in inst if line.strip() == "^p") % 2:
         problems.append(f"{where}: a ^p block in %inst is not closed")
-    for line in inst:
-        if line[:1] in ("%", ";"):
-            problems.append(f"{where}: the %inst line '{line}' would be read as a field or a comment")
+    for field in ("%inst", "%sample"):
+        for line in seen.get(field, []):
+            if line.startswith(";"):
+                problems.append(f"{where}: the {field} line '{line}' would be read as a comment")
     for other in seen.get("%href", []):
         if other.strip() not in declared:
             problems.append(f"{where}: %href names '{other.strip()}', which quorvel.as does not declare")

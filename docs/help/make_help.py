@@ -186,7 +186,7 @@ def split_samples(body):
     text, sample, fence = [], None, None
     for line in body:
         if fence is None and line.startswith("```"):
-            fence = [] if line.strip() == "```hsp" and sample is None else False
+            fence = [] if re.fullmatch(r"```\s*hsp\s*", line.strip()) and sample is None else False
             continue
         if fence is not None:
             if line.startswith("```"):

@@ -151,6 +151,23 @@ class HelpSources(unittest.TestCase):
                     self.assertIn(message, run.stderr)
                     self.assertFalse(os.path.exists(os.path.join(d, "ja.hs")), "a refused source still wrote the help")
 
+    def test_an_example_block_becomes_the_sample_of_both_languages(self):
+        sources = self.real_sources()
+        sources["texts"] = in_section(sources["texts"], "zuvo_gcopy2", "Status: 0\n\n",
+                                      "Status: 0\n\n```hsp\n; key 0\nzuvo_gcopy2 0\n```\n\n```\ncall zuvo_gcopy2 0\n```\n\n")
+        with tempfile.TemporaryDirectory() as d:
+            run = self.generate(d, sources)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            for lang in ("en", "ja"):
+                with open(os.path.join(d, lang + ".hs"), encoding="utf-8", newline="") as f:
+                    written = f.read()
+                entry = written[written.index("%index\r\nzuvo_gcopy2\r\n"):]
+                entry = entry[:entry.index("%index", 1)]
+                # Indented, so that the editor reads the script's comment as a line of the sample.
+                self.assertIn("%sample\r\n\t; key 0\r\n\tzuvo_gcopy2 0\r\n", entry)
+                self.assertNotIn("call zuvo_gcopy2", entry)
+                self.assertEqual(self.check_file(os.path.join(d, lang + ".hs")).returncode, 0)
+
     def test_faulty_files_are_found(self):
         with tempfile.TemporaryDirectory() as d:
             self.assertEqual(self.generate(d, self.real_sources()).returncode, 0)
