@@ -48,15 +48,14 @@ endif()
 # The readme in both languages and the licence, with Windows line ends (Notepad of every
 # version shows them; the byte order mark of the sources tells it the text is UTF-8).
 set(qv_release_dir ${CMAKE_BINARY_DIR}/release)
-foreach(lang ja en)
-  configure_file(${CMAKE_SOURCE_DIR}/docs/release/quorvel_readme_${lang}.txt ${qv_release_dir}/quorvel_readme_${lang}.txt
-    @ONLY NEWLINE_STYLE CRLF)
+foreach(from_to docs/release/quorvel_readme_ja.txt=quorvel_readme_ja.txt docs/release/quorvel_readme_en.txt=quorvel_readme_en.txt
+                LICENSE=quorvel_license.txt)
+  string(REPLACE "=" ";" ft "${from_to}")
+  list(GET ft 0 from)
+  list(GET ft 1 to)
+  configure_file(${CMAKE_SOURCE_DIR}/${from} ${qv_release_dir}/${to} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${qv_release_dir}/${to} DESTINATION .)
 endforeach()
-configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${qv_release_dir}/quorvel_license.txt COPYONLY)
-file(READ ${qv_release_dir}/quorvel_license.txt qv_license)
-file(CONFIGURE OUTPUT ${qv_release_dir}/quorvel_license.txt CONTENT "${qv_license}" NEWLINE_STYLE CRLF)
-install(FILES ${qv_release_dir}/quorvel_readme_ja.txt ${qv_release_dir}/quorvel_readme_en.txt
-  ${qv_release_dir}/quorvel_license.txt DESTINATION .)
 
 # The tools, stripped in the install tree (their debug information stays in the build
 # folder's copies), beside a plug-in of their own width and their call scripts.
