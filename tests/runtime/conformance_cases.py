@@ -29,7 +29,17 @@ def sprite(w, h, arg):
                  for y in range(h) for x in range(w))
 
 
-PICTURES = {"bands": bands, "sprite": sprite}
+def spot(w, h, arg):
+    """The bands of bands:5 with a 3 x 2 spot of colour 250 at x = arg: frames that differ
+    little, which the four-way saver stores as difference images."""
+    x0 = int(arg or 0)
+    px = bytearray(bands(w, h, "5"))
+    for y in (4, 5):
+        px[y * w + x0:y * w + x0 + 3] = b"\xfa" * 3
+    return bytes(px)
+
+
+PICTURES = {"bands": bands, "sprite": sprite, "spot": spot}
 
 # PNG files (name: width, height, art) for qvtool.
 PNG_ART = {
@@ -39,10 +49,14 @@ PNG_ART = {
     "walk0": (16, 10, "sprite:0"),
     "walk1": (16, 10, "sprite:1"),
     "walk2": (16, 10, "sprite:2"),
+    "scene0": (24, 13, "spot:2"),
+    "scene1": (24, 13, "spot:9"),
+    "scene2": (24, 13, "spot:15"),
 }
 QVTOOL = [
     ["pcp", "encode", "-o", "./", "title.png", "other.png", "hero.png"],
     ["qvx", "build", "--diff", "-o", "walk.qvx", "walk0.png", "walk1.png", "walk2.png"],
+    ["qvx", "build", "--diff", "-o", "scene.qvx", "scene0.png", "scene1.png", "scene2.png"],
     # The pack the runtime's own chdpm reads: names found nowhere on disk, one in a folder.
     ["pack", "build", "-o", "tool.dpm", "only_in_pack.pcp=title.pcp", "gfx/a_name_of_26_bytes_.pcp=hero.pcp"],
 ]
@@ -67,7 +81,7 @@ WRITER_PACKS = {
 
 # What each session finds on disk: name -> made file.
 COMMON_FILES = {"ref_title.pcp": "title.pcp", "ref_other.pcp": "other.pcp", "ref_hero.pcp": "hero.pcp",
-                "ref_walk.qvx": "walk.qvx", "tone.wav": "tone.wav"}
+                "ref_walk.qvx": "walk.qvx", "scene.qvx": "scene.qvx", "tone.wav": "tone.wav"}
 SESSION_FILES = {
     "main": dict(COMMON_FILES, **{"data.dpm": "data.dpm", "title.pcp": "other.pcp",
                                   "hero_sprite_long.pcp": "other.pcp"}),
@@ -314,6 +328,32 @@ MAIN = [
         pos s 1 1
         zuvo_PCP2Load s "out_d.pcp" 0 ""
         dump loaded
+        # Difference images: members 1 and 2 of scene.qvx, and a save against a reference
+        # area of the same screen; each drawn over its reference completes the picture.
+        screen w 61 20 8 fill:7
+        screen v 61 20 8 fill:7
+        zuvo_GetQVXFormat 0 "scene.qvx" 0 ""
+        zuvo_GetQVXFormat 0 "scene.qvx" 1 ""
+        zuvo_GetQVXFormat 0 "scene.qvx" 2 ""
+        pos w 0 0
+        zuvo_PCP2BLoad w "scene.qvx" 0 ""
+        pos w 30 0
+        zuvo_PCP2BLoad w "scene.qvx" 0 ""
+        zuvo_PCP2BLoad w "scene.qvx" 1 ""
+        zuvo_PCPDiffPos 0 0
+        zuvo_PCPSaveD w "out_diff.pcp" 24 13
+        pos v 0 0
+        zuvo_PCP2BLoad v "scene.qvx" 0 ""
+        pos v 30 0
+        zuvo_PCP2BLoad v "scene.qvx" 0 ""
+        zuvo_PCP2Load v "out_diff.pcp" 0 ""
+        same v w
+        chibi_Init
+        chibi_LoadQVX 7 "scene.qvx" 0 -1
+        chibi_LoadQVX 8 "scene.qvx" 2 7
+        pos v 1 6
+        chibi_Put v 8
+        chibi_AllFree
         pos s 2 3
         zuvo_PCPEncode s 20 10
         dump filtered
