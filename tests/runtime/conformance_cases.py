@@ -157,6 +157,23 @@ MAIN = [
         pos src 1 1
         zuvo_mozcopy 20 15 3 -1
     """),
+    ("remade", """
+        # A screen made anew on its number, smaller, while selected: the plug-in reads its
+        # size and pixels afresh at each operation, and never writes the new pad bytes.
+        screen src 37 23 8 pattern
+        screen dst 37 23 8 fill:0
+        zuvo_fset src
+        zuvo_tset dst
+        remake src 13 5 8 rand:7
+        remake dst 9 3 8 fill:0
+        pos dst 0 0
+        zuvo_gcopy 0 0 16 8
+        zuvo_copyset 0 0 37 23
+        pos dst 1 1
+        zuvo_gcopy2 -1
+        remake dst 30 20 24 fill:0
+        zuvo_gcopy 0 0 16 8
+    """),
     ("one_screen", """
         # Source and target the same screen: overlapping copies keep their defined order.
         screen s 29 17 8 pattern
@@ -406,8 +423,12 @@ MAIN = [
     ("sound", """
         # The statuses a null sound device gives the same in every host.
         screen win 61 40 8 fill:0 window
+        screen buf 16 16 8 fill:0
         zuvo_dsexit
         zuvo_dsplay 0 0 0
+        # The runtime's buffers have no window: the device cannot be opened on one.
+        zuvo_dsinit buf -1
+        zuvo_dsexit
         zuvo_dsgetpos @p=77 0
         zuvo_dsinit win -1
         zuvo_dsload "tone.wav" 108 0 ""

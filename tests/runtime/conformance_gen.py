@@ -10,6 +10,10 @@ at each `dump`) saves every screen's pixel memory: the runtime as the host holds
 
 The step lines of a case (one a line, words split by blanks, "..." a text):
   screen NAME W H 8|24 ART [window]   a screen (the window: the runtime's screen 0)
+  remake NAME W H 8|24 ART            the runtime makes the screen anew on its number
+                                      (`buffer` again): its selections follow it, which
+                                      qvhost, whose screens are fixed, shows by a new
+                                      screen selected in its place
   file NAME HEX...                    an input file of those bytes, written before the run
   pos NAME X Y                        the screen's current position
   OP ARG...                           a call; a SCREEN slot names a screen (in the runtime
@@ -134,6 +138,8 @@ class Script:
         self.files = {}          # input file name -> bytes
         self.art = {}            # art file stem -> (pixels, w, h, depth)
         self.window = None       # (w, h) of the runtime's screen 0 once made
+        self.selected = {"zuvo_fset": None, "zuvo_tset": None}
+        self.remade = 0
         self.log = "%s.log" % session
 
     def emit_case(self, case, text):
@@ -147,6 +153,8 @@ class Script:
             cmd = words[0]
             if cmd == "screen":
                 self.make_screen(case, screens, words)
+            elif cmd == "remake":
+                self.remake_screen(case, screens, words)
             elif cmd == "file":
                 self.files[words[1]] = bytes.fromhex("".join(words[2:]))
             elif cmd == "pos":
@@ -168,9 +176,10 @@ class Script:
                 self.call(case, screens, words)
         self.dump(case, screens, "end")
 
-    def make_screen(self, case, screens, words):
+    def make_screen(self, case, screens, words, number=None, suffix=""):
         name, w, h, depth, art = words[1], int(words[2]), int(words[3]), int(words[4]), words[5]
-        s = Screen(case, name, w, h, depth, art, "window" in words[6:])
+        s = Screen(case, name + suffix, w, h, depth, art, "window" in words[6:])
+        s.name = name
         if s.window:
             if self.window not in (None, (w, h)) or depth != 8:
                 raise ValueError("%s: the window is one 8-bit screen of one size a session" % case)
@@ -179,7 +188,7 @@ class Script:
                 self.hsp.append("screen 0, %d, %d, 1" % (w, h))
             self.window = (w, h)
         else:
-            s.id = 1 + sum(1 for o in screens.values() if not o.window)
+            s.id = number or 1 + sum(1 for o in screens.values() if not o.window)
             self.hsp.append("buffer %d, %d, %d, %d" % (s.id, w, h, 1 if depth == 8 else 0))
         screens[name] = s
         if s.art_file not in self.art:
@@ -188,6 +197,17 @@ class Script:
         self.qvs.append("fill %s image %s.png" % (s.qvs, s.art_file))
         self.hsp.append('gsel %d : mref vram, 66 : bload "%s.raw", vram, %d'
                         % (s.id, s.art_file, stride(w, depth) * h))
+
+    def remake_screen(self, case, screens, words):
+        old = screens.pop(words[1])
+        if old.window:
+            raise ValueError("%s: the window is not made anew" % case)
+        self.remade += 1
+        self.make_screen(case, screens, ["screen", old.name] + words[2:6], old.id, "_r%d" % self.remade)
+        for op, held in self.selected.items():
+            if held is old:
+                self.qvs.append("call %s %s" % (op, screens[old.name].qvs))
+                self.selected[op] = screens[old.name]
 
     def call(self, case, screens, words):
         op, args = words[0], words[1:]
@@ -198,6 +218,8 @@ class Script:
                 s = screens[a]
                 qvs_args.append(s.qvs)
                 prefix = "gsel %d : " % s.id
+                if op in self.selected:
+                    self.selected[op] = s
             elif a.startswith('"'):
                 qvs_args.append('"' + a[1:-1].replace("\\", "\\\\") + '"')
                 hsp_args.append(hsp_text(a[1:-1]))
