@@ -405,6 +405,7 @@ MAIN = [
         chibi_GetInfo 4 1
         chibi_GetInfo 2048 1
         chibi_GetInfo -1 1
+        chibi_GetInfo 4294967295 1
         chibi_GetInfo 4 9
         chibi_Get s -1 8 8
         chibi_Get s 2048 8 8

@@ -98,9 +98,11 @@ def from_host_memory(memory, w, h, depth):
 # ---- the table read into steps ----
 
 class Screen:
-    def __init__(self, case, name, w, h, depth, art, window):
-        self.name, self.w, self.h, self.depth, self.art, self.window = name, w, h, depth, art, window
-        self.qvs = "%s_%s" % (case, name)
+    """A screen of a case: its name in the table, in the call script (qvs) and its number
+    in the runtime (id: 0 the window, else a buffer)."""
+
+    def __init__(self, name, qvs, w, h, depth, art, window):
+        self.name, self.qvs, self.w, self.h, self.depth, self.art, self.window = name, qvs, w, h, depth, art, window
         self.id = None
 
     @property
@@ -112,13 +114,9 @@ def hsp_text(t):
     return '"' + t.replace("\\", "\\\\") + '"'
 
 
-def qvs_number(v):
-    return str(v)
-
-
 def hsp_number(v):
-    # The compiler reads no literal below -2147483647; large values go as hexadecimal.
-    if v < -2147483647 or v > 2147483647:
+    # qvhost passes a value above 2^31 - 1 as its low 32 bits; the script writes those bits.
+    if v > 2147483647:
         return "$%08x" % (v & 0xFFFFFFFF)
     return "(%d)" % v if v < 0 else str(v)
 
@@ -178,8 +176,7 @@ class Script:
 
     def make_screen(self, case, screens, words, number=None, suffix=""):
         name, w, h, depth, art = words[1], int(words[2]), int(words[3]), int(words[4]), words[5]
-        s = Screen(case, name + suffix, w, h, depth, art, "window" in words[6:])
-        s.name = name
+        s = Screen(name, "%s_%s%s" % (case, name, suffix), w, h, depth, art, "window" in words[6:])
         if s.window:
             if self.window not in (None, (w, h)) or depth != 8:
                 raise ValueError("%s: the window is one 8-bit screen of one size a session" % case)
@@ -195,7 +192,8 @@ class Script:
             self.art[s.art_file] = (art_pixels(art, w, h, depth), w, h, depth)
         self.qvs.append("screen %s %d %d %d%s" % (s.qvs, w, h, depth, "" if s.window else " nowindow"))
         self.qvs.append("fill %s image %s.png" % (s.qvs, s.art_file))
-        self.hsp.append('gsel %d : mref vram, 66 : bload "%s.raw", vram, %d'
+        # The window keeps its current position from case to case; qvhost's screens start at (0, 0).
+        self.hsp.append('gsel %d : pos 0, 0 : mref vram, 66 : bload "%s.raw", vram, %d'
                         % (s.id, s.art_file, stride(w, depth) * h))
 
     def remake_screen(self, case, screens, words):
@@ -243,7 +241,7 @@ class Script:
                 hsp_args.append("qv")
                 after.append('logbuf += "V " + qv + "\\n"')
             else:
-                qvs_args.append(qvs_number(int(a, 0)))
+                qvs_args.append(str(int(a, 0)))
                 hsp_args.append(hsp_number(int(a, 0)))
         self.qvs.append(" ".join(["call", op] + qvs_args))
         self.calls.append((case, len(self.qvs), " ".join(words), None))
