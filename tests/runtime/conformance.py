@@ -17,7 +17,6 @@ when all agree, 1 otherwise.
 """
 
 import argparse
-import os
 import pathlib
 import re
 import shutil
@@ -28,7 +27,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import conformance_cases as table  # noqa: E402
 import conformance_gen as gen  # noqa: E402
-from hsp_run import RunFailure, compile_script, prepare, run_script  # noqa: E402
+from hsp_run import RunFailure, compile_script, display_env, prepare, run_script  # noqa: E402
 
 
 class Mismatch(Exception):
@@ -190,8 +189,6 @@ def main(argv):
     p.add_argument("--timeout", type=int, default=60)
     a = p.parse_args(argv)
     a.qvtool = [a.qvtool] if not a.qvtool.endswith(".exe") else [a.emulator, a.qvtool]
-    # Wine's DirectSound plays into ALSA's null device, in both hosts alike.
-    os.environ.setdefault("ALSA_CONFIG_PATH", str(HERE.parent.parent / "tools/qvhost/null-audio.conf"))
 
     work = pathlib.Path(a.work).resolve()
     if work.exists():
@@ -214,9 +211,11 @@ def main(argv):
             extra = chdpm_lines(made) if name == "dpmx" else ()
             (gen_dir / (name + ".hsp")).write_bytes(script.hsp_text(extra).encode())
 
+        # qvhost's sound meets the null device as the runtime's does (display_env).
         r = subprocess.run([a.emulator, a.qvhost, "--transcript", "--dir", str(qvs_dir)]
                            + [str(qvs_dir / (n + ".qvs")) for n in scripts],
-                           cwd=qvs_dir, capture_output=True, text=True, errors="replace", timeout=300)
+                           cwd=qvs_dir, env=display_env(a.display_file), capture_output=True, text=True,
+                           errors="replace", timeout=300)
         (work / "qvhost.out").write_text(r.stdout + r.stderr)
         if r.returncode != 0:
             raise Mismatch("qvhost did not pass the call scripts (exit %d):\n%s" % (r.returncode, r.stderr[-3000:]))

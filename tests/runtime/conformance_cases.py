@@ -319,6 +319,10 @@ MAIN = [
         zuvo_PCP2Load s "ref_title.pcp" 0 ""
         pos s 20 15
         zuvo_PCP2Load s "ref_hero.pcp" 0 ""
+        pos s -7 -4
+        zuvo_PCP2Load s "ref_hero.pcp" 0 ""
+        pos s 25 -2
+        zuvo_PCP2Load s "ref_title.pcp" 0 ""
         zuvo_PCP2Load s "bad.pcp" 0 ""
         zuvo_PCP2Load s "short.pcp" 0 ""
         pos s 0 0
