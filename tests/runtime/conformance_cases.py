@@ -156,6 +156,21 @@ MAIN = [
         pos win 50 10
         pos src 1 1
         zuvo_mozcopy 20 15 3 -1
+        # The other families on the window: loads, the bank, the row filter, a save.
+        pos win 45 35
+        zuvo_PCP2Load win "ref_title.pcp" 0 ""
+        pos win 2 20
+        zuvo_PCP2BLoad win "ref_walk.qvx" 1 ""
+        chibi_Init
+        pos win 1 1
+        chibi_Get win 0 21 10
+        pos win 38 3
+        chibi_Put win 0
+        pos win 40 0
+        zuvo_PCPEncode win 21 40
+        pos win 3 3
+        zuvo_PCPSaveD win "out_window.pcp" 58 37
+        chibi_AllFree
     """),
     ("remade", """
         # A screen made anew on its number, smaller, while selected: the plug-in reads its
