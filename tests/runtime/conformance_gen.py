@@ -229,8 +229,8 @@ class Script:
                 prefix += "sdim qb, 256 : memset qb, $ee, %s : " % size
                 qvs_args.append(qname)
                 hsp_args.append("qb")
-                after.append('repeat %s : logbuf += strf("%%02x", peek(qb, cnt)) : loop : logbuf += "\\n"' % size)
-                after.insert(0, 'logbuf += "B "')
+                after.append('logbuf += "B " : repeat %s : logbuf += strf("%%02x", peek(qb, cnt)) : loop'
+                             ' : logbuf += "\\n"' % size)
             elif a.startswith("@"):
                 name, init = a[1:].split("=")
                 qname = "%s_%s_%d" % (case, name, len(self.values))

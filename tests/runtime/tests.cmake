@@ -9,6 +9,8 @@
 #   its errors and writes <script name>.log ending with END (see hsp_run.py).
 # Every such test requires the fixtures "wine" and "hsp_display" (one X display and the
 # prefix's window setting for the whole run).
+# runtime_conformance (conformance.py) runs the table of conformance_cases.py in the
+# runtime and through qvhost.exe and compares the two runs byte for byte.
 
 if(NOT WIN32)
   return()
