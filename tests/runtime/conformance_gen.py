@@ -145,8 +145,12 @@ class Script:
         self.qvs.append("# ---- %s" % case)
         self.hsp.append("; ---- %s" % case)
         for line in text.strip().splitlines():
+            if line.strip().startswith("#"):   # the table's comments go into both scripts
+                self.qvs.append(line.strip())
+                self.hsp.append(";" + line.strip()[1:])
+                continue
             words = shlex.split(line, posix=False)
-            if not words or words[0].startswith("#"):
+            if not words:
                 continue
             cmd = words[0]
             if cmd == "screen":
