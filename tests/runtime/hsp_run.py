@@ -84,10 +84,15 @@ def compile_script(kit, work, name, allow_warnings=False):
 
 
 def display_env(display_file=None):
-    """The environment for Wine: the caller's display, or the one the fixture started."""
+    """The environment for Wine: the caller's display, or the one the fixture started, and
+    the null sound device unless the caller names an ALSA configuration."""
     env = dict(os.environ)
     env.setdefault("WINEDEBUG", "-all")
     env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    # Wine's DirectSound plays into ALSA's null device: sound opens without a sound card.
+    null_audio = pathlib.Path(__file__).resolve().parent.parent.parent / "tools/qvhost/null-audio.conf"
+    if null_audio.exists():
+        env.setdefault("ALSA_CONFIG_PATH", str(null_audio))
     if not env.get("DISPLAY") and display_file and os.path.exists(display_file):
         env["DISPLAY"] = pathlib.Path(display_file).read_text().strip()
     if not env.get("DISPLAY"):

@@ -9,6 +9,8 @@
 #   its errors and writes <script name>.log ending with END (see hsp_run.py).
 # Every such test requires the fixtures "wine" and "hsp_display" (one X display and the
 # prefix's window setting for the whole run).
+# runtime_conformance (conformance.py) runs the table of conformance_cases.py in the
+# runtime and through qvhost.exe and compares the two runs byte for byte.
 
 if(NOT WIN32)
   return()
@@ -76,3 +78,14 @@ function(qv_add_runtime_test name)
 endfunction()
 
 qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
+
+# One table of calls (conformance_cases.py) run in the runtime and through qvhost.exe, with
+# packs made by the interpreter's own writers and the loaders' files made by qvtool.
+add_test(NAME runtime_conformance
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/conformance.py
+    --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+    --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+    --qvhost $<TARGET_FILE:qvhost> --emulator ${CMAKE_CROSSCOMPILING_EMULATOR}
+    --qvtool ${CMAKE_BINARY_DIR}/native-host/bin/qvtool
+    --work ${QV_HSP_RUN_DIR}/conformance --display-file ${QV_HSP_RUN_DIR}/display/display)
+set_tests_properties(runtime_conformance PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 240)
