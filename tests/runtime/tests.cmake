@@ -76,3 +76,18 @@ function(qv_add_runtime_test name)
 endfunction()
 
 qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
+
+# Every ```hsp block of the README and the reference, run verbatim (doc_scripts.py), with
+# the files they name made by this build's qvtool (the tools are added after the tests).
+if(QV_BUILD_TOOLS)
+  set(qv_doc_documents ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/reference/index.md
+    ${CMAKE_SOURCE_DIR}/src/plugin/operations.md)
+  add_test(NAME runtime_doc_scripts
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/doc_scripts.py
+      --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+      --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+      --qvtool $<TARGET_FILE:qvtool> --null-audio ${CMAKE_SOURCE_DIR}/tools/qvhost/null-audio.conf
+      --work ${QV_HSP_RUN_DIR}/doc_scripts --display-file ${QV_HSP_RUN_DIR}/display/display
+      ${qv_doc_documents})
+  set_tests_properties(runtime_doc_scripts PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 180)
+endif()
