@@ -99,5 +99,17 @@ OPERATIONS = {
 }
 
 CHECKS = {
+    "README.md": {
+        "How a script uses the plug-in": [("pixel", 0, 100, 50, WHITE), ("pixel", 0, 131, 81, WHITE),
+                                          ("pixel", 0, 115, 65, 4), ("pixel", 0, 115, 55, 12)],
+    },
+    "index.md": {
+        "A first script": [("value", "layout = 0 | layout = 1", "1"), ("value", "w", "32"),
+                           ("true", "size > 0 & size < 32 * 32"), ("true", "elapsed >= 150 & elapsed < 5000"),
+                           ("value", "ver", '"[zuvo 0.17]"'), ("value", "key", "-1"),
+                           ("pixel", 0, 100, 50, WHITE), ("pixel", 0, 115, 65, 4), ("pixel", 0, 224, 74, 4),
+                           ("pixel", 0, 200, 50, WHITE), ("pixel", 0, 315, 215, 42), ("pixel", 0, 300, 200, 0),
+                           ("pixel", 1, 0, 32, 50), ("pixel", 1, 79, 15, 42)],
+    },
     "operations.md": OPERATIONS,
 }
