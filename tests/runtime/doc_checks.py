@@ -5,6 +5,7 @@ CHECKS[document][section] lists the checks run after that section's ```hsp block
   ("rgb", screen, x, y, (r, g, b))  the full-colour screen's pixel holds that colour
   ("value", expression, expected)   an interpreter expression equals the expected value
   ("true", condition)               an interpreter condition holds
+  ("trace", text)                   the plug-in's trace of the run holds that text
 
 The fixtures (doc_scripts.py) fix the art: sprite.pcp is 32 x 32, index 0 outside a
 diamond (|x - 15.5| + |y - 15.5| > 15), inside it index 12 with rows 14 to 17 of index 4;
@@ -112,4 +113,10 @@ CHECKS = {
                            ("pixel", 1, 0, 32, 50), ("pixel", 1, 79, 15, 42)],
     },
     "operations.md": OPERATIONS,
+    "trace.md": {
+        "Reading a line": [("pixel", 0, 0, 0, 16), ("pixel", 0, 319, 239, 31),
+                           ("trace", 'zuvo_PCP2Load(640x480 8-bit, "title.pcp", "data.dpm"): title.pcp: '
+                                     'not in the pack data.dpm'),
+                           ("trace", "chibi_Put(640x480 8-bit, 3): slot 3 is empty, nothing drawn")],
+    },
 }

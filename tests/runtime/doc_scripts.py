@@ -12,7 +12,7 @@ then every block of a document runs in one script of the runtime, one after the 
 with only this around them: an error trap before the first (a block cannot trap its own
 errors; an untrapped one waits in a message box for ever), and after each block the
 checks of doc_checks.py that say what its text promises it draws, then the log and END
-after the last. A block with no checks there is a failure: every block must show that
+after the last. The plug-in's trace is on for the run, for the checks of its lines. A block with no checks there is a failure: every block must show that
 it does what it says.
 
 The files the blocks name (PCP pictures, a container, a pack, a WAVE file) are made here
@@ -35,6 +35,9 @@ import doc_checks  # noqa: E402
 import hsp_run  # noqa: E402
 
 FENCE = re.compile(r"^```hsp\s*$")
+
+# Every run writes the plug-in's trace here (in its work folder), which "trace" checks read.
+TRACE = "quorvel-trace.txt"
 
 
 def extract_blocks(path):
@@ -159,6 +162,8 @@ def check_lines(label, checks):
             lines.append("if (%s) != (%s) : qv_log += %s + (%s) + %s" % (
                 expression, want, hsp_text("ERROR %s: %s is " % (label, expression)), expression,
                 hsp_text(", not %s\n" % want)))
+        elif kind == "trace":
+            continue  # read from the trace file once the script has run
         elif kind == "true":
             _, condition = check
             lines.append("if (%s) = 0 : qv_log += %s" % (condition, hsp_text("ERROR %s: not %s\n" % (label, condition))))
@@ -176,7 +181,7 @@ def run_document(args, document, fixtures):
     name = "doc_" + stem
     blocks = extract_blocks(document)
     if not blocks:
-        raise hsp_run.RunFailure("%s holds no ```hsp block" % document)
+        return []
     checks = doc_checks.CHECKS.get(pathlib.Path(document).name, {})
     work = pathlib.Path(args.work) / name
     work.mkdir(parents=True)
@@ -212,13 +217,21 @@ def run_document(args, document, fixtures):
             origin[len(script)] = (first + k, heading)
         script += check_lines(label, checks[heading])
     log = name + ".log"
+    traced = [(heading, check[1]) for heading, _, _ in blocks for check in checks[heading] if check[0] == "trace"]
     script += ['qv_log += "END\\n" : notesel qv_log : notesave %s : end' % hsp_text(log), "*qv_oops",
                'qv_log += "ERROR " + wparam + " line " + lparam + "\\n" : notesel qv_log : notesave %s : end'
                % hsp_text(log)]
     (work / (name + ".hsp")).write_text("\n".join(script) + "\n", encoding="utf-8")
     hsp_run.compile_script(args.kit, work, name)
     try:
-        return hsp_run.run_script(args.kit, args.bits, work, name, args.timeout, args.display_file, log)
+        lines = hsp_run.run_script(args.kit, args.bits, work, name, args.timeout, args.display_file, log)
+        trace = work / TRACE
+        written = trace.read_text(errors="replace") if trace.exists() else ""
+        missing = ["%s (%s): no trace line %s" % (document, heading, text) for heading, text in traced
+                   if text not in written]
+        if missing:
+            raise hsp_run.RunFailure("\n".join(missing) + "\nthe trace:\n" + written)
+        return lines
     except hsp_run.RunFailure as e:
         m = re.search(r"ERROR (\d+) line (\d+)", str(e))
         if m and int(m.group(2)) in origin:
@@ -247,6 +260,7 @@ def main(argv):
 
     # Sound plays into ALSA's null device, so the sound blocks need no sound card.
     os.environ["ALSA_CONFIG_PATH"] = os.path.abspath(a.null_audio)
+    os.environ["QUORVEL_TRACE"] = TRACE
     work = pathlib.Path(a.work)
     if work.exists():
         shutil.rmtree(work)
@@ -261,7 +275,8 @@ def main(argv):
     for document in a.documents:
         try:
             lines = run_document(a, document, fixtures)
-            print("%s: %d blocks ran and drew what they say" % (document, sum(l.startswith("block ") for l in lines)))
+            ran = sum(l.startswith("block ") for l in lines)
+            print("%s: %s" % (document, "%d blocks ran and drew what they say" % ran if ran else "no script block"))
         except hsp_run.RunFailure as e:
             print("doc_scripts: " + str(e), file=sys.stderr)
             failed = True

@@ -77,11 +77,15 @@ endfunction()
 
 qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
 
-# Every ```hsp block of the README and the reference, run verbatim (doc_scripts.py), with
-# the files they name made by this build's qvtool (the tools are added after the tests).
+# Every ```hsp block of the README and of the reference's pages (the opening page, the
+# operations' texts and the guides docs/CMakeLists.txt names), run verbatim
+# (doc_scripts.py), with the files they name made by this build's qvtool (the tools are
+# added after the tests).
 if(QV_BUILD_TOOLS)
   set(qv_doc_documents ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/reference/index.md
-    ${CMAKE_SOURCE_DIR}/src/plugin/operations.md)
+    ${CMAKE_SOURCE_DIR}/src/plugin/operations.md ${CMAKE_SOURCE_DIR}/docs/trace.md
+    ${CMAKE_SOURCE_DIR}/docs/versions.md ${CMAKE_SOURCE_DIR}/tools/qvhost/README.md
+    ${CMAKE_SOURCE_DIR}/tools/qvtool/README.md)
   add_test(NAME runtime_doc_scripts
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/doc_scripts.py
       --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
