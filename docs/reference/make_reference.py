@@ -339,6 +339,11 @@ class Renderer:
     def markdown(self, text, source_path=None):
         out = markdown.markdown(text, extensions=["tables", "fenced_code"], output_format="html")
         out = out.replace("<table>", "<div class=\"scroll\"><table>").replace("</table>", "</table></div>")
+        # Script blocks of the pages read as the entries' examples do.
+        out = re.sub(r"<pre><code class=\"language-hsp\">(.*?)</code></pre>",
+                     lambda m: (f"<pre class=\"script hsp\"><code>"
+                                f"{self.script(html.unescape(m.group(1)).rstrip(chr(10)).split(chr(10)))}</code></pre>"),
+                     out, flags=re.S)
         # Operation names in code become links to their entries.
         out = re.sub(r"<code>(\w+)</code>",
                      lambda m: (f"<a href=\"{self.page_of[m.group(1)]}#{m.group(1)}\"><code>{m.group(1)}</code></a>"
