@@ -12,8 +12,8 @@ then every block of a document runs in one script of the runtime, one after the 
 with only this around them: an error trap before the first (a block cannot trap its own
 errors; an untrapped one waits in a message box for ever), and after each block the
 checks of doc_checks.py that say what its text promises it draws, then the log and END
-after the last. The plug-in's trace is on for the run, for the checks of its lines. A block with no checks there is a failure: every block must show that
-it does what it says.
+after the last. A block with no checks there is a failure: every block must show that it
+does what it says. The plug-in's trace is on for the run, for the checks of its lines.
 
 The files the blocks name (PCP pictures, a container, a pack, a WAVE file) are made here
 by the project's own qvtool from pictures drawn by this script, and by sox.
