@@ -3,7 +3,7 @@
 
     doc_scripts.py --kit KIT --bits 32|64 --dll quorvel.dll --declarations quorvel.as
                    --qvtool qvtool.exe --null-audio ALSA.conf --work FOLDER
-                   [--display-file FILE] [--timeout S]
+                   [--display-file FILE] [--timeout S] [--reversed]
                    DOCUMENT.md...
 
 Every block fenced as ```hsp in each document is taken verbatim. Each one compiles on its
@@ -14,6 +14,9 @@ errors; an untrapped one waits in a message box for ever), and after each block 
 checks of doc_checks.py that say what its text promises it draws, then the log and END
 after the last. A block with no checks there is a failure: every block must show that it
 does what it says. The plug-in's trace is on for the run, for the checks of its lines.
+Each block must stand alone, as it does when pasted into a new script: the blocks of a
+document share one run, so --reversed runs them last to first, and a block that leans on
+what an earlier one left (a screen, a file, a slot) fails in one order or the other.
 
 The files the blocks name (PCP pictures, a container, a pack, a WAVE file) are made here
 by the project's own qvtool from pictures drawn by this script, and by sox.
@@ -209,7 +212,7 @@ def run_document(args, document, fixtures):
     script = ['#include "quorvel.as"', "sdim qv_log, 65536 : dim qv_vram, 1 : qv_at = 0 : qv_row = 0",
               "onerror goto *qv_oops"]
     origin = {}  # line of the whole script -> (document line, section)
-    for heading, first, lines in blocks:
+    for heading, first, lines in (reversed(blocks) if args.reversed else blocks):
         label = "%s (%s)" % (pathlib.Path(document).name, heading)
         script.append("qv_log += %s" % hsp_text("block %s\n" % label))
         for k, line in enumerate(lines):
@@ -255,6 +258,7 @@ def main(argv):
     p.add_argument("--null-audio", required=True, help="an ALSA configuration with a null device")
     p.add_argument("--display-file")
     p.add_argument("--timeout", type=int, default=60)
+    p.add_argument("--reversed", action="store_true", help="run each document's blocks last to first")
     p.add_argument("documents", nargs="+")
     a = p.parse_args(argv)
 
