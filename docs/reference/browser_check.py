@@ -7,12 +7,15 @@ document's width against it, which elements reach past the window's right edge (
 any box that scrolls by itself), which images did not load, and every id. Chromium's
 --dump-dom hands back the page that framed it with that record, and this script judges it:
 
-  - every image loads, and every showcase picture is shown enlarged (at least twice its
-    size) with nearest-neighbour scaling;
+  - every image loads, and every showcase picture is shown whole: not cut by its box, its
+    shape kept, no smaller than its own size unless the column is narrower, scaled with
+    nearest-neighbour sampling, and linked to its file at 1:1;
+  - no script box hides lines below its fold (every line of a box is shown);
   - every link between the pages leads to a page and an anchor;
   - nothing is wider than the window (no horizontal scrolling of the page);
-  - every operation of the list has its anchor on its family's page, and every operation
-    that a showcase script calls before saving a picture shows a picture there.
+  - every operation of the list has its anchor on its family's page, every operation whose
+    text has a script example (```hsp) shows it there, and every operation that a showcase
+    script calls before saving a picture shows a picture there.
 
 Exit status 0 when every page passes, 1 otherwise.
 """
@@ -61,17 +64,32 @@ window.addEventListener("load", function () {
     broken: images.filter(function (i) { return !(i.complete && i.naturalWidth > 0); })
                   .map(function (i) { return i.getAttribute("src"); }),
     wide: wide.slice(0, 12),
-    // Showcase pictures are shown enlarged, pixel for pixel (nearest neighbour).
-    unscaled: images.filter(function (i) {
-      return i.closest("figure") && !(getComputedStyle(i).imageRendering === "pixelated" && i.naturalWidth > 0 &&
-                                      i.getBoundingClientRect().width >= 2 * i.naturalWidth);
+    // Showcase pictures are shown whole, fitted to their column, pixel for pixel (nearest
+    // neighbour), each with a link to its file.
+    unfit: images.filter(function (i) {
+      var figure = i.closest("figure");
+      if (!figure) return false;
+      var r = i.getBoundingClientRect(), column = figure.parentElement.getBoundingClientRect();
+      var shape = i.naturalHeight > 0 && i.clientHeight > 0 &&
+                  Math.abs(i.clientWidth / i.clientHeight - i.naturalWidth / i.naturalHeight) < 0.03;
+      var whole = r.left >= column.left - 0.5 && r.right <= column.right + 0.5 && r.right <= limit && !scrolls(i);
+      var size = i.clientWidth >= Math.min(i.naturalWidth, column.width - 4);
+      var link = Array.prototype.some.call(figure.querySelectorAll("a[href]"),
+                                           function (a) { return a.getAttribute("href") === i.getAttribute("src"); });
+      return !(getComputedStyle(i).imageRendering === "pixelated" && shape && whole && size && link);
     }).map(function (i) { return i.getAttribute("src"); }),
+    // A script box shows all its lines: none lies below its fold.
+    folded: Array.prototype.filter.call(document.querySelectorAll("pre"), function (p) {
+      return p.scrollHeight > p.clientHeight + 1;
+    }).map(function (p) { var s = p.closest("section[id]"); return s ? s.id : name(p); }),
     ids: Array.prototype.map.call(document.querySelectorAll("[id]"), function (e) { return e.id; }),
     pictures: {},
+    examples: {},
     links: Array.prototype.map.call(document.querySelectorAll("a[href]"), function (a) { return a.getAttribute("href"); })
   };
   document.querySelectorAll("section[id]").forEach(function (e) {
     record.pictures[e.id] = e.querySelectorAll("img").length;
+    record.examples[e.id] = e.querySelectorAll("pre.hsp").length;
   });
   parent.postMessage(JSON.stringify(record), "*");
 });
@@ -143,8 +161,11 @@ def judge(page, width, record):
         problems.append("elements reach past the window: " + ", ".join(record["wide"]))
     if record["broken"]:
         problems.append("images that did not load: " + ", ".join(record["broken"]))
-    elif record["unscaled"]:
-        problems.append("pictures not shown enlarged with nearest-neighbour scaling: " + ", ".join(record["unscaled"]))
+    elif record["unfit"]:
+        problems.append("pictures not shown whole, fitted to the column with nearest-neighbour scaling and a "
+                        "link to the file: " + ", ".join(record["unfit"]))
+    if record["folded"]:
+        problems.append("script boxes that hide lines below their fold: " + ", ".join(record["folded"]))
     return [f"{page} at {width} px: {p}" for p in problems]
 
 
@@ -155,6 +176,7 @@ def main(argv):
     parser.add_argument("--operations", required=True)
     parser.add_argument("--reference", required=True, help="the folder the build wrote the reference into")
     parser.add_argument("--examples", required=True, help="the showcase scripts the reference's pictures come from")
+    parser.add_argument("--texts", help="the operations' texts (operations.md), whose script examples the pages show")
     parser.add_argument("--work", required=True, help="a scratch folder (emptied first)")
     args = parser.parse_args(argv)
 
@@ -163,6 +185,10 @@ def main(argv):
     pages = sorted(p for p in os.listdir(os.path.join(args.work, "pages")) if p.endswith(".html"))
     families = make_reference.read_operation_list(args.operations)
     pictured = {op for block in make_reference.read_showcase(args.examples) for op in block.calls}
+    scripted = set()
+    if args.texts:
+        scripted = {s.title for family in make_reference.read_texts(args.texts) for s in family.sections
+                    if make_reference.split_example(s.body)[1]}
     problems = []
     if "index.html" not in pages:
         problems.append("the reference has no index.html")
@@ -194,6 +220,8 @@ def main(argv):
                 problems.append(f"{page}: no anchor for {op}")
             elif op in pictured and not record["pictures"].get(op):
                 problems.append(f"{page}: {op} is drawn by the showcase but its entry shows no picture")
+            if op in scripted and not record["examples"].get(op):
+                problems.append(f"{page}: {op} has a script example in its text but its entry does not show it")
     # Every link between the pages leads to a page of the reference and an anchor on it.
     for (page, width), record in records.items():
         if width != WIDTHS[0]:

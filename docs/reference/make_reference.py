@@ -3,7 +3,8 @@
 
 Reads the operation list (src/plugin/operations.h: families and the kinds of each
 operation's argument slots), the text of every operation kept beside it (operations.md),
-the showcase scripts (examples/*.qvs) with the images a showcase run of them saved, and
+each operation's script example (its ```hsp block, shown apart from its text), the
+showcase scripts (examples/*.qvs) with the images a showcase run of them saved, and
 the guides (Markdown pages such as the tools' READMEs), and writes:
 
   index.html          the table of contents: families, operations, guides
@@ -244,6 +245,21 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def split_example(body):
+    """An entry's text and its ```hsp example, which the page shows apart from the text."""
+    text, example, inside = [], [], None
+    for line in body:
+        if inside is None and re.match(r"^```hsp\s*$", line) and not example:
+            inside = True
+        elif inside and line.startswith("```"):
+            inside = False
+        elif inside:
+            example.append(line)
+        else:
+            text.append(line)
+    return text, example
+
+
 # ---- HTML --------------------------------------------------------------------------
 
 STYLE = """
@@ -262,8 +278,9 @@ code { font-family: ui-monospace, monospace; font-size: 0.92em; background: #e9e
 pre { background: #272822; color: #f8f8f2; padding: 0.7em 0.9em; border-radius: 4px; font-size: 13px; max-width: 100%;
       white-space: pre-wrap; overflow-wrap: anywhere; overflow: auto; }
 pre code { background: none; padding: 0; color: inherit; overflow-wrap: anywhere; }
-pre.script { max-height: 28em; margin: 0; }
+pre.script { margin: 0; }
 pre .c { color: #a6a28c; }
+pre .s { color: #e6db74; }
 pre .op, pre .op a { color: #a6e22e; }
 .scroll { max-width: 100%; overflow-x: auto; }
 table { border-collapse: collapse; margin: 0.6em 0; }
@@ -276,11 +293,12 @@ dl.fields { display: grid; grid-template-columns: max-content minmax(0, 1fr); ga
 dl.fields dt { font-weight: bold; }
 dl.fields dd { margin: 0; }
 .declaration { font-family: ui-monospace, monospace; font-size: 0.9em; color: #555; }
-.example { display: flex; flex-wrap: wrap; gap: 1em; align-items: flex-start; border-top: 1px solid #eee; padding: 0.8em 0; }
-.example > pre { flex: 1 1 24em; min-width: 0; }
-figure { margin: 0; flex: 1 1 30em; min-width: 0; max-width: 100%; }
-figure .frame { max-width: 100%; max-height: 70vh; overflow: auto; border: 1px solid #999; background: #ccc; }
-figure img { display: block; image-rendering: pixelated; max-width: none; }
+.example { display: flex; flex-direction: column; gap: 0.6em; border-top: 1px solid #eee; padding: 0.8em 0; }
+.example h3, .example h4 { margin: 0; font-size: 1em; }
+.example h4 { font-weight: normal; color: #555; }
+figure { margin: 0; max-width: 100%; }
+figure img { display: block; image-rendering: pixelated; max-width: 100%; height: auto; border: 1px solid #999;
+             background: #ccc; }
 figcaption { font-size: 12px; color: #555; }
 ul.ops { columns: 14em; padding-left: 1.2em; }
 .missing { color: #b02020; font-style: italic; }
@@ -321,6 +339,11 @@ class Renderer:
     def markdown(self, text, source_path=None):
         out = markdown.markdown(text, extensions=["tables", "fenced_code"], output_format="html")
         out = out.replace("<table>", "<div class=\"scroll\"><table>").replace("</table>", "</table></div>")
+        # Script blocks of the pages read as the entries' examples do.
+        out = re.sub(r"<pre><code class=\"language-hsp\">(.*?)</code></pre>",
+                     lambda m: (f"<pre class=\"script hsp\"><code>"
+                                f"{self.script(html.unescape(m.group(1)).rstrip(chr(10)).split(chr(10)))}</code></pre>"),
+                     out, flags=re.S)
         # Operation names in code become links to their entries.
         out = re.sub(r"<code>(\w+)</code>",
                      lambda m: (f"<a href=\"{self.page_of[m.group(1)]}#{m.group(1)}\"><code>{m.group(1)}</code></a>"
@@ -394,6 +417,34 @@ class Renderer:
             out.pop()
         return "\n".join(out)
 
+    def script(self, lines):
+        """Interpreter script: comments and texts set apart, operation names linked."""
+        out = []
+        for line in lines:
+            parts = re.split(r'("(?:[^"\\]|\\.)*")', line)
+            shown = []
+            for k, part in enumerate(parts):
+                if k % 2:
+                    shown.append(f"<span class=\"s\">{html.escape(part)}</span>")
+                    continue
+                code, semicolon, comment = part.partition(";")
+                code = re.sub(r"\b\w+\b", lambda m: (f"<span class=\"op\"><a href=\"{self.page_of[m.group(0)]}#{m.group(0)}\">"
+                                                      f"{m.group(0)}</a></span>" if m.group(0) in self.page_of
+                                                      else m.group(0)), html.escape(code))
+                shown.append(code)
+                if semicolon:
+                    # A comment runs to the end of the line, texts after it included.
+                    shown.append(f"<span class=\"c\">{html.escape(semicolon + comment + ''.join(parts[k + 1:]))}</span>")
+                    break
+            out.append("".join(shown))
+        return "\n".join(out)
+
+    def example(self, lines):
+        if not lines:
+            return ""
+        return (f"<div class=\"example\"><h3>In a script</h3>"
+                f"<pre class=\"script hsp\"><code>{self.script(lines)}</code></pre></div>")
+
     def pictures(self, op):
         chosen = [b for b in self.blocks if op in b.calls]
         # The blocks that show the operation with the fewest others first, then script order.
@@ -403,7 +454,7 @@ class Renderer:
             # An operation that draws nothing: the first showcase lines that call it.
             for b in self.excerpts:
                 if op in b.calls:
-                    return (f"<div class=\"example\"><pre class=\"script\">{self.code(b.lines)}</pre>"
+                    return (f"<div class=\"example\"><h4>Through qvhost</h4><pre class=\"script\">{self.code(b.lines)}</pre>"
                             f"<p class=\"from\">from {html.escape(b.script)}.qvs</p></div>")
             return ""
         parts = []
@@ -417,13 +468,14 @@ class Renderer:
                                    f"run in this build</p><figcaption>{caption}</figcaption></figure>")
                     continue
                 href, width, height = shown
+                # Twice its size where the column allows, else fitted to it; whole either way.
                 figures.append(
-                    f"<figure><div class=\"frame\"><img src=\"{href}\" width=\"{2 * width}\" height=\"{2 * height}\" "
-                    f"alt=\"{caption}, enlarged twice\"></div>"
-                    f"<figcaption>{caption}, {width} × {height}, shown twice as large; "
+                    f"<figure><a href=\"{href}\"><img src=\"{href}\" width=\"{2 * width}\" height=\"{2 * height}\" "
+                    f"alt=\"{caption}\"></a>"
+                    f"<figcaption>{caption}, {width} × {height}, shown up to twice as large; "
                     f"<a href=\"{href}\">1:1 view</a></figcaption></figure>")
-            parts.append(f"<div class=\"example\"><pre class=\"script\">{self.code(b.lines)}</pre>\n" + "\n".join(figures)
-                         + "</div>")
+            parts.append(f"<div class=\"example\"><h4>Through qvhost: {html.escape(b.script)}.qvs</h4>"
+                         f"<pre class=\"script\">{self.code(b.lines)}</pre>\n" + "\n".join(figures) + "</div>")
         return "\n".join(parts)
 
     def family_page(self, family, ops):
@@ -436,6 +488,7 @@ class Renderer:
         body.append(f"<nav class=\"toc\"><strong>On this page</strong><ul class=\"ops\">{''.join(toc)}</ul></nav>")
         for op, kinds in ops:
             s = sections[op]
+            text_lines, example = split_example(s.body)
             # As quorvel.as declares it: the plain name twice, unquoted (the bare form, which
             # the interpreter binds as _name@16), and one type a slot.
             declaration = ",".join(SLOT_TYPES[k] for k in kinds)
@@ -445,7 +498,7 @@ class Renderer:
                 "<dl class=\"fields\">"
                 f"<dt>Arguments</dt><dd>{self.inline(s.fields['Arguments'])}</dd>"
                 f"<dt>Status</dt><dd>{self.inline(s.fields['Status'])}</dd></dl>\n"
-                f"{self.markdown(chr(10).join(s.body))}\n{self.pictures(op)}\n</section>")
+                f"{self.markdown(chr(10).join(text_lines))}\n{self.example(example)}\n{self.pictures(op)}\n</section>")
         for s in notes:
             body.append(f"<section class=\"notes\" id=\"{slug(s.title)}\">\n<h2>{html.escape(s.title)}</h2>\n"
                         f"{self.markdown(chr(10).join(s.body))}\n</section>")

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""test_make_reference.py -- the reference generator refuses a list and texts that disagree.
+"""test_make_reference.py -- the reference generator refuses a list and texts that disagree,
+and shows each operation's script example apart from its text.
 
 Usage: test_make_reference.py make_reference.py operations.h operations.md
 
 Each case changes a copy of the real list or texts in one way and expects --check-only to
-fail naming the fault; the unchanged pair must pass.
+fail naming the fault; the unchanged pair must pass. The pages written from the real pair
+show every operation's ```hsp block once, as its example, with its texts and comments
+escaped.
 """
 
+import html
 import os
 import re
 import subprocess
@@ -89,6 +93,30 @@ class CheckRefuses(unittest.TestCase):
                 run = self.run_check(changed_operations, changed_texts)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertIn(message, run.stderr)
+
+
+class Examples(unittest.TestCase):
+    def test_every_example_is_shown_once_as_the_entry_s_example(self):
+        with tempfile.TemporaryDirectory() as d:
+            run = subprocess.run([sys.executable, GENERATOR, "--operations", OPERATIONS, "--texts", TEXTS, "--out", d],
+                                 capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            pages = "".join(read(os.path.join(d, p)) for p in os.listdir(d) if p.endswith(".html"))
+        sections = re.findall(r'(?s)<section class="op" id="(\w+)">(.*?)</section>', pages)
+        examples = re.findall(r"(?ms)^## (\w+)\n(?:(?!^## |^# ).)*?^```hsp\n(.*?)^```", read(TEXTS))
+        self.assertTrue(examples, "the texts hold no example")
+        shown = dict(sections)
+        for op, example in examples:
+            with self.subTest(op):
+                entry = shown[op]
+                self.assertEqual(entry.count('<pre class="script hsp">'), 1, entry)
+                self.assertNotIn("language-hsp", entry)  # not left in the text as well
+                first = example.split("\n")[0]
+                if '"' in first:
+                    self.assertIn('<span class="s">&quot;', entry)
+                if ";" in first:
+                    self.assertIn('<span class="c">; ' + html.escape(first.split(";", 1)[1].strip())[:20],
+                                  entry)
 
 
 if __name__ == "__main__":

@@ -48,6 +48,10 @@ start)
             exit 1
         fi
         echo ":$n" >"$dir/display"
+        # The wine command below may start the prefix's desktop process, which stays for
+        # the run and gives every later window its display: it must start on this one, or
+        # the runtime's windows are never made (and sound finds no window to play for).
+        export DISPLAY=":$n"
     fi
     # Remember the setting as it was (absent, or its value), then turn management off.
     if [ ! -f "$dir/managed" ]; then

@@ -89,3 +89,28 @@ add_test(NAME runtime_conformance
     --qvtool ${CMAKE_BINARY_DIR}/native-host/bin/qvtool
     --work ${QV_HSP_RUN_DIR}/conformance --display-file ${QV_HSP_RUN_DIR}/display/display)
 set_tests_properties(runtime_conformance PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 240)
+
+# Every ```hsp block of the README and of the reference's pages (the opening page, the
+# operations' texts and the guides docs/CMakeLists.txt names), run verbatim
+# (doc_scripts.py), with the files they name made by this build's qvtool (the tools are
+# added after the tests).
+if(QV_BUILD_TOOLS)
+  set(qv_doc_documents ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/reference/index.md
+    ${CMAKE_SOURCE_DIR}/src/plugin/operations.md ${CMAKE_SOURCE_DIR}/docs/trace.md
+    ${CMAKE_SOURCE_DIR}/docs/versions.md ${CMAKE_SOURCE_DIR}/tools/qvhost/README.md
+    ${CMAKE_SOURCE_DIR}/tools/qvtool/README.md)
+  # The 64-bit run takes each document's blocks in the other order, so that no block
+  # passes only through what the one before it left behind.
+  set(qv_doc_order "")
+  if(QV_HSP_BITS EQUAL 64)
+    set(qv_doc_order --reversed)
+  endif()
+  add_test(NAME runtime_doc_scripts
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/doc_scripts.py
+      --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+      --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+      --qvtool $<TARGET_FILE:qvtool> --null-audio ${CMAKE_SOURCE_DIR}/tools/qvhost/null-audio.conf
+      --work ${QV_HSP_RUN_DIR}/doc_scripts --display-file ${QV_HSP_RUN_DIR}/display/display
+      ${qv_doc_order} ${qv_doc_documents})
+  set_tests_properties(runtime_doc_scripts PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 180)
+endif()
