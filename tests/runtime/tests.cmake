@@ -76,3 +76,13 @@ function(qv_add_runtime_test name)
 endfunction()
 
 qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
+
+# A game built by the kit's own exe builder, and packs made by its own writer: every
+# member read through the runtime's reader and through the plug-in's own.
+add_test(NAME runtime_game_pack
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/game_pack.py
+    --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+    --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+    --work ${QV_HSP_RUN_DIR}/game_pack --display-file ${QV_HSP_RUN_DIR}/display/display
+    ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(runtime_game_pack PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 300)
