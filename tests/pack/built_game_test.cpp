@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "common/trace.h"
 #include "pack/built_game.h"
 #include "pack/host_reader.h"
 #include "pack/pack_writer.h"
@@ -380,8 +382,11 @@ TEST_F(GameOnDisk, AnUnbuiltRuntimeOpensNothing)
 {
     Exe e;
     dir_.write("hsp3.exe", build_exe(e, unbuilt_marker(), game_pack(146, 1587197558u)));
+    const TempDir trace_dir;
+    trace::configure((trace_dir.path() / "trace.txt").string().c_str());
     EXPECT_EQ(pack::pack_open("hsp3.exe"), -1);
     EXPECT_EQ(pack::state().is_open, 0);
+    EXPECT_EQ(trace::reasons(), "hsp3.exe: not a built game (no pack position recorded in it)");
 }
 
 // ---- reading through the runtime ----------------------------------------------------------
@@ -464,6 +469,32 @@ TEST_F(HostReader, ARecordItDoesNotKnowLeavesThePluginsReader)
     EXPECT_EQ(native_op("zuvo_dpmhost")(0, 0, 0, 0), -1) << "no record at all";
     EXPECT_EQ(read("title.pcp"), "DISK");
     EXPECT_EQ(g_host_reads, 0);
+}
+
+TEST_F(HostReader, TheTraceNamesTheReaderThatServedEachLoad)
+{
+    const TempDir trace_dir;
+    trace::configure((trace_dir.path() / "trace.txt").string().c_str());
+    dir_.write("data.dpm", build_pack({{"title.pcp", bytes_of("PACK-TITLE")}}, {.dpm2 = true}));
+    ASSERT_EQ(install(), 0);
+    std::ifstream written(trace_dir.path() / "trace.txt");
+    std::string line;
+    std::getline(written, line);
+    EXPECT_EQ(line, "zuvo_dpmhost(runtime info): files are read through the runtime (its info record has version "
+                    "3700.0)");
+    ASSERT_EQ(pack::pack_open("data.dpm"), 0);
+    const std::pair<const char*, const char*> loads[] = {
+        {"title.pcp", "title.pcp: read from the pack data.dpm"},
+        {"sub/secret.bin", "sub/secret.bin: not in the pack data.dpm (it holds 1 member), read through the runtime "
+                           "instead; sub/secret.bin: read through the runtime (11 bytes)"},
+        {"missing.pcp", "missing.pcp: not in the pack data.dpm (it holds 1 member), read through the runtime instead; "
+                        "missing.pcp: the runtime has no file of that name (in its packs or on the disk)"},
+    };
+    for (const auto& [name, reasons] : loads) {
+        trace::clear_reasons();
+        read(name);
+        EXPECT_EQ(trace::reasons(), reasons) << name;
+    }
 }
 
 }  // namespace
