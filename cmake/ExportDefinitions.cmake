@@ -38,7 +38,7 @@ endfunction()
 # interpreter decorates and binds as _name@16; unquoted, so that the script's status is
 # the negated return value), and one type per argument slot:
 #   INT -> int, TEXT -> str, VAR -> var, SCREEN -> bmscr (the current screen, implicit),
-#   UNUSED -> int.
+#   HOSTINFO -> pexinfo (the runtime's plug-in info record, implicit), UNUSED -> int.
 function(qv_write_declarations list_file out_file)
   file(STRINGS ${list_file} lines REGEX "^QV_OPERATION\\(")
   set(text "; quorvel.as -- declarations of quorvel.dll's operations for scripts.\n")
@@ -62,6 +62,8 @@ function(qv_write_declarations list_file out_file)
         list(APPEND types var)
       elseif(kind STREQUAL "SCREEN")
         list(APPEND types bmscr)
+      elseif(kind STREQUAL "HOSTINFO")
+        list(APPEND types pexinfo)
       else()
         message(FATAL_ERROR "operation list: unknown slot kind ${kind} of ${name}")
       endif()

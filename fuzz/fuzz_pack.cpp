@@ -1,7 +1,8 @@
 // fuzz_pack.cpp -- the pack reader over any bytes, DPMX and DPM2 alike.
 //
 // The input is written as the pack file "p.dpm"; its last byte gives the base offset
-// (0 to 63). The pack is opened, every entry's own name is requested with a few names
+// (0 to 63); where no pack starts there, the file is searched as a built game's
+// executable. The pack is opened, every entry's own name is requested with a few names
 // of its own, and each read must deliver 0 to the count asked for; a DPM2 read never
 // more than the member holds. The index parsers also run over the bytes in memory,
 // where the sanitizers catch any read outside them.

@@ -110,6 +110,7 @@ QV_DECLARE_OPERATION(zuvo_fillcopy);   /* landing x, y, source x, y: wrap-around
 
 /* Pack files. */
 QV_DECLARE_OPERATION(zuvo_dpminit);    /* -, -, -, pack specification */
+QV_DECLARE_OPERATION(zuvo_dpmhost);    /* the runtime's plug-in info record (passed by the runtime), -, -, - */
 
 /* PCP images and QVX containers. */
 QV_DECLARE_OPERATION(zuvo_PCP2Load);     /* screen, file, -, pack */

@@ -33,7 +33,7 @@ LIST_LINE = re.compile(r"^QV_OPERATION\((\w+),\s*(\w+),\s*(\w+),\s*(\w+),\s*(\w+
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 
 # How the interpreter's declarations file types each slot kind, and what a script passes.
-SLOT_TYPES = {"INT": "int", "UNUSED": "int", "TEXT": "str", "VAR": "var", "SCREEN": "bmscr"}
+SLOT_TYPES = {"INT": "int", "UNUSED": "int", "TEXT": "str", "VAR": "var", "SCREEN": "bmscr", "HOSTINFO": "pexinfo"}
 
 # Showcase blocks shown per operation: enough to see it at work, few enough to keep a
 # family's page short.

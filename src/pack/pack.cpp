@@ -15,6 +15,8 @@
 #include "common/memory.h"
 #include "common/trace.h"
 #include "common/wrap.h"
+#include "pack/built_game.h"
+#include "pack/host_reader.h"
 
 namespace quorvel::pack {
 namespace {
@@ -76,6 +78,20 @@ public:
 
 private:
     std::FILE* f_;
+};
+
+// An open file as the built-game search reads it.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(File& f) noexcept : f_(f) {}
+    std::int64_t size() noexcept override { return f_.size(); }
+    std::size_t read_at(std::int64_t pos, std::span<std::uint8_t> into) noexcept override
+    {
+        return f_.seek(pos) ? f_.read(into.data(), into.size()) : 0;
+    }
+
+private:
+    File& f_;
 };
 
 // Base offset as the text behind the comma gives it: blanks, an optional sign, then
@@ -193,7 +209,8 @@ Lookup find_dpm2(File& f, const char* name) noexcept
                 continue;
             if (entry_name != request.name() || entry_folder != request.folder())
                 continue;
-            switch (check_dpm2_member(e, file_size - s.data_start)) {
+            const bool plain = stand_in_member(h, s.reader_key, entry_folder, entry_name, e);
+            switch (check_dpm2_member(e, file_size - s.data_start, plain)) {
             case Dpm2Member::ok: break;
             case Dpm2Member::absent: continue;
             case Dpm2Member::encrypted: return Lookup::encrypted;
@@ -207,6 +224,16 @@ Lookup find_dpm2(File& f, const char* name) noexcept
         }
     }
     return Lookup::not_in_pack;
+}
+
+// Whether the first bytes read at a base offset carry a pack's magic.
+bool starts_pack(const std::uint8_t* header, std::size_t got) noexcept
+{
+    if (got < 4)
+        return false;
+    ByteCursor in(std::span<const std::uint8_t>(header, 4));
+    const std::uint32_t magic = in.u32le();
+    return magic == kDpm2Magic || magic == kPackMagic;
 }
 
 // Looks `name` up in the open pack, whose file `f` has open.
@@ -297,11 +324,11 @@ bool dpm2_string(std::span<const std::uint8_t> table, std::int32_t id, std::stri
     return true;
 }
 
-Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes) noexcept
+Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes, bool plain_bytes) noexcept
 {
     if ((e.flags & kDpm2Present) == 0)
         return Dpm2Member::absent;
-    if ((e.flags & kDpm2Encrypted) != 0 || e.key != 0)
+    if (((e.flags & kDpm2Encrypted) != 0 || e.key != 0) && !plain_bytes)
         return Dpm2Member::encrypted;
     if ((e.flags & kDpm2Compressed) != 0)
         return Dpm2Member::compressed;
@@ -349,7 +376,11 @@ const char* lookup_name(Lookup l) noexcept
 
 PackState& state() noexcept { return g_state; }
 
-void reset_state() noexcept { g_state = PackState{}; }
+void reset_state() noexcept
+{
+    g_state = PackState{};
+    remove_host_reader();
+}
 
 std::int32_t pack_open(const char* spec) noexcept
 {
@@ -360,6 +391,8 @@ std::int32_t pack_open(const char* spec) noexcept
     s.is_open = 0;
     s.format = PackFormat::none;
     s.string_table = 0;
+    s.reader_key = 0;
+    s.from_game = false;
     if (spec == nullptr)
         return -1;
 
@@ -385,6 +418,22 @@ std::int32_t pack_open(const char* spec) noexcept
     std::size_t got = 0;
     if (s.base_offset <= 0 || f.seek(s.base_offset))
         got = f.read(header, sizeof header);
+    if (!starts_pack(header, got)) {
+        // No pack where the specification points: a built game says where its own starts.
+        FileSource source(f);
+        GameMarker marker;
+        const GameSearch search = find_game_pack(source, marker);
+        if (search != GameSearch::found || marker.pack_offset > INT32_MAX) {
+            if (trace::on() && search != GameSearch::not_executable)
+                trace::note("%s: %s", s.path, game_search_name(search));
+            return -1;
+        }
+        s.base_offset = static_cast<std::int32_t>(marker.pack_offset);
+        s.reader_key = marker.key;
+        s.from_game = true;
+        std::memset(header, 0, sizeof header);
+        got = f.seek(s.base_offset) ? f.read(header, sizeof header) : 0;
+    }
 
     Dpm2Header dpm2;
     if (read_dpm2_header(header, dpm2)) {
@@ -413,32 +462,33 @@ std::int32_t pack_open(const char* spec) noexcept
 
 namespace {
 
-// Says in the trace why a name the open pack was asked for comes from the disk.
-void note_disk_fallback(const char* name, Lookup why) noexcept
+// Says in the trace why a name the open pack was asked for comes from elsewhere: the
+// disk, or the runtime's reader (`instead`).
+void note_fallback(const char* name, Lookup why, const char* instead) noexcept
 {
     const PackState& s = g_state;
     switch (why) {
     case Lookup::not_in_pack:
-        trace::note("%s: not in the pack %s (it holds %d member%s), read from the disk instead", name, s.path,
-                    static_cast<int>(s.entry_count), s.entry_count == 1 ? "" : "s");
+        trace::note("%s: not in the pack %s (it holds %d member%s), read %s instead", name, s.path,
+                    static_cast<int>(s.entry_count), s.entry_count == 1 ? "" : "s", instead);
         return;
     case Lookup::encrypted:
-        trace::note("%s: encrypted in the pack %s, read from the disk instead", name, s.path);
+        trace::note("%s: encrypted in the pack %s, read %s instead", name, s.path, instead);
         return;
     case Lookup::compressed:
-        trace::note("%s: compressed in the pack %s, read from the disk instead", name, s.path);
+        trace::note("%s: compressed in the pack %s, read %s instead", name, s.path, instead);
         return;
     case Lookup::damaged:
-        trace::note("%s: its entry in the pack %s is damaged, read from the disk instead", name, s.path);
+        trace::note("%s: its entry in the pack %s is damaged, read %s instead", name, s.path, instead);
         return;
     case Lookup::name_too_long:
-        trace::note("%s: longer than a name in the pack %s can be, read from the disk instead", name, s.path);
+        trace::note("%s: longer than a name in the pack %s can be, read %s instead", name, s.path, instead);
         return;
     case Lookup::pack_unreadable:
-        trace::note("%s: the pack %s could not be read again, read from the disk instead", name, s.path);
+        trace::note("%s: the pack %s could not be read again, read %s instead", name, s.path, instead);
         return;
     case Lookup::no_memory:
-        trace::note("%s: no memory to search the pack %s, read from the disk instead", name, s.path);
+        trace::note("%s: no memory to search the pack %s, read %s instead", name, s.path, instead);
         return;
     case Lookup::found:
     case Lookup::no_pack:
@@ -461,6 +511,7 @@ NamedFile::NamedFile(const char* name) noexcept
     if (name == nullptr)
         return;
     const PackState& s = g_state;
+    const bool host = host_reader_installed();
     if (s.is_open == 1) {
         // The index is read through the handle that then reads the member.
         File pack(s.path);
@@ -470,10 +521,25 @@ NamedFile::NamedFile(const char* name) noexcept
             from_pack_ = true;
             member_start_ = std::int64_t{s.data_start} + s.found_offset;
             member_size_ = s.found_size;
+            // With two readers in play, the trace tells which one served.
+            if (host && trace::on())
+                trace::note("%s: read from the pack %s", name, s.path);
             return;
         }
         if (trace::on())
-            note_disk_fallback(name, found);
+            note_fallback(name, found, host ? "through the runtime" : "from the disk");
+    }
+    if (host) {
+        host_size_ = host_size(name);
+        if (host_size_ >= 0)
+            host_name_ = name;
+        if (trace::on()) {
+            if (host_size_ >= 0)
+                trace::note("%s: read through the runtime (%lld bytes)", name, static_cast<long long>(host_size_));
+            else
+                trace::note("%s: the runtime has no file of that name (in its packs or on the disk)", name);
+        }
+        return;
     }
     f_ = open_for_reading(name);
 }
@@ -486,6 +552,8 @@ NamedFile::~NamedFile()
 
 std::int32_t NamedFile::read_at(void* buffer, std::int32_t count, std::int32_t offset) noexcept
 {
+    if (host_name_ != nullptr)
+        return host_read(host_name_, host_size_, buffer, count, offset);
     if (f_ == nullptr)
         return -1;
     if (count <= 0 || buffer == nullptr)

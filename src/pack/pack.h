@@ -26,8 +26,14 @@
 //   folders; an entry's folder is its path up to and including the last '/', its name
 //   the rest. A member is read as a file of its size: reads end at its last byte.
 // Every DPM2 field is checked against the file before it is used; an entry that fails a
-// check, an encrypted one and a compressed one are not in the pack (the disk serves
-// their names).
+// check, a compressed one and an encrypted one whose bytes the plug-in cannot read
+// (built_game.h) are not in the pack (the disk, or the runtime's reader, serves their
+// names).
+//
+// A specification that names a built game executable with no offset, or with one at which
+// no pack starts, opens the pack the executable records (built_game.h). With the
+// runtime's reader installed (host_reader.h), what the open pack does not hold is read
+// through the runtime instead of from the disk.
 #pragma once
 
 #include <cstddef>
@@ -128,13 +134,15 @@ bool dpm2_string(std::span<const std::uint8_t> table, std::int32_t id, std::stri
 enum class Dpm2Member {
     ok,
     absent,       // the present flag is clear
-    encrypted,    // flag 2 or a key: the bytes cannot be read without the game's key
+    encrypted,    // flag 2 or a key, and the bytes are not known to be plain
     compressed,   // flag 4: the bytes are not the file's
     too_large,    // a size beyond the int32 range
     beyond_file,  // offset + size reach past the end of the file
 };
 
-Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes) noexcept;
+// `plain_bytes`: the entry is encrypted with the stand-in cipher (stand_in_member()), so
+// its bytes are read as they are stored.
+Dpm2Member check_dpm2_member(const Dpm2Entry& e, std::int64_t data_bytes, bool plain_bytes = false) noexcept;
 
 // A DPM2 request split as the lookup compares it: lower-cased (A to Z only), '\' turned
 // into '/', the folder up to and including the last '/', the name the rest.
@@ -197,6 +205,8 @@ struct PackState {
     PackFormat format = PackFormat::none;
     std::int32_t string_table = 0;  // DPM2: the header's string table offset
     std::int64_t found_size = -1;   // DPM2: the found member's size; -1 (no limit) for DPMX
+    std::int32_t reader_key = 0;    // the key a built game records for its pack; 0 when unknown
+    bool from_game = false;         // the pack was found through a built game's record
 };
 
 PackState& state() noexcept;
@@ -239,18 +249,21 @@ public:
     NamedFile(const NamedFile&) = delete;
     NamedFile& operator=(const NamedFile&) = delete;
 
-    bool is_open() const noexcept { return f_ != nullptr; }
+    bool is_open() const noexcept { return f_ != nullptr || host_name_ != nullptr; }
     std::int32_t read_at(void* buffer, std::int32_t count, std::int32_t offset) noexcept;
 
 private:
     std::FILE* f_ = nullptr;
+    const char* host_name_ = nullptr;  // read through the runtime, a file of host_size_ bytes
+    std::int64_t host_size_ = -1;
     bool from_pack_ = false;
     std::int64_t member_start_ = 0;  // where byte 0 of a pack member lies in the pack
     std::int64_t member_size_ = -1;  // a DPM2 member's size (it reads as a file of that size); -1 for DPMX
 };
 
 // Reads up to `count` bytes at `offset` of the named file into `buffer`: from the pack
-// member when the open pack holds the name, else from the disk file of that name.
+// member when the open pack holds the name, else through the runtime when its reader is
+// installed, else from the disk file of that name.
 // Returns the number of bytes read (0 to count), or -1 when the file cannot be opened.
 std::int32_t read_file_at(const char* name, void* buffer, std::int32_t count, std::int32_t offset) noexcept;
 

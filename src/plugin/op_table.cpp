@@ -35,6 +35,7 @@ std::string_view slot_kind_name(SlotKind kind) noexcept
     case SlotKind::Screen: return "screen";
     case SlotKind::Text: return "text";
     case SlotKind::Var: return "var";
+    case SlotKind::HostInfo: return "host info";
     case SlotKind::Unused: return "unused";
     }
     return "unused";

@@ -10,7 +10,7 @@
 
 namespace quorvel::plugin {
 
-enum class SlotKind : std::uint8_t { Int, Screen, Text, Var, Unused };
+enum class SlotKind : std::uint8_t { Int, Screen, Text, Var, HostInfo, Unused };
 
 using OperationFn = std::int32_t(QV_CALL*)(QvSlot, QvSlot, QvSlot, QvSlot);
 
@@ -26,6 +26,7 @@ inline constexpr SlotKind INT = SlotKind::Int;
 inline constexpr SlotKind SCREEN = SlotKind::Screen;
 inline constexpr SlotKind TEXT = SlotKind::Text;
 inline constexpr SlotKind VAR = SlotKind::Var;
+inline constexpr SlotKind HOSTINFO = SlotKind::HostInfo;
 inline constexpr SlotKind UNUSED = SlotKind::Unused;
 }  // namespace slot_kinds
 

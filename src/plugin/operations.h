@@ -8,7 +8,8 @@
 // One line per operation, in the form QV_OPERATION(name, slot1, slot2, slot3, slot4),
 // each line on its own; CMake reads these lines as text, so keep the form exact.
 // Slot kinds: INT (a signed 32-bit value), SCREEN (a HostScreen record), TEXT (a
-// NUL-terminated text), VAR (a variable or buffer the operation writes), UNUSED.
+// NUL-terminated text), VAR (a variable or buffer the operation writes), HOSTINFO (the
+// runtime's plug-in info record, which the runtime passes by itself), UNUSED.
 //
 // Include this file after defining QV_OPERATION; it undefines nothing.
 
@@ -33,6 +34,7 @@ QV_OPERATION(zuvo_fillcopy, INT, INT, INT, INT)
 
 // Pack files
 QV_OPERATION(zuvo_dpminit, UNUSED, UNUSED, UNUSED, TEXT)
+QV_OPERATION(zuvo_dpmhost, HOSTINFO, UNUSED, UNUSED, UNUSED)
 
 // PCP images and QVX containers
 QV_OPERATION(zuvo_PCP2Load, SCREEN, TEXT, UNUSED, TEXT)

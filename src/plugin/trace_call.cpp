@@ -101,6 +101,7 @@ void write_call_line(const char* operation, QvSlot a, QvSlot b, QvSlot c, QvSlot
         case SlotKind::Screen: add_screen(line, as_screen(slots[i])); break;
         case SlotKind::Text: add_text(line, as_text(slots[i])); break;
         case SlotKind::Var: line.add("var"); break;
+        case SlotKind::HostInfo: line.add(slots[i] != 0 ? "runtime info" : "no runtime info"); break;
         case SlotKind::Unused: break;
         }
     }

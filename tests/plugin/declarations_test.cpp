@@ -20,6 +20,7 @@ std::string declared_type(plugin::SlotKind kind)
     case plugin::SlotKind::Text: return "str";
     case plugin::SlotKind::Var: return "var";
     case plugin::SlotKind::Screen: return "bmscr";
+    case plugin::SlotKind::HostInfo: return "pexinfo";
     }
     return "?";
 }

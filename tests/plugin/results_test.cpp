@@ -53,6 +53,9 @@ protected:
                     reinterpret_cast<QvSlot>(missing_.c_str())};
         case plugin::SlotKind::Var:
             return {0, reinterpret_cast<QvSlot>(var_.data())};
+        case plugin::SlotKind::HostInfo:
+            // No record, and the record of a runtime the plug-in does not know.
+            return {0, reinterpret_cast<QvSlot>(unknown_host_.data())};
         case plugin::SlotKind::Unused:
             return {0, INT32_MIN};
         }
@@ -81,6 +84,7 @@ protected:
         g_ticks = 0xFFFFFFF0u;
     }
 
+    std::vector<std::uint8_t> unknown_host_ = std::vector<std::uint8_t>(256, 0xFF);
     GuardedScreen screen_{16, 16};
     GuardedScreen full_colour_{16, 16, 3};
     TempDir dir_;

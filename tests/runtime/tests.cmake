@@ -114,3 +114,13 @@ if(QV_BUILD_TOOLS)
       ${qv_doc_order} ${qv_doc_documents})
   set_tests_properties(runtime_doc_scripts PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 180)
 endif()
+
+# A game built by the kit's own exe builder, and packs made by its own writer: every
+# member read through the runtime's reader and through the plug-in's own.
+add_test(NAME runtime_game_pack
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/game_pack.py
+    --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+    --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+    --work ${QV_HSP_RUN_DIR}/game_pack --display-file ${QV_HSP_RUN_DIR}/display/display
+    ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(runtime_game_pack PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 300)

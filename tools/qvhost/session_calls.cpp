@@ -19,6 +19,7 @@ const char* slot_words(plugin::SlotKind k) noexcept
     case plugin::SlotKind::Screen: return "a screen";
     case plugin::SlotKind::Text: return "a text";
     case plugin::SlotKind::Var: return "a variable";
+    case plugin::SlotKind::HostInfo: return "the runtime's info record (a substitute host has none: null)";
     case plugin::SlotKind::Unused: return "nothing";
     }
     return "nothing";
