@@ -51,6 +51,9 @@ OPERATIONS = {
                       ("pixel", 0, 399, 300, WHITE)],
     # Pack files
     "zuvo_dpminit": [("pixel", 1, 0, 0, 50), ("pixel", 1, 40, 47, 51)],
+    # The editor's runtime is not a built game: its reader serves the disk's title.pcp.
+    "zuvo_dpmhost": [("value", "ready", "0"), ("pixel", 1, 0, 0, 16), ("pixel", 1, 319, 239, 31),
+                     ("pixel", 1, 45, 130, 25)],
     # PCP images and QVX containers
     "zuvo_PCP2Load": [("pixel", 0, 160, 120, 16), ("pixel", 0, 479, 359, 31), ("pixel", 0, 200, 240, 25),
                       ("pixel", 0, 159, 120, WHITE)],
