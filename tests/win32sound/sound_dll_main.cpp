@@ -309,6 +309,18 @@ TEST_F(DllSound, DuplicateKeepsSoundingAfterItsSourceIsFreed)
     EXPECT_NEAR(h.hz, 660, 13);
 }
 
+// A size far beyond the file reserves no more than the file gives (the 32-bit DLL could
+// not have a load block of 10^9 bytes), and the whole file loads.
+TEST_F(DllSound, ASizeFarBeyondTheFileLoadsTheWholeFile)
+{
+    const std::vector<std::uint8_t> tone = file_of(kSounds[0]);
+    write_bytes("far.wav", tone);
+    ASSERT_EQ(op("zuvo_dsload", text("far.wav"), 1000000000, 7, text("")), 0);
+    const Heard h = play_to_end(7, 0.5, 22050 * 2, 22050);
+    EXPECT_NEAR(h.seconds, 0.5, 0.08);
+    EXPECT_NEAR(h.hz, 1000, 20);
+}
+
 TEST_F(DllSound, LoadsFromAPackMember)
 {
     const std::vector<std::uint8_t> tone = file_of(kSounds[1]);
