@@ -130,7 +130,10 @@ void remove_stale_scratch_files(const char* real) noexcept
             continue;
         // A save holds its file locked until it is moved: one that can be locked is no
         // save's. O_NONBLOCK: nothing with such a name may make the open wait.
-        const int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES)  // a save killed after it gave its file a write-only mode
+            fd = ::openat(::dirfd(dir), e->d_name, O_WRONLY | kFlags);
         if (fd < 0)
             continue;
         struct stat st {};
