@@ -45,31 +45,6 @@ constexpr std::size_t kScratchNameBytes = kMaxTargetPath + 32;
 // another target whose tag happens to be the same is removed by the same rules: it too
 // is stale. Everything else in the folder is left alone.
 
-// The tag of `target`: a 32-bit FNV-1a hash of its last path part.
-inline std::uint32_t scratch_tag(const char* target) noexcept
-{
-    const char* part = target;
-    for (const char* p = target; *p != '\0'; ++p) {
-#if defined(_WIN32)
-        if (*p == '/' || *p == '\\' || *p == ':')
-            part = p + 1;
-#else
-        if (*p == '/')
-            part = p + 1;
-#endif
-    }
-    std::uint32_t h = 2166136261u;
-    for (; *part != '\0'; ++part) {
-        auto c = static_cast<unsigned char>(*part);
-#if defined(_WIN32)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-#endif
-        h = (h ^ c) * 16777619u;
-    }
-    return h;
-}
-
 // The length of the folder part of `target` (everything up to the last separator).
 inline std::size_t folder_length(const char* target, std::size_t n) noexcept
 {
@@ -84,6 +59,22 @@ inline std::size_t folder_length(const char* target, std::size_t n) noexcept
             folder = i + 1;
     }
     return folder;
+}
+
+// The tag of `target`: a 32-bit FNV-1a hash of its last path part.
+inline std::uint32_t scratch_tag(const char* target) noexcept
+{
+    const char* part = target + folder_length(target, std::strlen(target));
+    std::uint32_t h = 2166136261u;
+    for (; *part != '\0'; ++part) {
+        auto c = static_cast<unsigned char>(*part);
+#if defined(_WIN32)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+#endif
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
 }
 
 // The name of the new file, in the target's folder. `out` holds kScratchNameBytes. False

@@ -30,16 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names in the folder, to show that no scratch file stays behind.
-std::vector<std::string> names_in(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(ScratchName, IsShortInTheTargetsFolderAndNamesTheTarget)
 {
     // The tag is the FNV-1a hash of the target's last part: "a" hashes to e40c292c, ""
@@ -92,6 +82,16 @@ TEST(ScratchName, IsReadBackOnlyForItsOwnTarget)
 }
 
 #if !defined(_WIN32)
+
+// Names in the folder, to show that no scratch file stays behind.
+std::vector<std::string> names_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 unsigned mode_of(const fs::path& p)
 {
