@@ -78,9 +78,17 @@ void configure(const char* setting) noexcept
         detail::g_mode = Mode::debugger;
         return;
     }
-    g_state.file = std::fopen(setting, "ab");
-    if (g_state.file != nullptr)
+    OpenFailure why = OpenFailure::none;
+    g_state.file = open_trace_file(setting, why);
+    if (g_state.file != nullptr) {
         detail::g_mode = Mode::file;
+        return;
+    }
+    // The game maker asked for a trace and gets none: say so where a trace could go.
+    char line[kMaxSetting + 96];
+    std::snprintf(line, sizeof line, "quorvel: QUORVEL_TRACE names %s, %s: the trace is off\n", setting,
+                  why == OpenFailure::not_regular ? "which is no regular file" : "which cannot be opened");
+    write_debugger_line(line);
 }
 
 void reset_state() noexcept
@@ -94,21 +102,25 @@ Mode mode() noexcept { return detail::g_mode; }
 
 void note(const char* format, ...) noexcept
 {
-    char text[kMaxLine + 1];
+    // Room for a few bytes past the line, so that a cut can see the character it meets.
+    char text[kMaxLine + 8];
     std::va_list args;
     va_start(args, format);
     const int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     if (n <= 0)
         return;
+    const std::string_view reason(text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
     TraceState& s = g_state;
     // The same fallback can be met by every read of one load; it is told once.
-    if (holds_reason(std::string_view(s.reasons, s.reasons_length), text))
+    if (holds_reason(std::string_view(s.reasons, s.reasons_length), reason))
         return;
-    const char* parts[] = {s.reasons_length != 0 ? "; " : "", text};
-    for (const char* part : parts)
-        for (; *part != '\0' && s.reasons_length < kMaxLine; ++part)
-            s.reasons[s.reasons_length++] = *part;
+    const std::string_view parts[] = {s.reasons_length != 0 ? "; " : "", reason};
+    for (const std::string_view part : parts) {
+        const std::size_t take = character_cut(part, kMaxLine - s.reasons_length);
+        std::memcpy(s.reasons + s.reasons_length, part.data(), take);
+        s.reasons_length += take;
+    }
     s.reasons[s.reasons_length] = '\0';
 }
 
@@ -126,14 +138,19 @@ void write_line(std::string_view line) noexcept
         return;
     static constexpr std::string_view kCut = "...";
     char out[kMaxLine + 2];
-    const std::size_t n = line.size() < kMaxLine ? line.size() : kMaxLine;
-    for (std::size_t i = 0; i < n; ++i) {
+    // A cut line ends in the cut mark, within kMaxLine bytes and after a whole character.
+    const bool cut = line.size() > kMaxLine;
+    const std::size_t kept = cut ? character_cut(line, kMaxLine - kCut.size()) : line.size();
+    for (std::size_t i = 0; i < kept; ++i) {
         const auto c = static_cast<unsigned char>(line[i]);
         // A newline or an escape sequence in a script's text must not start a line of its own.
         out[i] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
     }
-    if (n < line.size())
-        std::memcpy(out + n - kCut.size(), kCut.data(), kCut.size());
+    std::size_t n = kept;
+    if (cut) {
+        std::memcpy(out + n, kCut.data(), kCut.size());
+        n += kCut.size();
+    }
     out[n] = '\n';
     out[n + 1] = '\0';
 

@@ -2,18 +2,22 @@
 //
 // Off unless the environment variable QUORVEL_TRACE is set when the first traced
 // operation runs (it is read once): a path appends the lines to that file, "-" sends them
-// to the debugger output (OutputDebugString on Windows, stderr elsewhere). While the trace
-// is off, the whole cost is the test in on().
+// to the debugger output (OutputDebugString on Windows, stderr elsewhere). Only a regular
+// file is written: a setting that names a FIFO, a device or a folder, or a file that
+// cannot be opened, leaves the trace off with one line saying so on the debugger output.
+// While the trace is off, the whole cost is the test in on().
 //
 // A routine that comes to a refusal or a fallback calls note() with the reason, under
 // on(); the operation's export then writes the line with the arguments as the script
 // gave them (plugin/trace_call.h). Writing never changes what an operation does or
-// returns: a line is cut at kMaxLine bytes, the file is opened once, appended to and
-// flushed after every line, and a write that fails turns the trace off for good.
+// returns: a line is cut at kMaxLine bytes (never inside a UTF-8 character), the file is
+// opened once, appended to and flushed after every line, and a write that fails turns
+// the trace off for good.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace quorvel::trace {
@@ -65,9 +69,32 @@ void clear_reasons() noexcept;
 // Writes one line (cut at kMaxLine bytes, control bytes shown as '?', then a newline).
 void write_line(std::string_view line) noexcept;
 
-// What the platform gives: the value of QUORVEL_TRACE (false when unset), and a line for
-// the debugger output (false when it could not be written).
+// Where a text of `text.size()` bytes is cut to keep at most `most` bytes: `most`, or
+// less so that no UTF-8 character is split (the first byte left out is no continuation
+// byte; at most 3 are given back, so bytes that are not UTF-8 cost no more than that).
+constexpr std::size_t character_cut(std::string_view text, std::size_t most) noexcept
+{
+    if (text.size() <= most)
+        return text.size();
+    std::size_t cut = most;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u; ++back)
+        --cut;
+    return (static_cast<unsigned char>(text[cut]) & 0xC0u) == 0x80u ? most : cut;
+}
+
+// Why a trace file was not opened.
+enum class OpenFailure : std::uint8_t {
+    none,
+    not_regular,  // a FIFO, a device, a folder: writing there could hold the game up
+    cannot_open,
+};
+
+// What the platform gives: the value of QUORVEL_TRACE (false when unset), a line for the
+// debugger output (false when it could not be written), and the trace file opened for
+// appending: only a regular file (or a new one), opened so that the open itself cannot
+// wait (null, with the reason, otherwise).
 bool read_setting(char* out, std::size_t size) noexcept;
 bool write_debugger_line(const char* line) noexcept;
+std::FILE* open_trace_file(const char* path, OpenFailure& why) noexcept;
 
 }  // namespace quorvel::trace

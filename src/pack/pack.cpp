@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "common/byte_cursor.h"
-#include "common/memory.h"
 #include "common/trace.h"
 #include "common/wrap.h"
 #include "pack/built_game.h"
@@ -157,6 +155,53 @@ bool load_dpm2_header(File& f, std::int64_t base, std::int64_t file_size, Dpm2He
     return read_dpm2_header(bytes, h) && check_dpm2_header(h, file_size - base) == Dpm2HeaderCheck::ok;
 }
 
+// The string table of a DPM2 pack, read only where a lookup compares a name: a header
+// may claim a table of gigabytes, of which the entries use a few bytes each. A window of
+// the table is kept, so entries whose strings lie close together (as writers lay them
+// out) cost one read for many.
+class Dpm2Names {
+public:
+    Dpm2Names(File& f, std::int64_t start, std::size_t size) noexcept : f_(f), start_(start), size_(size) {}
+
+    // Whether string `id` of the table is `want` (which holds no NUL), as dpm2_string()
+    // would find it: the id inside the table, `want`'s bytes, then a NUL inside it.
+    bool holds(std::int32_t id, std::string_view want) noexcept
+    {
+        if (id < 0 || static_cast<std::size_t>(id) >= size_)
+            return false;
+        const auto from = static_cast<std::size_t>(id);
+        const std::size_t needed = want.size() + 1;
+        if (needed > size_ - from)
+            return false;  // the table ends before the NUL would stand
+        if (from < at_ || from + needed > at_ + length_) {
+            // Needs at most the longest request and its NUL: well within the window.
+            at_ = from;
+            length_ = std::min(sizeof window_, size_ - from);
+            if (!f_.seek(start_ + static_cast<std::int64_t>(from)) || f_.read(window_, length_) != length_) {
+                failed_ = true;
+                length_ = 0;
+                return false;
+            }
+        }
+        const std::uint8_t* p = window_ + (from - at_);
+        return std::memcmp(p, want.data(), want.size()) == 0 && p[want.size()] == 0;
+    }
+
+    // True once the file gave fewer bytes than its header promised.
+    bool failed() const noexcept { return failed_; }
+
+private:
+    File& f_;
+    std::int64_t start_;
+    std::size_t size_;
+    std::uint8_t window_[4096];
+    std::size_t at_ = 0;
+    std::size_t length_ = 0;
+    bool failed_ = false;
+};
+
+static_assert(sizeof(Dpm2Request::text) < 4096, "a request and its NUL fit in a window of names");
+
 Lookup find_dpm2(File& f, const char* name) noexcept
 {
     PackState& s = g_state;
@@ -178,25 +223,17 @@ Lookup find_dpm2(File& f, const char* name) noexcept
         std::int64_t{s.base_offset} + h.data_area != s.data_start || h.string_table != s.string_table)
         return Lookup::pack_unreadable;
 
-    const auto table_bytes = static_cast<std::size_t>(h.data_area - h.string_table);
-    // Held for this lookup only; the header check has put it inside the file.
-    const std::unique_ptr<std::uint8_t, void (*)(void*)> table(static_cast<std::uint8_t*>(mem::allocate(table_bytes)),
-                                                               mem::release);
-    if (table_bytes != 0 && table == nullptr)
-        return Lookup::no_memory;
-    if (table_bytes != 0 &&
-        (!f.seek(std::int64_t{s.base_offset} + h.string_table) || f.read(table.get(), table_bytes) != table_bytes))
-        return Lookup::pack_unreadable;
-    const std::span<const std::uint8_t> strings(table.get(), table_bytes);
-
-    if (!f.seek(std::int64_t{s.base_offset} + static_cast<std::int64_t>(kDpm2HeaderBytes)))
-        return Lookup::pack_unreadable;
+    Dpm2Names names(f, std::int64_t{s.base_offset} + h.string_table,
+                    static_cast<std::size_t>(h.data_area - h.string_table));
     constexpr std::int32_t kBatch = 64;
     std::uint8_t batch[kBatch * kDpm2EntryBytes];
     for (std::int32_t first = 0; first < h.entry_count; first += kBatch) {
         const std::int32_t n = std::min(kBatch, h.entry_count - first);
         const std::size_t want = static_cast<std::size_t>(n) * kDpm2EntryBytes;
-        if (f.read(batch, want) != want)
+        // Reading names moves the file position: each batch seeks to its entries.
+        const std::int64_t at = std::int64_t{s.base_offset} + static_cast<std::int64_t>(kDpm2HeaderBytes) +
+                                std::int64_t{first} * static_cast<std::int64_t>(kDpm2EntryBytes);
+        if (!f.seek(at) || f.read(batch, want) != want)
             return Lookup::pack_unreadable;
         for (std::int32_t i = 0; i < n; ++i) {
             const Dpm2Entry e =
@@ -204,12 +241,13 @@ Lookup find_dpm2(File& f, const char* name) noexcept
             if ((e.flags & kDpm2Present) == 0)
                 continue;
             // Strings that leave the table or lack their NUL name nothing a request matches.
-            std::string_view entry_name, entry_folder;
-            if (!dpm2_string(strings, e.name, entry_name) || !dpm2_string(strings, e.folder, entry_folder))
+            if (!names.holds(e.name, request.name()) || !names.holds(e.folder, request.folder())) {
+                if (names.failed())
+                    return Lookup::pack_unreadable;
                 continue;
-            if (entry_name != request.name() || entry_folder != request.folder())
-                continue;
-            const bool plain = stand_in_member(h, s.reader_key, entry_folder, entry_name, e);
+            }
+            // The entry's strings equal the request's here, so the request names its path.
+            const bool plain = stand_in_member(h, s.reader_key, request.folder(), request.name(), e);
             switch (check_dpm2_member(e, file_size - s.data_start, plain)) {
             case Dpm2Member::ok: break;
             case Dpm2Member::absent: continue;
@@ -369,7 +407,6 @@ const char* lookup_name(Lookup l) noexcept
     case Lookup::encrypted: return "encrypted member";
     case Lookup::compressed: return "compressed member";
     case Lookup::damaged: return "damaged member";
-    case Lookup::no_memory: return "no memory";
     }
     return "?";
 }
@@ -486,9 +523,6 @@ void note_fallback(const char* name, Lookup why, const char* instead) noexcept
         return;
     case Lookup::pack_unreadable:
         trace::note("%s: the pack %s could not be read again, read %s instead", name, s.path, instead);
-        return;
-    case Lookup::no_memory:
-        trace::note("%s: no memory to search the pack %s, read %s instead", name, s.path, instead);
         return;
     case Lookup::found:
     case Lookup::no_pack:

@@ -25,6 +25,8 @@
 //   into it, and id 0 is the empty string. Names are stored lower-cased with '/' between
 //   folders; an entry's folder is its path up to and including the last '/', its name
 //   the rest. A member is read as a file of its size: reads end at its last byte.
+// A lookup reads the entries and, of the string table, only the names it compares, so a
+// header that claims a huge table costs nothing more than its entries.
 // Every DPM2 field is checked against the file before it is used; an entry that fails a
 // check, a compressed one and an encrypted one whose bytes the plug-in cannot read
 // (built_game.h) are not in the pack (the disk, or the runtime's reader, serves their
@@ -226,7 +228,6 @@ enum class Lookup : std::int32_t {
     encrypted,       // the entry of the name is encrypted
     compressed,      // the entry of the name is stored compressed
     damaged,         // the entry of the name is larger than 2 GiB or reaches past the file
-    no_memory,       // the string table could not be held in memory
 };
 
 const char* lookup_name(Lookup l) noexcept;

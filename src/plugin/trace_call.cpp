@@ -46,13 +46,17 @@ void add_text(LineBuffer& out, const char* text) noexcept
         return;
     }
     out.add('"');
-    std::size_t i = 0;
-    for (; text[i] != '\0' && i < kMaxTextShown; ++i) {
+    // A byte past the cut is looked at, so that no UTF-8 character is split.
+    std::size_t length = 0;
+    while (length <= kMaxTextShown && text[length] != '\0')
+        ++length;
+    const std::size_t shown = trace::character_cut(std::string_view(text, length), kMaxTextShown);
+    for (std::size_t i = 0; i < shown; ++i) {
         if (text[i] == '"' || text[i] == '\\')
             out.add('\\');
         out.add(text[i]);
     }
-    if (text[i] != '\0')
+    if (shown < length)
         out.add("...");
     out.add('"');
 }

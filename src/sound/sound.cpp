@@ -142,6 +142,28 @@ private:
     std::uint8_t* p_;
 };
 
+// How many of the first `wanted` bytes of `file` a read can deliver: `wanted` when its
+// last byte is there, else the length of the file (or of the pack member, as the reader
+// serves it), found by halving with one-byte reads. The load block needs no more, so a
+// size far beyond the file reserves nothing for bytes that can never come.
+std::int32_t bytes_to_come(pack::NamedFile& file, std::int32_t wanted) noexcept
+{
+    std::uint8_t byte = 0;
+    const auto holds = [&](std::int32_t at) { return file.read_at(&byte, 1, at) == 1; };
+    if (wanted <= 0 || holds(wanted - 1))
+        return wanted;
+    // The first position without a byte lies in [low, high]; there is none at high.
+    std::int32_t low = 0, high = wanted - 1;
+    while (low < high) {
+        const std::int32_t mid = low + (high - low) / 2;
+        if (holds(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
 // Copies the sample data into what Lock delivered: the first part, then the second; never
 // more than either part holds or than there are samples.
 void fill_region(const LockedRegion& region, std::span<const std::uint8_t> samples) noexcept
@@ -236,13 +258,16 @@ LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot_nu
 
     if (size < 0)
         return fail(LoadResult::negative_size);
-    LoadBlock block(static_cast<std::size_t>(size) + kLoadSlack);
+    // One open serves the measure and the read, from the pack or from the disk.
+    pack::NamedFile source(name);
+    if (!source.is_open())
+        return fail(LoadResult::cannot_open);
+    const std::int32_t readable = bytes_to_come(source, size);
+    LoadBlock block(static_cast<std::size_t>(readable) + kLoadSlack);
     if (block.data() == nullptr)
         return fail(LoadResult::no_memory);
-    const std::int32_t got = pack::read_file_at(name, block.data(), size, 0);
-    if (got < 0)
-        return fail(LoadResult::cannot_open);
-    out.delivered = std::min(got, size);
+    const std::int32_t got = source.read_at(block.data(), readable, 0);
+    out.delivered = std::clamp(got, 0, readable);
 
     // Only the bytes the file delivered are looked at; the rest of the block is never read.
     const std::span<std::uint8_t> file(block.data(), static_cast<std::size_t>(out.delivered));

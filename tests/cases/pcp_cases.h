@@ -165,6 +165,15 @@ inline const PcpFileCase kPcpFileCases[] = {
      R"(zuvo_PCPSaveA src "old.pcp" 4 2; zuvo_PCPSaveD src "old.pcp" 4 2; zuvo_PCPSaveA src "old.pcp" 0 2;
         zuvo_PCPSaveD src "old.pcp" 3 -1; zuvo_PCPSaveA 0 "old.pcp" 1 1)",
      "-102 -102 -102 -102 -102", "src", "1 2 3 4 / 11 12 13 14", "old.pcp", "00 11 22"},
+    // A file the user made read-only stays as it is, as a direct write would leave it.
+    {"save_over_a_read_only_file_is_status_101", "old.pcp = hex 00 11 22", "src 2x2 pattern",
+     R"(@readonly old.pcp; zuvo_PCPSaveA src "old.pcp" 2 2; zuvo_PCPSaveD src "old.pcp" 2 2)", "-101 -101", "src",
+     "1 2 / 11 12", "old.pcp", "00 11 22"},
+    // What a save of old.pcp killed while it wrote left (b3879753 names old.pcp; no
+    // process has the id 3ffffffc) goes with the next save of old.pcp.
+    {"save_removes_what_a_killed_save_of_its_file_left",
+     "old.pcp = hex 00 11 22; .~qvb3879753-3ffffffc-0.tmp = hex 51 56", "src 1x1 fill 7",
+     R"(zuvo_PCPSaveA src "old.pcp" 1 1)", "-1", "src", "7", ".~qvb3879753-3ffffffc-0.tmp", "missing"},
     {"save_into_a_missing_folder_is_status_101", "", "src 2x2 pattern",
      R"(zuvo_PCPSaveA src "nowhere/x.pcp" 2 2; zuvo_PCPSaveD src "nowhere/x.pcp" 2 2)", "-101 -101", "src",
      "1 2 / 11 12", "nowhere/x.pcp", "missing"},

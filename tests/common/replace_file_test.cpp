@@ -2,6 +2,9 @@
 // old file's permissions, symbolic links kept, and failures that keep the old file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,13 +17,71 @@
 #include "support/temp_dir.h"
 
 #if !defined(_WIN32)
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+TEST(ScratchName, IsShortInTheTargetsFolderAndNamesTheTarget)
+{
+    // The tag is the FNV-1a hash of the target's last part: "a" hashes to e40c292c, ""
+    // to 811c9dc5.
+    char out[kScratchNameBytes];
+    const std::string long_name(255, 'n');
+    ASSERT_TRUE(scratch_name(("some/folder/" + long_name).c_str(), 0xFFFFFFFFu, 99, out));
+    EXPECT_EQ(std::string(out).size(), std::string("some/folder/").size() + 28);  // ".~qv", 8 + 1 + 8 + 1 + 2, ".tmp"
+    ASSERT_TRUE(scratch_name("some/folder/a", 0xFFFFFFFFu, 99, out));
+    EXPECT_EQ(std::string(out), "some/folder/.~qve40c292c-ffffffff-99.tmp");
+    ASSERT_TRUE(scratch_name("a", 12, 0, out));
+    EXPECT_EQ(std::string(out), ".~qve40c292c-c-0.tmp");
+    ASSERT_TRUE(scratch_name("/folder/", 1, 1, out));
+    EXPECT_EQ(std::string(out), "/folder/.~qv811c9dc5-1-1.tmp");
+    EXPECT_FALSE(scratch_name("", 1, 1, out));
+    EXPECT_FALSE(scratch_name(std::string(kMaxTargetPath + 1, 'x').c_str(), 1, 1, out));
+#if defined(_WIN32)
+    // Windows compares names without case: A and a are one target.
+    EXPECT_EQ(scratch_tag("C:\\games\\A"), scratch_tag("c:/GAMES/a"));
+#else
+    EXPECT_NE(scratch_tag("A"), scratch_tag("a"));
+#endif
+}
+
+// Only names scratch_name() writes for the same target are taken for scratch files.
+TEST(ScratchName, IsReadBackOnlyForItsOwnTarget)
+{
+    char made[kScratchNameBytes];
+    ASSERT_TRUE(scratch_name("dir/a", 0x1234u, 7, made));
+    unsigned process = 0;
+    EXPECT_TRUE(parse_scratch_name(std::string(made).substr(4), 0xe40c292cu, process));
+    EXPECT_EQ(process, 0x1234u);
+    const struct {
+        const char* name;
+        std::uint32_t tag;
+    } refused[] = {
+        {".~qve40c292c-1234-7.tmp", 0x811c9dc5u},  // another target's
+        {".~qv1234-7.tmp", 0xe40c292cu},           // no tag
+        {".~qve40c292c--7.tmp", 0xe40c292cu},      // no process
+        {".~qve40c292c-1234-.tmp", 0xe40c292cu},   // no attempt
+        {".~qve40c292c-1234-7x.tmp", 0xe40c292cu},
+        {".~qve40c292c-12g4-7.tmp", 0xe40c292cu},
+        {".~qve40c292c-123456789-7.tmp", 0xe40c292cu},  // more than 32 bits
+        {".~qve40c292c-1234-7.tmp~", 0xe40c292cu},
+        {"x.~qve40c292c-1234-7.tmp", 0xe40c292cu},
+        {"a", 0xe40c292cu},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(parse_scratch_name(r.name, r.tag, process)) << r.name;
+}
+
+#if !defined(_WIN32)
 
 // Names in the folder, to show that no scratch file stays behind.
 std::vector<std::string> names_in(const fs::path& dir)
@@ -31,22 +92,6 @@ std::vector<std::string> names_in(const fs::path& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-TEST(ScratchName, IsShortAndInTheTargetsFolder)
-{
-    char out[kScratchNameBytes];
-    const std::string long_name(255, 'n');
-    ASSERT_TRUE(scratch_name(("some/folder/" + long_name).c_str(), 0xFFFFFFFFu, 99, out));
-    EXPECT_EQ(std::string(out), "some/folder/.~qvffffffff-99.tmp");
-    ASSERT_TRUE(scratch_name("plain.pcp", 12, 0, out));
-    EXPECT_EQ(std::string(out), ".~qvc-0.tmp");
-    ASSERT_TRUE(scratch_name("/abs.pcp", 1, 1, out));
-    EXPECT_EQ(std::string(out), "/.~qv1-1.tmp");
-    EXPECT_FALSE(scratch_name("", 1, 1, out));
-    EXPECT_FALSE(scratch_name(std::string(kMaxTargetPath + 1, 'x').c_str(), 1, 1, out));
-}
-
-#if !defined(_WIN32)
 
 unsigned mode_of(const fs::path& p)
 {
@@ -82,7 +127,7 @@ TEST_F(ReplaceFile, TargetsWithTheLongestNameAFolderTakes)
 
 TEST_F(ReplaceFile, KeepsTheOldFilesPermissions)
 {
-    for (const unsigned mode : {0600u, 0640u, 0444u, 0755u, 0604u}) {
+    for (const unsigned mode : {0600u, 0640u, 0200u, 0755u, 0604u}) {
         const std::string path = dir_.write("p.bin", {0});
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         ASSERT_TRUE(replace_file(path.c_str(), bytes_)) << std::oct << mode;
@@ -163,6 +208,110 @@ TEST_F(ReplaceFile, FailuresKeepTheOldFileAndLeaveNoScratchFile)
     EXPECT_TRUE(fs::is_symlink(dir_.path() / "nowhere.pcp"));
     EXPECT_EQ(to_hex(dir_.read("old.pcp")), "11 22");
     EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"folder", "loop.pcp", "nowhere.pcp", "old.pcp"}));
+}
+
+// A read-only target is refused as a direct write would refuse it, also to root, and
+// also at the end of a link; nothing of the save is left behind.
+TEST_F(ReplaceFile, RefusesAReadOnlyTarget)
+{
+    for (const unsigned mode : {0444u, 0400u, 0555u}) {
+        const std::string path = dir_.write("ro.bin", {0x11, 0x22});
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        errno = 0;
+        EXPECT_FALSE(replace_file(path.c_str(), bytes_)) << std::oct << mode;
+        EXPECT_EQ(errno, EACCES);
+        fs::create_symlink("ro.bin", dir_.path() / "link.bin");
+        EXPECT_FALSE(replace_file(dir_.file("link.bin").c_str(), bytes_)) << std::oct << mode;
+        EXPECT_EQ(to_hex(dir_.read("ro.bin")), "11 22");
+        EXPECT_EQ(mode_of(path), mode);
+        EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"link.bin", "ro.bin"}));
+        fs::remove(dir_.path() / "link.bin");
+        ::chmod(path.c_str(), 0600);
+        fs::remove(path);
+    }
+}
+
+// Makes, in a child process, the scratch file a save of `target` makes, writes a little
+// into it and kills the child there, as a save killed while it writes; returns its name.
+std::string killed_save(const std::string& target)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char name[kScratchNameBytes];
+        scratch_name(target.c_str(), static_cast<unsigned>(::getpid()), 0, name);
+        const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX);
+        const ssize_t n = fd >= 0 ? ::write(fd, "part", 4) : -1;
+        const ssize_t told = ::write(pipe_fds[1], name, std::strlen(name));
+        static_cast<void>(n);
+        static_cast<void>(told);
+        ::raise(SIGKILL);
+    }
+    ::close(pipe_fds[1]);
+    char name[kScratchNameBytes] = {};
+    const ssize_t got = ::read(pipe_fds[0], name, sizeof name - 1);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return got > 0 ? fs::path(name).filename().string() : std::string();
+}
+
+TEST_F(ReplaceFile, RemovesWhatKilledSavesOfItsTargetLeftAndNothingElse)
+{
+    const std::string target = dir_.write("t.pcp", {0});
+    std::vector<std::string> killed;
+    for (int i = 0; i < 3; ++i)
+        killed.push_back(killed_save(target));
+    for (const std::string& k : killed)
+        ASSERT_TRUE(dir_.exists(k)) << k;
+
+    char name[kScratchNameBytes];
+    // A save that runs now in another process (this one's parent), one that this
+    // process holds locked (as a running save holds its file) under an id that no
+    // process has, another target's, and files that only look alike.
+    ASSERT_TRUE(scratch_name(target.c_str(), static_cast<unsigned>(::getppid()), 0, name));
+    const std::string running = fs::path(name).filename().string();
+    dir_.write(running, {1});
+    ASSERT_TRUE(scratch_name(target.c_str(), 0x3FFFFFF0u, 0, name));
+    const std::string held = fs::path(name).filename().string();
+    dir_.write(held, {2});
+    const int held_fd = ::open(name, O_RDONLY);
+    ASSERT_GE(held_fd, 0);
+    ASSERT_EQ(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
+    const std::string other = killed_save(dir_.file("other.pcp"));
+    dir_.write(".~qv3ffffff0-0.tmp", {3});
+    dir_.write("t.pcp.tmp", {4});
+
+    ASSERT_TRUE(replace_file(target.c_str(), bytes_));
+    EXPECT_EQ(to_hex(dir_.read("t.pcp")), "01 02 03");
+    std::vector<std::string> want = {running, held, other, ".~qv3ffffff0-0.tmp", "t.pcp", "t.pcp.tmp"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(dir_.path()), want);
+
+    // Once the lock is let go, that file is stale too; the save of the other target
+    // removes its own.
+    ::close(held_fd);
+    ASSERT_TRUE(replace_file(target.c_str(), bytes_));
+    ASSERT_TRUE(replace_file(dir_.file("other.pcp").c_str(), bytes_));
+    want = {running, ".~qv3ffffff0-0.tmp", "other.pcp", "t.pcp", "t.pcp.tmp"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names_in(dir_.path()), want);
+}
+
+// A scratch file of this process's own id (a killed process that had the same id) is
+// stale while no other save of this process runs.
+TEST_F(ReplaceFile, RemovesAStaleFileOfItsOwnProcessId)
+{
+    const std::string target = dir_.file("t.pcp");
+    char name[kScratchNameBytes];
+    ASSERT_TRUE(scratch_name(target.c_str(), static_cast<unsigned>(::getpid()), 5, name));
+    dir_.write(fs::path(name).filename().string(), {1});
+    ASSERT_TRUE(replace_file(target.c_str(), bytes_));
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"t.pcp"}));
 }
 
 #endif  // !_WIN32

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -228,17 +229,35 @@ TEST_F(Pack, TheFirstPresentDpm2EntryOfANameWins)
     EXPECT_EQ(pack::pack_lookup("a.txt"), pack::Lookup::encrypted);
 }
 
-TEST_F(Pack, ADpm2LookupWithoutMemoryForTheStringsLeavesTheNameToTheDisk)
+// A lookup reads only the names it compares: a header that claims a string table of
+// 1.5 GB (a sparse file of that size) costs no memory and no read of the whole table,
+// and an allocation that would fail changes nothing.
+TEST_F(Pack, ADpm2LookupReadsOnlyTheNamesItCompares)
 {
-    dir_.write("game.dpm", two_member_dpm2());
+    Bytes pack = two_member_dpm2();
+    constexpr std::uint32_t kDataArea = 1500000000u;
+    store_u32le(&pack[12], kDataArea);  // the table runs from 96 to 1.5 GB
+    const Bytes data(pack.begin() + 128, pack.end());
+    pack.resize(128);
+    dir_.write("game.dpm", pack);
+    {
+        std::fstream f(dir_.path() / "game.dpm", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(kDataArea);
+        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        ASSERT_TRUE(f.good());
+    }
     dir_.write("a.txt", bytes_of("DISK-A"));
     ASSERT_EQ(pack::pack_open("game.dpm"), 0);
+    mem::limit_allocations(64 * 1024);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read("a.txt"), "PACK-A");
+        EXPECT_EQ(read("se/b.txt"), "PACK-B");
+        EXPECT_EQ(pack::pack_lookup("se/a.txt"), pack::Lookup::not_in_pack);
+    }
     mem::fail_allocation_after(1);
-    EXPECT_EQ(pack::pack_lookup("a.txt"), pack::Lookup::no_memory);
-    mem::fail_allocation_after(1);
-    EXPECT_EQ(read("a.txt"), "DISK-A");
+    EXPECT_EQ(pack::pack_lookup("a.txt"), pack::Lookup::found);
     mem::fail_allocation_after(0);
-    EXPECT_EQ(read("a.txt"), "PACK-A");
+    mem::limit_allocations(0);
 }
 
 TEST_F(Pack, Dpm2RequestsLongerThanDpmxNamesReachMembersInFolders)

@@ -2,8 +2,17 @@
 // it, and how it is bounded and turned off.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "cases/bank_load_cases.h"
 #include "cases/pcp_cases.h"
@@ -245,17 +254,132 @@ TEST_F(TraceTest, FileThatCannotBeOpenedLeavesTheTraceOff)
     EXPECT_EQ(run("chibi_Put dst 3"), "0");
 }
 
+// What QUORVEL_TRACE may name: a regular file (new or there) turns the trace on; anything
+// whose open or writes could hold the game up (a FIFO, with a reader or none, a device),
+// a folder and a file that cannot be opened leave it off at once, with one line on the
+// debugger output. Nothing is written anywhere else.
+struct SettingCase {
+    const char* name;
+    std::string (*make)(const std::filesystem::path& dir, std::vector<int>& keep_open);  // the setting
+    bool on;
+    const char* why;  // the note's reason when off
+};
+
+constexpr const char* kNotRegular = "which is no regular file";
+constexpr const char* kCannotOpen = "which cannot be opened";
+
+const SettingCase kSettings[] = {
+    {"new_file", [](const std::filesystem::path& d, std::vector<int>&) { return (d / "t.txt").string(); }, true, ""},
+    {"folder", [](const std::filesystem::path& d, std::vector<int>&) { return d.string(); }, false, kNotRegular},
+    {"file_in_a_missing_folder",
+     [](const std::filesystem::path& d, std::vector<int>&) { return (d / "none" / "t.txt").string(); }, false,
+     kCannotOpen},
+#if defined(_WIN32)
+    {"console_device", [](const std::filesystem::path&, std::vector<int>&) { return std::string("NUL"); }, false,
+     kNotRegular},
+#else
+    {"character_device", [](const std::filesystem::path&, std::vector<int>&) { return std::string("/dev/null"); },
+     false, kNotRegular},
+    {"fifo_without_a_reader",
+     [](const std::filesystem::path& d, std::vector<int>&) {
+         const std::string p = (d / "fifo").string();
+         return ::mkfifo(p.c_str(), 0600) == 0 ? p : std::string("mkfifo failed");
+     },
+     false, kNotRegular},
+    {"fifo_with_a_reader",
+     [](const std::filesystem::path& d, std::vector<int>& keep_open) {
+         const std::string p = (d / "fifo").string();
+         if (::mkfifo(p.c_str(), 0600) != 0)
+             return std::string("mkfifo failed");
+         keep_open.push_back(::open(p.c_str(), O_RDONLY | O_NONBLOCK));
+         return p;
+     },
+     false, kNotRegular},
+    {"link_to_a_fifo",
+     [](const std::filesystem::path& d, std::vector<int>&) {
+         const std::string p = (d / "fifo").string();
+         if (::mkfifo(p.c_str(), 0600) != 0)
+             return std::string("mkfifo failed");
+         std::filesystem::create_symlink(p, d / "link.txt");
+         return (d / "link.txt").string();
+     },
+     false, kNotRegular},
+#endif
+};
+
+class TraceSetting : public TraceTest, public testing::WithParamInterface<SettingCase> {
+protected:
+    void TearDown() override
+    {
+        for (const int fd : keep_open_) {
+#if defined(_WIN32)
+            static_cast<void>(fd);
+#else
+            // A reader of a FIFO finds nothing in it: the plug-in wrote nothing there.
+            char byte = 0;
+            EXPECT_LE(::read(fd, &byte, 1), 0);
+            ::close(fd);
+#endif
+        }
+        TraceTest::TearDown();
+    }
+    std::vector<int> keep_open_;
+};
+
+TEST_P(TraceSetting, OnlyARegularFileIsWritten)
+{
+    const SettingCase& c = GetParam();
+    const std::string setting = c.make(trace_dir_.path(), keep_open_);
+    set_trace_variable(&setting);
+#if !defined(_WIN32)
+    testing::internal::CaptureStderr();
+#endif
+    EXPECT_EQ(run("chibi_Put dst 3"), "0");
+#if !defined(_WIN32)
+    const std::string note = testing::internal::GetCapturedStderr();
+#endif
+    set_trace_variable(nullptr);
+    EXPECT_EQ(trace::mode(), c.on ? trace::Mode::file : trace::Mode::off);
+    if (c.on) {
+        EXPECT_EQ(read_text_file(setting), "chibi_Put(3x1 8-bit, 3): slot 3 is empty, nothing drawn\n");
+    }
+#if !defined(_WIN32)
+    EXPECT_EQ(note, c.on ? std::string() : "quorvel: QUORVEL_TRACE names " + setting + ", " + c.why + ": the trace is off\n");
+#endif
+    EXPECT_EQ(trace::on(), c.on);
+    EXPECT_EQ(run("chibi_Put dst 4"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, TraceSetting, testing::ValuesIn(kSettings),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A write that fails (here: past the file size the process may write, as on a full
+// disk) turns the trace off.
 TEST_F(TraceTest, WriteFailureTurnsTheTraceOffAndChangesNoStatus)
 {
-    trace::configure("/dev/full");
-    if (trace::mode() != trace::Mode::file)
-        GTEST_SKIP() << "no /dev/full here";
+#if defined(_WIN32)
+    GTEST_SKIP() << "no file size limit to make a write fail";
+#else
     const char* files = "z.pcp = pcp QV00 2 1 0 len 0 0A 0B";
-    EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 "")", files), "-100");
-    EXPECT_EQ(trace::mode(), trace::Mode::off);
+    write_fixtures(files, files_.path());
+    trace_to_file();
+    ASSERT_EQ(trace::mode(), trace::Mode::file);
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = before;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    const std::string first = run(R"(zuvo_PCP2Load dst "z.pcp" 0 "")");
+    const trace::Mode after_first = trace::mode();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(first, "-100");
+    EXPECT_EQ(after_first, trace::Mode::off);
     EXPECT_EQ(run(R"(zuvo_PCP2Load dst "z.pcp" 0 ""; chibi_Put dst 3)", files), "-100 0");
     EXPECT_EQ(trace::mode(), trace::Mode::off);
     EXPECT_TRUE(trace::reasons().empty());
+#endif
 }
 
 // A name longer than a line, with a quote and a line break in it, still gives one line
@@ -278,6 +402,84 @@ TEST_F(TraceTest, LinesAreCutAndStayOneLine)
     EXPECT_EQ(second.size(), trace::kMaxLine + 1);
     EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
     EXPECT_EQ(second.find('\n'), second.size() - 1);
+}
+
+// Whether `text` is whole UTF-8: every lead byte followed by its continuation bytes.
+bool whole_utf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+struct CutCase {
+    const char* name;
+    std::string text;
+    std::size_t most;
+    std::size_t want;
+};
+
+const CutCase kCuts[] = {
+    {"fits", "abc", 3, 3},
+    {"ascii", "abcdef", 4, 4},
+    {"before_a_two_byte_character", "abc\xC3\xA9", 3, 3},
+    {"inside_a_two_byte_character", "abc\xC3\xA9", 4, 3},
+    {"inside_a_three_byte_character", "ab\xE6\x97\xA5", 4, 2},
+    {"inside_a_four_byte_character", "a\xF0\x9F\x98\x80", 4, 1},
+    {"after_a_whole_character", "\xE6\x97\xA5x", 3, 3},
+    // Bytes that are no UTF-8 give back at most 3.
+    {"continuation_bytes_only", "\x80\x80\x80\x80\x80\x80", 5, 5},
+    {"shift_jis_pair", "\x93\xFA\x96\x7B", 1, 1},
+};
+
+class TraceCut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(TraceCut, KeepsWholeCharacters)
+{
+    const CutCase& c = GetParam();
+    EXPECT_EQ(trace::character_cut(c.text, c.most), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trace, TraceCut, testing::ValuesIn(kCuts),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// Texts of two-, three- and four-byte characters cut inside the line (at 96 bytes) and
+// at its end: the line stays whole UTF-8, for every offset of the characters.
+TEST_F(TraceTest, CutsNeverSplitAUtf8Character)
+{
+    const std::filesystem::path file = trace_to_file();
+    for (const std::string unit : {"\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t lead = 0; lead < 4; ++lead) {
+            std::string name(lead, 'a');
+            while (name.size() < 600)
+                name += unit;
+            const std::size_t before = read_text_file(file).size();
+            EXPECT_EQ(run("zuvo_PCP2Load dst \"" + name + "\" 0 \"\""), "0");
+            trace::clear_reasons();
+            trace::note("%s", name.c_str());
+            EXPECT_TRUE(whole_utf8(trace::reasons())) << unit.size() << " " << lead;
+            trace::write_line(trace::reasons());
+            const std::string lines = read_text_file(file).substr(before);
+            EXPECT_TRUE(whole_utf8(lines)) << unit.size() << " " << lead;
+            const std::size_t first_end = lines.find('\n');
+            ASSERT_NE(first_end, std::string::npos);
+            EXPECT_LE(first_end, trace::kMaxLine);
+            EXPECT_GT(first_end, trace::kMaxLine - 3 - unit.size());
+            EXPECT_EQ(lines.substr(first_end - 3, 3), "...");
+            const std::size_t quote = lines.find("...\"");
+            ASSERT_NE(quote, std::string::npos);
+            EXPECT_LE(quote, 26u + 96u);  // "zuvo_PCP2Load(3x1 8-bit, \"" and 96 bytes
+            EXPECT_GT(quote, 26u + 96u - unit.size());
+        }
+    }
 }
 
 TEST_F(TraceTest, MemoryThatCannotBeHadIsToldApartFromALengthOf0)

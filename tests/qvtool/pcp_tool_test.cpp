@@ -248,6 +248,12 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     write("rgb.png", rgb_png_of(pic));
     write("small.png", png_of(make_picture(Kind::blobs, 4, 4)));
     std::filesystem::create_directory(dir() / "folder.pcp");
+    // A read-only output is refused even with --force, as a direct write would be.
+    write("ro.pcp", {1, 2, 3});
+    std::filesystem::permissions(dir() / "ro.pcp", std::filesystem::perms::owner_write |
+                                                      std::filesystem::perms::group_write |
+                                                      std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
         {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: a full-colour picture: PCP images hold palette indices, so give --palette FILE"},
@@ -255,6 +261,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
+        {{"pcp", "encode", "--force", "-o", "ro.pcp", "in.png"}, "qvtool: ro.pcp: cannot write it: Permission denied"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
         {{"pcp", "encode", "-o", "x.pcp", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
     };

@@ -157,6 +157,46 @@ TEST_F(SoundTest, ASizeBeyondTheFileLoadsTheFileAndOneShortOfItLoadsWhatWasRead)
     EXPECT_EQ(script().contents(2), WaveBytes(tone.begin(), tone.begin() + 180));
 }
 
+// A size far beyond the file (or the pack member) reserves no more than the file can
+// give: with every allocation above 64 KiB refused, each loads the whole sound.
+struct SizeCase {
+    const char* name;
+    const char* call;
+    bool dpm2;  // the pack, when the call names one, is a DPM2 pack
+};
+
+const SizeCase kSizesBeyondTheFile[] = {
+    {"disk_file_size_100000", "zuvo_dsload \"tone.wav\" 100000 0 \"\"", false},
+    {"disk_file_size_a_billion", "zuvo_dsload \"tone.wav\" 1000000000 0 \"\"", false},
+    {"disk_file_size_int32_max", "zuvo_dsload \"tone.wav\" 2147483647 0 \"\"", false},
+    {"dpmx_member_size_a_billion", "zuvo_dsload \"se/tone.wav\" 1000000000 0 \"sounds.dpm,0\"", false},
+    {"dpm2_member_size_a_billion", "zuvo_dsload \"se/tone.wav\" 1000000000 0 \"sounds.dpm,0\"", true},
+};
+
+class SizeBeyondTheFile : public SoundTest, public testing::WithParamInterface<SizeCase> {
+protected:
+    void TearDown() override
+    {
+        mem::limit_allocations(0);
+        SoundTest::TearDown();
+    }
+};
+
+TEST_P(SizeBeyondTheFile, LoadsTheWholeFileWithoutReservingTheSize)
+{
+    const SizeCase& c = GetParam();
+    PackLayout layout;
+    layout.dpm2 = c.dpm2;
+    dir().write("sounds.dpm", build_pack({{"se/tone.wav", tone_file()}}, layout));
+    open_with({});
+    mem::limit_allocations(64 * 1024);
+    EXPECT_EQ(run(c.call), Results{0});
+    EXPECT_EQ(script().contents(1), tone_data());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, SizeBeyondTheFile, testing::ValuesIn(kSizesBeyondTheFile),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // Duplicating: the destination is emptied first; an empty source is no failure.
 struct DupCase {
     const char* name;

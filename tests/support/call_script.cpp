@@ -1,6 +1,7 @@
 // call_script.cpp -- short call lists against named test screens.
 #include "support/call_script.h"
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -135,6 +136,15 @@ std::vector<std::int32_t> CallRunner::run(std::string_view calls)
             if (w.size() != 4 || !parse_int(w[2], x) || !parse_int(w[3], y))
                 bad("bad @cursor: " + item);
             screen(w[1]).set_cursor(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+            continue;
+        }
+        if (w[0] == "@readonly") {
+            // Natively no write permission for anyone; on Windows the read-only attribute.
+            if (w.size() != 2)
+                bad("bad @readonly: " + item);
+            std::filesystem::permissions(w[1], std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                   std::filesystem::perms::others_write,
+                                         std::filesystem::perm_options::remove);
             continue;
         }
         const plugin::OperationFn fn = resolve_(w[0]);

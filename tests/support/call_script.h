@@ -12,7 +12,7 @@
 //   quotes (the address of a NUL-terminated copy; no blanks or semicolons inside), or
 //   &name (the address of a 64-byte variable buffer, created zeroed on first use and
 //   read back with var()); missing trailing arguments are 0. "@cursor <id> <x> <y>"
-//   moves a screen's current position.
+//   moves a screen's current position; "@readonly <file>" makes a file read-only.
 #pragma once
 
 #include <cstdint>

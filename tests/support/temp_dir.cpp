@@ -39,6 +39,11 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     std::error_code ignored;
+    // Windows removes no read-only file; a test may have left one.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cases/bank_load_cases.h"
 #include "cases/depth_cases.h"
 #include "cases/pcp_cases.h"
 #include "support/pcp_case_check.h"
+#include "support/guarded_screen.h"
 #include "support/pcp_case_runner.h"
 #include "support/temp_dir.h"
 #include "win32/dll_support.h"
@@ -41,6 +44,56 @@ INSTANTIATE_TEST_SUITE_P(BankLoad, PcpDll, testing::ValuesIn(kBankLoadCases),
                          [](const auto& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(Depth, PcpDll, testing::ValuesIn(kDepthCases),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// What a save leaves of other saves' scratch files of its target (the tag b3879753 names
+// old.pcp): a file that a running save holds open stays, as does one of a process that
+// still runs; a killed process's file that nobody holds goes.
+TEST(PcpDllScratch, ASaveRemovesOnlyWhatKilledSavesLeft)
+{
+    const TempDir modules;
+    const TempDir files;
+    const FreshPlugin plugin(modules.path());
+    ASSERT_NE(plugin.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+    const auto save = operation(plugin.module(), decorated("zuvo_PCPSaveA"));
+    ASSERT_NE(save, nullptr);
+
+    // A process that runs (suspended, so that it does nothing) and one that has ended.
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION running{};
+    wchar_t command[] = L"cmd.exe /c exit";
+    ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &si,
+                               &running))
+        << GetLastError();
+    char name[64];
+    std::snprintf(name, sizeof name, ".~qvb3879753-%lx-0.tmp", static_cast<unsigned long>(running.dwProcessId));
+    const std::string of_running = name;
+    const std::string held = ".~qvb3879753-3ffffff0-0.tmp", killed = ".~qvb3879753-3ffffff4-1.tmp";
+    for (const std::string& n : {of_running, held, killed})
+        write_file_bytes(files.path() / n, {1, 2});
+    const HANDLE hold = CreateFileW((files.path() / held).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+
+    GuardedScreen screen(2, 2);
+    const std::string target = (files.path() / "old.pcp").string();
+    EXPECT_EQ(save(screen.slot(), reinterpret_cast<QvSlot>(target.c_str()), 2, 2), -1);
+    EXPECT_TRUE(std::filesystem::exists(files.path() / of_running));
+    EXPECT_TRUE(std::filesystem::exists(files.path() / held));
+    EXPECT_FALSE(std::filesystem::exists(files.path() / killed));
+
+    // Once the process has ended and the file is let go, the next save removes both.
+    CloseHandle(hold);
+    TerminateProcess(running.hProcess, 0);
+    WaitForSingleObject(running.hProcess, 5000);
+    CloseHandle(running.hThread);
+    CloseHandle(running.hProcess);
+    EXPECT_EQ(save(screen.slot(), reinterpret_cast<QvSlot>(target.c_str()), 2, 2), -1);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(files.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.pcp"});
+}
 
 }  // namespace
 }  // namespace quorvel::test

@@ -81,5 +81,37 @@ INSTANTIATE_TEST_SUITE_P(Pcp, TracedLoadsDll, testing::ValuesIn(kPcpFileCases),
 INSTANTIATE_TEST_SUITE_P(BankLoad, TracedLoadsDll, testing::ValuesIn(kBankLoadCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A setting that names what could hold the game up leaves the trace off: a pipe whose
+// other end never reads (with the old open it received the line), a device, a folder.
+// The calls answer as ever and nothing reaches the pipe.
+TEST(TraceDllSetting, OnlyAFileOnADiskIsWritten)
+{
+    const TempDir dir;
+    const std::string pipe_name = "\\\\.\\pipe\\quorvel-trace-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeA(pipe_name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1,
+                                         4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    for (const std::string& setting : {pipe_name, std::string("NUL"), dir.path().string()}) {
+        SetEnvironmentVariableA("QUORVEL_TRACE", setting.c_str());
+        {
+            const TempDir modules;
+            const FreshPlugin plugin(modules.path());
+            ASSERT_NE(plugin.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+            const auto put = operation(plugin.module(), decorated("chibi_Put"));
+            ASSERT_NE(put, nullptr);
+            EXPECT_EQ(put(0, 3, 0, 0), 0) << setting;
+            EXPECT_EQ(put(0, 4, 0, 0), 0) << setting;
+        }
+        SetEnvironmentVariableA("QUORVEL_TRACE", nullptr);
+        DWORD waiting = 0;
+        // A pipe no client opened answers with an error: nothing was written either way.
+        if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
+            EXPECT_EQ(waiting, 0u) << setting;
+        }
+        DisconnectNamedPipe(pipe);
+    }
+    CloseHandle(pipe);
+}
+
 }  // namespace
 }  // namespace quorvel::test

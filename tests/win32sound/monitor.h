@@ -98,7 +98,7 @@ struct Heard {
     double start_s = 0;     // from the stretch's start
     double seconds = 0;     // from the first to the last window that sounds
     double rms = 0;         // of the sounding windows, 1 = full scale
-    double hz = 0;          // zero crossings of the sounding stretch
+    double hz = 0;          // from the median period of the sounding windows
     double left_rms = 0;
     double right_rms = 0;
 };
@@ -127,44 +127,59 @@ inline Heard listen(const std::vector<std::int16_t>& stereo, double threshold = 
     h.seconds = static_cast<double>(last - first) / kMonitorRate;
     // Level and pitch from the inside of the sounding stretch, away from its edges.
     const std::size_t from = first + window, to = last > 2 * window + first ? last - window : last;
+    const auto mono = [&stereo](std::size_t i) { return (stereo[2 * i] + stereo[2 * i + 1]) / 65536.0; };
     double sum = 0, left = 0, right = 0;
-    std::size_t crossings = 0, pitched = 0;
-    bool positive = false;
-    bool known = false;
-    // The pitch counts only windows that sound: a dropout of the sound server under load
-    // would otherwise pass for a lower frequency.
+    // The pitch is the median period between rising zero crossings inside windows that
+    // sound. A busy sound server drops or repeats short stretches; each spoils only the
+    // periods it touches, where a count of crossings over the whole stretch took every
+    // dropout for a lower pitch. A tone played at another rate moves every period.
+    std::vector<double> periods;
+    double last_rise = -1;
+    bool armed = false;               // the signal was below the hysteresis band since the last rise
+    std::size_t last_at_or_below = 0; // the last sample at or below zero
     for (std::size_t w = from; w < to; w += window) {
         const std::size_t end = std::min(w + window, to);
         double window_sum = 0;
-        for (std::size_t i = w; i < end; ++i) {
-            const double m = (stereo[2 * i] + stereo[2 * i + 1]) / 65536.0;
-            window_sum += m * m;
-        }
+        for (std::size_t i = w; i < end; ++i)
+            window_sum += mono(i) * mono(i);
         const bool sounds = std::sqrt(window_sum / static_cast<double>(end - w)) > threshold;
-        if (!sounds)
-            known = false;
+        if (!sounds) {
+            last_rise = -1;  // no period spans a silent window
+            armed = false;
+        }
         for (std::size_t i = w; i < end; ++i) {
             const double l = stereo[2 * i] / 32768.0, r = stereo[2 * i + 1] / 32768.0, m = (l + r) / 2;
             sum += m * m;
             left += l * l;
             right += r * r;
+            if (!sounds)
+                continue;
+            if (m <= 0)
+                last_at_or_below = i;
             // A little hysteresis, so that noise near zero does not count.
-            if (sounds && (m > 0.01 || m < -0.01)) {
-                const bool now = m > 0;
-                if (known && now != positive)
-                    ++crossings;
-                positive = now;
-                known = true;
+            if (m < -0.01) {
+                armed = true;
+            } else if (armed && m > 0.01 && last_at_or_below + 1 < stereo.size() / 2) {
+                // Where the line between the last sample at or below zero and the next one
+                // meets zero.
+                const double a = mono(last_at_or_below), b = mono(last_at_or_below + 1);
+                const double rise = static_cast<double>(last_at_or_below) + (b > a ? -a / (b - a) : 0);
+                if (last_rise >= 0)
+                    periods.push_back(rise - last_rise);
+                last_rise = rise;
+                armed = false;
             }
         }
-        if (sounds)
-            pitched += end - w;
     }
     const double n = to > from ? static_cast<double>(to - from) : 1;
     h.rms = std::sqrt(sum / n);
     h.left_rms = std::sqrt(left / n);
     h.right_rms = std::sqrt(right / n);
-    h.hz = pitched > 0 ? crossings / 2.0 / (static_cast<double>(pitched) / kMonitorRate) : 0;
+    if (!periods.empty()) {
+        const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+        std::nth_element(periods.begin(), middle, periods.end());
+        h.hz = *middle > 0 ? kMonitorRate / *middle : 0;
+    }
     return h;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -243,6 +244,36 @@ INSTANTIATE_TEST_SUITE_P(Wine, DllSoundFiles, testing::ValuesIn(kSounds), [](con
     return n;
 });
 
+// The measure itself, on recordings made here: a tone that a busy sound server cut with
+// short dropouts (inside the 10 ms windows, so that the windows still sound) keeps its
+// pitch, and a tone played 5 % slow reads as slow.
+std::vector<std::int16_t> recorded_tone(double hz, int dropouts)
+{
+    const double pi = std::acos(-1.0);
+    std::vector<std::int16_t> stereo(2 * kMonitorRate / 5, 0);  // silence before
+    const int frames = kMonitorRate * 6 / 10;
+    for (int i = 0; i < frames; ++i) {
+        // Each dropout is 4 ms of silence, spread over the tone.
+        const bool dropped = dropouts > 0 && i % (frames / dropouts) < kMonitorRate * 4 / 1000;
+        const auto v = static_cast<std::int16_t>(dropped ? 0 : 13000 * std::sin(2 * pi * hz * i / kMonitorRate));
+        stereo.push_back(v);
+        stereo.push_back(v);
+    }
+    stereo.resize(stereo.size() + 2 * kMonitorRate / 5, 0);  // and after
+    return stereo;
+}
+
+TEST(Listen, ReadsThePitchThroughDropoutsAndAWrongRateAsWrong)
+{
+    for (const int dropouts : {0, 8, 20}) {
+        const Heard h = listen(recorded_tone(660, dropouts));
+        EXPECT_NEAR(h.hz, 660, 660 * 0.005) << dropouts << " dropouts";
+        EXPECT_NEAR(h.seconds, 0.6, 0.02);
+    }
+    EXPECT_NEAR(listen(recorded_tone(627, 0)).hz, 627, 627 * 0.005);
+    EXPECT_NEAR(listen(recorded_tone(330, 8)).hz, 330, 330 * 0.005);
+}
+
 TEST_F(DllSound, FrequencyAndVolumeControlsChangePitchLengthAndLevel)
 {
     ASSERT_NO_FATAL_FAILURE(load(kSounds[0], 0));
@@ -307,6 +338,18 @@ TEST_F(DllSound, DuplicateKeepsSoundingAfterItsSourceIsFreed)
     const Heard h = play_to_end(2, 0.6, 44100 * 4, static_cast<int>(0.6 * 44100) * 4);
     EXPECT_NEAR(h.seconds, 0.6, 0.08);
     EXPECT_NEAR(h.hz, 660, 13);
+}
+
+// A size far beyond the file reserves no more than the file gives (the 32-bit DLL could
+// not have a load block of 10^9 bytes), and the whole file loads.
+TEST_F(DllSound, ASizeFarBeyondTheFileLoadsTheWholeFile)
+{
+    const std::vector<std::uint8_t> tone = file_of(kSounds[0]);
+    write_bytes("far.wav", tone);
+    ASSERT_EQ(op("zuvo_dsload", text("far.wav"), 1000000000, 7, text("")), 0);
+    const Heard h = play_to_end(7, 0.5, 22050 * 2, 22050);
+    EXPECT_NEAR(h.seconds, 0.5, 0.08);
+    EXPECT_NEAR(h.hz, 1000, 20);
 }
 
 TEST_F(DllSound, LoadsFromAPackMember)

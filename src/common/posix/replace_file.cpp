@@ -3,7 +3,11 @@
 #include "common/replace_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +16,28 @@ namespace {
 
 // Links followed at most before giving up, as the kernel does (ELOOP).
 constexpr int kMaxLinks = 40;
+
+// Whether the process that made a scratch file has ended. An id that kill() cannot take
+// as one process (0, or above INT_MAX, which would name a process group) is never taken
+// for ended.
+bool process_ended(unsigned process) noexcept
+{
+    if (process == 0 || process > static_cast<unsigned>(INT_MAX))
+        return false;
+    if (process == static_cast<unsigned>(::getpid()))
+        return SaveRunning::only_one();
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+// A target nobody may write: no write permission for anyone (which binds root too), or
+// none for this process.
+bool read_only(const char* real) noexcept
+{
+    struct stat st {};
+    if (::stat(real, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;  // nothing there yet (or no file): the save itself tells
+    return (st.st_mode & 0222) == 0 || ::access(real, W_OK) != 0;
+}
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) noexcept
 {
@@ -80,6 +106,44 @@ void flush_folder(const char* path) noexcept
 
 }  // namespace
 
+void remove_stale_scratch_files(const char* real) noexcept
+{
+    const std::size_t n = std::strlen(real);
+    if (n == 0 || n > kMaxTargetPath)
+        return;
+    char folder[kMaxTargetPath + 2];
+    const std::size_t length = folder_length(real, n);
+    if (length == 0) {
+        folder[0] = '.';
+        folder[1] = '\0';
+    } else {
+        std::memcpy(folder, real, length);
+        folder[length] = '\0';
+    }
+    DIR* dir = ::opendir(folder);
+    if (dir == nullptr)
+        return;
+    const std::uint32_t tag = scratch_tag(real);
+    while (const dirent* e = ::readdir(dir)) {
+        unsigned process = 0;
+        if (!parse_scratch_name(e->d_name, tag, process) || !process_ended(process))
+            continue;
+        // A save holds its file locked until it is moved: one that can be locked is no
+        // save's. O_NONBLOCK: nothing with such a name may make the open wait.
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES)  // a save killed after it gave its file a write-only mode
+            fd = ::openat(::dirfd(dir), e->d_name, O_WRONLY | kFlags);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexcept
 {
     if (target == nullptr || target[0] == '\0')
@@ -87,6 +151,12 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     char real[kMaxTargetPath + 1];
     if (!follow_links(target, real))
         return false;
+    if (read_only(real)) {
+        errno = EACCES;
+        return false;
+    }
+    const SaveRunning running;
+    remove_stale_scratch_files(real);
     char scratch[kScratchNameBytes];
     int fd = -1;
     // O_EXCL: never write into a file that is already there.
@@ -99,6 +169,9 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     }
     if (fd < 0)
         return false;
+    // Held while the file is written (its process's id covers it from its close to its
+    // move): a later save never takes it for a killed save's.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     bool ok = write_all(fd, bytes);
     // The old file's permission bits go to the new one; a new file keeps what the umask gave.
     struct stat old {};
@@ -107,7 +180,9 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(scratch, real) != 0) {
+        const int err = errno;
         ::unlink(scratch);
+        errno = err;
         return false;
     }
     flush_folder(real);

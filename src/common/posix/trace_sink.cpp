@@ -1,8 +1,12 @@
-// trace_sink.cpp -- where the trace reads its setting and sends debugger lines on POSIX:
-// the process environment and stderr.
+// trace_sink.cpp -- where the trace reads its setting, opens its file and sends debugger
+// lines on POSIX: the process environment, a regular file, and stderr.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/trace.h"
 
@@ -18,6 +22,33 @@ bool read_setting(char* out, std::size_t size) noexcept
         return false;  // a path longer than the trace keeps is no path it could open
     std::memcpy(out, value, n + 1);
     return true;
+}
+
+std::FILE* open_trace_file(const char* path, OpenFailure& why) noexcept
+{
+    // Something that is there and no regular file is not even opened: opening a FIFO
+    // waits for a reader, and some devices act on an open.
+    struct stat st {};
+    why = OpenFailure::not_regular;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return nullptr;
+    // O_NONBLOCK in case it changed since: a FIFO without a reader then fails at once.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        why = errno == ENXIO ? OpenFailure::not_regular : OpenFailure::cannot_open;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, "ab");
+    if (f == nullptr) {
+        why = S_ISREG(st.st_mode) ? OpenFailure::cannot_open : OpenFailure::not_regular;
+        ::close(fd);
+        return nullptr;
+    }
+    why = OpenFailure::none;
+    return f;
 }
 
 bool write_debugger_line(const char* line) noexcept

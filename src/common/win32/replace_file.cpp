@@ -4,8 +4,42 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace quorvel {
 namespace {
+
+// Whether the process that made a scratch file has ended: no process has that id, or
+// the one that has it has exited. One that cannot be asked (another user's) still runs.
+bool process_ended(unsigned process) noexcept
+{
+    if (process == GetCurrentProcessId())
+        return SaveRunning::only_one();
+    const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (h == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = GetExitCodeProcess(h, &code) != 0 && code != STILL_ACTIVE;
+    CloseHandle(h);
+    return ended;
+}
+
+// errno for what the system said, for messages such as qvtool's.
+void set_errno_from(DWORD error) noexcept
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: errno = EACCES; return;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME: errno = ENOENT; return;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; return;
+    default: return;  // errno stays as it was
+    }
+}
 
 bool write_all(HANDLE file, std::span<const std::uint8_t> bytes) noexcept
 {
@@ -43,12 +77,51 @@ void final_path(const char* target, char (&out)[kMaxTargetPath + 1]) noexcept
 
 }  // namespace
 
+void remove_stale_scratch_files(const char* real) noexcept
+{
+    const std::size_t n = std::strlen(real);
+    if (n == 0 || n > kMaxTargetPath)
+        return;
+    char path[kScratchNameBytes + 8];
+    const std::size_t folder = folder_length(real, n);
+    std::memcpy(path, real, folder);
+    std::memcpy(path + folder, ".~qv*", 6);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const std::uint32_t tag = scratch_tag(real);
+    do {
+        unsigned process = 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            !parse_scratch_name(found.cFileName, tag, process) || !process_ended(process))
+            continue;
+        const std::size_t name = std::strlen(found.cFileName);
+        if (folder + name >= sizeof path)
+            continue;
+        std::memcpy(path + folder, found.cFileName, name + 1);
+        // A save keeps its file open without delete sharing: DeleteFile fails on it.
+        DeleteFileA(path);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexcept
 {
     if (target == nullptr || target[0] == '\0' || std::strlen(target) > kMaxTargetPath)
         return false;
     char real[kMaxTargetPath + 1];
     final_path(target, real);
+    // MoveFileEx would replace a read-only file under Wine (and drop the attribute).
+    const DWORD attributes = GetFileAttributesA(real);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        errno = EACCES;
+        return false;
+    }
+    const SaveRunning running;
+    remove_stale_scratch_files(real);
     char scratch[kScratchNameBytes];
     HANDLE file = INVALID_HANDLE_VALUE;
     // CREATE_NEW: never write into a file that is already there.
@@ -56,14 +129,17 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
         if (!scratch_name(real, static_cast<unsigned>(GetCurrentProcessId()), attempt, scratch))
             return false;
         file = CreateFileA(scratch, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+            set_errno_from(GetLastError());
             return false;
+        }
     }
     if (file == INVALID_HANDLE_VALUE)
         return false;
     bool ok = write_all(file, bytes) && FlushFileBuffers(file) != 0;
     ok = CloseHandle(file) != 0 && ok;
     if (!ok || !MoveFileExA(scratch, real, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        set_errno_from(GetLastError());
         DeleteFileA(scratch);
         return false;
     }
