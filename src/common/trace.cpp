@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kMaxSetting = 1024;
 
 struct TraceState {
-    std::FILE* file = nullptr;
+    TraceFile file = kNoTraceFile;
     char reasons[kMaxLine + 1] = {};
     std::size_t reasons_length = 0;
 };
@@ -27,9 +27,9 @@ TraceState g_state;
 
 void close_file() noexcept
 {
-    if (g_state.file != nullptr)
-        std::fclose(g_state.file);
-    g_state.file = nullptr;
+    if (g_state.file != kNoTraceFile)
+        close_trace_file(g_state.file);
+    g_state.file = kNoTraceFile;
 }
 
 // After a failed write nothing more is tried: the trace stays off until reset.
@@ -80,7 +80,7 @@ void configure(const char* setting) noexcept
     }
     OpenFailure why = OpenFailure::none;
     g_state.file = open_trace_file(setting, why);
-    if (g_state.file != nullptr) {
+    if (g_state.file != kNoTraceFile) {
         detail::g_mode = Mode::file;
         return;
     }
@@ -159,8 +159,7 @@ void write_line(std::string_view line) noexcept
             give_up();
         return;
     }
-    if (g_state.file == nullptr || std::fwrite(out, 1, n + 1, g_state.file) != n + 1 ||
-        std::fflush(g_state.file) != 0)
+    if (g_state.file == kNoTraceFile || !append_trace_file(g_state.file, out, n + 1))
         give_up();
 }
 

@@ -95,6 +95,14 @@ enum class OpenFailure : std::uint8_t {
 // wait (null, with the reason, otherwise).
 bool read_setting(char* out, std::size_t size) noexcept;
 bool write_debugger_line(const char* line) noexcept;
-std::FILE* open_trace_file(const char* path, OpenFailure& why) noexcept;
+
+// The trace file is a handle of the platform's own (a descriptor, a file handle), never a
+// C stream: a host may close every stream of the process (the interpreter's file saves
+// do), which must not end the trace. kNoTraceFile when none was opened.
+using TraceFile = std::intptr_t;
+inline constexpr TraceFile kNoTraceFile = -1;
+TraceFile open_trace_file(const char* path, OpenFailure& why) noexcept;
+bool append_trace_file(TraceFile f, const char* bytes, std::size_t n) noexcept;
+void close_trace_file(TraceFile f) noexcept;
 
 }  // namespace quorvel::trace

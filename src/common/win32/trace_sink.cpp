@@ -3,9 +3,6 @@
 // after the C runtime started), a file on a disk, and OutputDebugString.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include "common/trace.h"
 
 namespace quorvel::trace {
@@ -18,10 +15,11 @@ bool read_setting(char* out, std::size_t size) noexcept
     return n != 0 && n < size;  // n >= size: the value does not fit and was not copied
 }
 
-std::FILE* open_trace_file(const char* path, OpenFailure& why) noexcept
+TraceFile open_trace_file(const char* path, OpenFailure& why) noexcept
 {
     // Opening returns at once for files, pipes and devices alike; writing to a pipe or a
-    // device (a console, a port) could wait, so only a file on a disk is kept.
+    // device (a console, a port) could wait, so only a file on a disk is kept. Appending
+    // access alone makes every write land at the file's end.
     const HANDLE h = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -29,27 +27,34 @@ std::FILE* open_trace_file(const char* path, OpenFailure& why) noexcept
         why = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
                   ? OpenFailure::not_regular
                   : OpenFailure::cannot_open;
-        return nullptr;
+        return kNoTraceFile;
     }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         why = OpenFailure::not_regular;
-        return nullptr;
-    }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_APPEND | _O_BINARY);
-    if (fd == -1) {
-        CloseHandle(h);
-        why = OpenFailure::cannot_open;
-        return nullptr;
-    }
-    std::FILE* f = _fdopen(fd, "ab");
-    if (f == nullptr) {
-        _close(fd);  // closes the handle too
-        why = OpenFailure::cannot_open;
-        return nullptr;
+        return kNoTraceFile;
     }
     why = OpenFailure::none;
-    return f;
+    return reinterpret_cast<TraceFile>(h);
+}
+
+bool append_trace_file(TraceFile f, const char* bytes, std::size_t n) noexcept
+{
+    const HANDLE h = reinterpret_cast<HANDLE>(f);
+    while (n > 0) {
+        DWORD written = 0;
+        const DWORD chunk = n > MAXDWORD ? MAXDWORD : static_cast<DWORD>(n);
+        if (!WriteFile(h, bytes, chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes += written;
+        n -= written;
+    }
+    return true;
+}
+
+void close_trace_file(TraceFile f) noexcept
+{
+    CloseHandle(reinterpret_cast<HANDLE>(f));
 }
 
 bool write_debugger_line(const char* line) noexcept
