@@ -1,6 +1,7 @@
-// art_files_test.cpp -- the BMP, GIF and PCX readers on damaged files: every cut and every
+// art_files_test.cpp -- qvtool's picture readers on damaged files: every cut and every
 // changed header byte ends in a picture that holds exactly its pixels or a refusal with a
-// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes).
+// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes), and the
+// damage they once let through is refused naming the field and its offset.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -29,8 +29,8 @@ bool refuse(std::string& error, const std::string& why)
 // `base` is the data's offset in the file, for the messages. Every record is checked
 // against the picture before it is drawn: data that ends before the picture does without
 // its end-of-picture mark, a run or move that leaves the picture (a row's padding aside),
-// and runs after the last row are refused. Pixels the data leaves unset (after an early end mark, or skipped by a
-// move) are index 0.
+// and runs after the last row are refused. Pixels the data leaves unset (after an early
+// end mark, or passed over by a move) are index 0.
 bool decode_rle(ByteCursor in, std::size_t base, bool four_bits, std::int32_t width, std::int32_t height,
                 std::vector<std::uint8_t>& pixels, std::string& error)
 {
