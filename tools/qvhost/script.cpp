@@ -153,10 +153,9 @@ void FileLines::rewind()
 
 bool FileLines::next(Line& line)
 {
-    std::string text;
-    if (!read_line(text))
+    if (!read_line(text_))
         return false;
-    make_line(text, ++number_, line);
+    make_line(text_, ++number_, line);
     return true;
 }
 

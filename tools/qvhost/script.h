@@ -88,6 +88,7 @@ private:
     std::ifstream in_;
     std::vector<char> chunk_;
     std::size_t chunk_at_ = 0, chunk_end_ = 0;
+    std::string text_;  // the line at hand as read, kept for its capacity
     int number_ = 0;
 };
 
