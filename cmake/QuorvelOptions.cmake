@@ -19,12 +19,14 @@ endif()
 
 # With the fuzz targets built, the code they reach carries libFuzzer's coverage hooks too
 # (not only the harness files), so that a run is guided by the edges it covers in the
-# core, the test support and the substitute host's library. Programs that do not link
-# libFuzzer take the sanitizer runtime's empty hooks.
+# core, the test support, the substitute host's libraries and qvtool's picture readers.
+# Programs that do not link libFuzzer take the sanitizer runtime's empty hooks. The mark
+# lets fuzz/CMakeLists.txt refuse a fuzz target that links a library without the hooks.
 function(qv_fuzz_instrument)
-  if(QV_BUILD_FUZZERS)
-    foreach(target IN LISTS ARGN)
+  foreach(target IN LISTS ARGN)
+    set_property(TARGET ${target} PROPERTY QV_FUZZ_INSTRUMENTED ON)
+    if(QV_BUILD_FUZZERS)
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
-    endforeach()
-  endif()
+    endif()
+  endforeach()
 endfunction()

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         const quorvel::qvhost::Script script = quorvel::qvhost::parse_script("fuzz.qvs", text);
+        quorvel::qvhost::MemoryLines lines(script);
         std::ostringstream out;
-        quorvel::qvhost::Session session(script, {}, out);
+        quorvel::qvhost::Session session(lines, {}, out);
         session.check();
     } catch (const quorvel::qvhost::ScriptError&) {
     }

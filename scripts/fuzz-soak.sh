@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # fuzz-soak.sh -- runs every fuzz target of the sanitize build for a given time and prints
-# what each run reached: covered edges, features, executions and findings.
+# what each run reached: covered edges (and how many of them lie in the target's own
+# library, the code it is there to fuzz), features, executions and findings.
 #
 #   scripts/fuzz-soak.sh [--seconds N] [--jobs N] [--out DIR] [--keep] [--build DIR] [NAME...]
 #
@@ -15,6 +16,8 @@
 # Build first: cmake --preset sanitize && cmake --build --preset sanitize
 # A finding is a file under <out>/<target>/findings/; replay it with the target program
 # (`build/sanitize/bin/<target> <file>`), fix the fault and add the file to tests/regress/.
+# A target that covers no edge of its own library runs blind (the library was built
+# without coverage hooks): the script names it. Exits 1 on a finding or a blind target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +34,7 @@ while [ $# -gt 0 ]; do
     --out) out="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     -*) echo "fuzz-soak: unknown option $1" >&2; exit 2 ;;
     *) only+=("$1"); shift ;;
     esac
@@ -57,15 +60,19 @@ soak_one() {
     shift 3
     local dir="$out/$name"
     mkdir -p "$dir/corpus" "$dir/findings"
+    # -print_coverage lists at the end every function the run reached, with its edges and
+    # its source file, which gives the library's share.
     local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-                -artifact_prefix="$dir/findings/")
+                -print_coverage=1 -artifact_prefix="$dir/findings/")
     [ "$dict" != "-" ] && args+=(-dict="$dict")
     "$program" "${args[@]}" "$dir/corpus" "$@" >"$dir/log.txt" 2>&1 || true
 }
 
 targets=()
 running=0
-while read -r name program dict dirs; do
+# A line of the soak list: name, program, dictionary or "-", the library as
+# NAME:FOLDER,FOLDER..., then the committed corpus folders.
+while read -r name program dict _library dirs; do
     [ -n "$name" ] || continue
     if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $name "* ]]; then
         continue
@@ -88,13 +95,34 @@ if [ ${#targets[@]} -eq 0 ]; then
     exit 2
 fi
 
-# The figures of each run: the last status line (cov = covered edges, ft = features) and
-# the final statistics.
+# The edges a run covered in the library's folders: the sum over the functions the
+# coverage list names whose source file lies in one of them.
+library_edges() {
+    local log="$1" folders="$2"
+    awk -v folders="$folders" '
+        BEGIN { n = split(folders, f, ","); for (i = 1; i <= n; i++) own[f[i]] = 1 }
+        $1 == "COVERED_FUNC:" {
+            file = $NF; sub(/:[0-9]+$/, "", file); folder = file; sub(/\/[^\/]*$/, "", folder)
+            split($5, e, "/"); listed = 1; if (folder in own) sum += e[1]
+        }
+        END { print listed ? sum + 0 : "?" }' "$log"
+}
+
+# The figures of each run: the last status line (cov = covered edges, ft = features), the
+# library's share and the final statistics.
 summary="$out/summary.txt"
-printf '%-20s %8s %9s %13s %9s %9s\n' target edges features executions exec/s findings >"$summary"
+printf '%-20s %8s %-14s %8s %6s %9s %13s %9s %9s\n' target edges library "its edges" share features executions \
+    exec/s findings >"$summary"
 found=0
+blind=()
+declare -A library_of
+while read -r name _program _dict library _dirs; do
+    [ -n "$name" ] && library_of[$name]="$library"
+done <"$list"
 for name in "${targets[@]}"; do
     log="$out/$name/log.txt"
+    library=${library_of[$name]}
+    own=$(library_edges "$log" "${library#*:}")
     last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
     edges=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
     features=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
@@ -102,13 +130,23 @@ for name in "${targets[@]}"; do
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     findings=$(find "$out/$name/findings" -type f | wc -l)
     found=$((found + findings))
-    printf '%-20s %8s %9s %13s %9s %9s\n' "$name" "${edges:-?}" "${features:-?}" "${execs:-?}" "${rate:-?}" \
-        "$findings" >>"$summary"
+    # No coverage list (a run that stopped on a finding prints none): no share either.
+    share="?"
+    if [ "$own" != "?" ] && [ -n "$edges" ] && [ "$edges" -gt 0 ]; then
+        share="$((100 * own / edges))%"
+        [ "$own" -gt 0 ] || blind+=("$name")
+    fi
+    printf '%-20s %8s %-14s %8s %6s %9s %13s %9s %9s\n' "$name" "${edges:-?}" "${library%%:*}" "$own" "$share" \
+        "${features:-?}" "${execs:-?}" "${rate:-?}" "$findings" >>"$summary"
 done
 cat "$summary"
+for name in "${blind[@]}"; do
+    echo "fuzz-soak: $name covered no edge of ${library_of[$name]%%:*}: it runs blind (is the library built" \
+        "with qv_fuzz_instrument?)" >&2
+done
 
 if [ "$keep" -eq 1 ]; then
-    while read -r name program dict dirs; do
+    while read -r name program _dict _library dirs; do
         [[ " ${targets[*]} " == *" $name "* ]] || continue
         committed=${dirs%% *}
         echo "fuzz-soak: merging new entries of $name into $committed"
@@ -116,4 +154,4 @@ if [ "$keep" -eq 1 ]; then
     done <"$list"
 fi
 
-[ "$found" -eq 0 ]
+[ "$found" -eq 0 ] && [ ${#blind[@]} -eq 0 ]

@@ -324,6 +324,50 @@ TEST(Host, CommandLineFaults)
     EXPECT_EQ(version.out, std::string("qvhost ") + QV_VERSION_TEXT + " (native)\n");
 }
 
+// A script is read a line at a time in each pass: one of any length runs, with as many
+// quoted texts in its calls as it likes; only a single line is held whole, and one longer
+// than 16 MiB is refused with its number.
+struct LongScript {
+    const char* name;
+    std::string text;
+    int code;
+    std::string out;  // after "<path>: ", when it runs
+    std::string err;  // after "<path>:", when it stops
+};
+
+std::vector<LongScript> long_scripts()
+{
+    std::string calls = "screen s 8 4\n";
+    for (int i = 0; i < 20000; ++i)
+        calls += "call zuvo_fset s \"" + std::to_string(i) + "\"\n";
+    // Comment lines of 1 KiB take it past 16 MiB.
+    std::string padded = calls;
+    const std::string comment = "#" + std::string(1022, 'x') + "\n";
+    while (padded.size() <= (17u << 20))
+        padded += comment;
+    padded += "call zuvo_tset s \"last\"\nexpect status 0\n";
+    const std::string long_line = "screen s 8 4\n# " + std::string(16u << 20, 'x') + "\nfill s 3\n";
+    return {
+        {"over_16_mib", padded, 0, "20001 calls, 1 checks passed\n", ""},
+        {"line_over_16_mib", long_line, 2, "", "2: error: the line is longer than 16 MiB\n"},
+    };
+}
+
+class LongScripts : public testing::TestWithParam<LongScript> {};
+
+TEST_P(LongScripts, RunInOnePieceOrStopAtTheLongLine)
+{
+    const LongScript& c = GetParam();
+    const HostRun r = run_script(c.name, c.text);
+    const std::string path = std::string(QVHOST_TMP) + "/" + c.name + "/" + c.name + ".qvs";
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out.empty() ? "" : path + ": " + c.out);
+    EXPECT_EQ(r.err, c.err.empty() ? "" : path + ":" + c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, LongScripts, testing::ValuesIn(long_scripts()),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Host, TraceShowsWhatThePlugInRefused)
 {
     const std::string script = "screen s 3 1\n"

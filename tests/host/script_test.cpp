@@ -1,6 +1,8 @@
 // script_test.cpp -- splitting script lines into words: blanks, quotes, escapes, comments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,39 @@ TEST(Scripts, TakeLfAndCrLfLineEndsAndKeepBlankLines)
     EXPECT_TRUE(s.lines[2].words.empty());
     EXPECT_EQ(s.lines[2].source, "# note");
     EXPECT_EQ(s.lines[3].number, 4);
+}
+
+// A file read a line at a time (in chunks of 64 KiB) gives the lines the text in memory
+// gives, however its lines fall on the chunks, and the same lines again in a second pass.
+TEST(Scripts, FilesGiveTheLinesOfTheirTextInEveryPass)
+{
+    const std::string across(70000, 'x');  // a line that ends in the second chunk
+    const std::string texts[] = {
+        "",
+        "\n",
+        "screen s 4 4\r\n\r\n# note\nfill s 3",
+        "fill s 3\n\n",
+        "# " + across + "\r\nfill s \"a b\"\r\n",
+        "# " + across.substr(0, 65533) + "\r\nx\n",  // the CR the last byte of a chunk
+    };
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "qvhost-script-lines.qvs";
+    for (const std::string& text : texts) {
+        std::ofstream(file, std::ios::binary) << text;
+        const qvhost::Script want = qvhost::parse_script(file.string(), text);
+        qvhost::FileLines lines(file.string());
+        for (int pass = 0; pass < 2; ++pass) {
+            lines.rewind();
+            std::size_t n = 0;
+            for (qvhost::Line l; lines.next(l); ++n) {
+                ASSERT_LT(n, want.lines.size()) << text.size();
+                EXPECT_EQ(l.number, want.lines[n].number);
+                EXPECT_EQ(l.source, want.lines[n].source);
+                EXPECT_EQ(l.words.size(), want.lines[n].words.size());
+            }
+            EXPECT_EQ(n, want.lines.size()) << text.size();
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST(Scripts, RefuseNulBytes)

@@ -1,6 +1,7 @@
-// art_files_test.cpp -- the BMP, GIF and PCX readers on damaged files: every cut and every
+// art_files_test.cpp -- qvtool's picture readers on damaged files: every cut and every
 // changed header byte ends in a picture that holds exactly its pixels or a refusal with a
-// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes).
+// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes), and the
+// damage they once let through is refused naming the field and its offset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,97 @@ TEST(ArtFiles, HeadersClaimingHugePicturesAreRefused)
     EXPECT_FALSE(qvtool::decode_gif(gif, false, images, error));
     EXPECT_NE(error.find("GIF screen of 65535 x 65535"), std::string::npos) << error;
 }
+
+// Damage the readers used to let through into a picture: each file is refused with a
+// message naming the file, the field and its offset, and nothing is written.
+struct RefusedArt {
+    const char* name;
+    const char* file;
+    Bytes bytes;
+    const char* message;  // after "qvtool: <file>: cannot read it as a picture: "
+};
+
+std::vector<RefusedArt> refused_art()
+{
+    const std::vector<qvhost::Rgb> two = test_palette(2);
+    // 4 x 2, two entries: the data begins at 14 + 40 + 2 * 4 = 62.
+    const auto rle8 = [&](const Bytes& data) { return rle_bmp_of(4, 2, 8, two, data); };
+    Bytes into_headers = bmp_of(make_picture(Kind::uniform, 4, 2), 8);  // 16 entries: the pixels at 118
+    into_headers[10] = 54;  // the palette's offset
+
+    // A 2 x 1 GIF with a two-entry global table: the image descriptor at 19, its LZW code
+    // size at 29, then the data sub-blocks given.
+    const auto gif = [](const Bytes& blocks) {
+        Bytes g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                   0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2};
+        g.insert(g.end(), blocks.begin(), blocks.end());
+        g.push_back(0x3B);
+        return g;
+    };
+    // The 3-bit codes clear (4) and end (5), least significant bit first: 100 101.
+    const Bytes clear_then_end = {1, 0x2C, 0};
+
+    // A 4 x 2 PCX file, lines of 4 bytes, whose data is one run of 8.
+    const Bytes pcx_good = pcx_of(make_picture(Kind::uniform, 4, 2));
+    Bytes pcx_across(pcx_good.begin(), pcx_good.begin() + 128);
+    pcx_across.insert(pcx_across.end(), {0xC8, 0x01});
+    pcx_across.insert(pcx_across.end(), pcx_good.end() - 769, pcx_good.end());
+
+    // A palette of two entries and a pixel of index 3: the PLTE chunk follows IHDR at 33,
+    // IDAT follows PLTE at 33 + 12 + 6.
+    Indexed past_palette = make_picture(Kind::uniform, 3, 2);
+    past_palette.palette = two;
+    std::fill(past_palette.pixels.begin(), past_palette.pixels.end(), 1);
+    past_palette.pixels[4] = 3;
+
+    return {
+        {"bmp_rle8_cut", "a.bmp", rle8({4, 1, 0, 0}),
+         "the RLE8 data ends at offset 66 (row 1 from the bottom, column 0) before its end-of-picture mark, 1 of 2 "
+         "rows done"},
+        {"bmp_rle8_cut_in_a_row", "a.bmp", rle8({4, 1, 0, 0, 2, 1}),
+         "the RLE8 data ends at offset 68 (row 1 from the bottom, column 2) before its end-of-picture mark, 1 of 2 "
+         "rows done"},
+        {"bmp_rle8_run_past_the_row", "a.bmp", rle8({5, 1, 0, 1}),
+         "the RLE8 run of 5 pixels at offset 62 (row 0 from the bottom, column 0) reaches past the end of its row of 4 "
+         "(4 with the row's padding)"},
+        {"bmp_rle8_literal_past_the_row", "a.bmp", rle8({2, 1, 0, 3, 1, 1, 1, 0, 0, 1}),
+         "the RLE8 literal run of 3 pixels at offset 64 (row 0 from the bottom, column 2) reaches past the end of its "
+         "row of 4 (4 with the row's padding)"},
+        {"bmp_rle4_run_past_the_padding", "a.bmp", rle_bmp_of(3, 1, 4, two, {9, 0x11, 0, 1}),
+         "the RLE4 run of 9 pixels at offset 62 (row 0 from the bottom, column 0) reaches past the end of its row of 3 "
+         "(8 with the row's padding)"},
+        {"bmp_rle8_move_off_the_picture", "a.bmp", rle8({0, 2, 1, 2, 0, 1}),
+         "the RLE8 move by 1 right and 2 up at offset 62 (row 0 from the bottom, column 0) leaves the 4 x 2 picture"},
+        {"bmp_rle8_rows_past_the_last", "a.bmp", rle8({4, 1, 0, 0, 4, 1, 0, 0, 4, 1, 0, 1}),
+         "the RLE8 data goes on at offset 70 past the last of the picture's 2 rows"},
+        {"bmp_offset_into_the_headers", "a.bmp", into_headers,
+         "the BMP pixel data offset 54 (the field at offset 10) points inside the headers and palette, which end at "
+         "offset 118"},
+        {"gif_without_image_data", "a.gif", gif({0}), "the image data of GIF frame 0 at offset 29 ends after 0 of its 2 pixels"},
+        {"gif_ended_before_its_pixels", "a.gif", gif(clear_then_end),
+         "the image data of GIF frame 0 at offset 29 ends with its end code after 0 of its 2 pixels"},
+        {"pcx_run_across_its_line", "a.pcx", pcx_across,
+         "the PCX run of 8 bytes at offset 128 crosses the end of line 0, which has 4 of its 4 bytes left"},
+        {"png_index_past_its_palette", "a.png", png_of(past_palette),
+         "the PNG image data (the IDAT chunks from offset 51) gives pixel (1, 1) the index 3, beyond the 2 entries of "
+         "the PLTE chunk at offset 33"},
+    };
+}
+
+class RefusedArtFile : public ToolTest, public testing::WithParamInterface<RefusedArt> {};
+
+TEST_P(RefusedArtFile, IsRefusedNamingTheFieldAndItsOffset)
+{
+    const RefusedArt& c = GetParam();
+    write(c.file, c.bytes);
+    const ToolRun r = run({"pcp", "encode", "-o", "out.pcp", c.file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("qvtool: ") + c.file + ": cannot read it as a picture: " + c.message + "\n");
+    EXPECT_FALSE(exists("out.pcp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, RefusedArtFile, testing::ValuesIn(refused_art()),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace quorvel::test

@@ -171,6 +171,15 @@ Bytes bmp_of(const Indexed& p, int bits, BmpRows rows, BmpCoding coding, bool co
     return out;
 }
 
+Bytes rle_bmp_of(std::int32_t width, std::int32_t height, int bits, const std::vector<qvhost::Rgb>& palette,
+                 const Bytes& data)
+{
+    Bytes out = bmp_head(width, height, bits, bits == 8 ? 1 : 2, palette, false, 0);
+    put_palette(out, palette, false);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 Bytes rgb_bmp_of(const Indexed& p, int bits, BmpRows rows)
 {
     const std::int32_t h = rows == BmpRows::top_down ? -p.height : p.height;

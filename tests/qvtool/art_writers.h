@@ -16,6 +16,10 @@ enum class BmpCoding { plain, rle };
 // the picture's palette; `core` writes the 12-byte header of the oldest files.
 Bytes bmp_of(const Indexed& picture, int bits, BmpRows rows = BmpRows::bottom_up, BmpCoding coding = BmpCoding::plain,
              bool core = false);
+// An RLE8 or RLE4 BMP file (`bits` 8 or 4) of a `width` x `height` picture whose pixel data
+// is `data` as given, after a 40-byte header and the palette: for damaged RLE data.
+Bytes rle_bmp_of(std::int32_t width, std::int32_t height, int bits, const std::vector<qvhost::Rgb>& palette,
+                 const Bytes& data);
 // A full-colour BMP file of 24 or 32 bits a pixel (32 with BI_BITFIELDS masks) of the
 // picture's colours.
 Bytes rgb_bmp_of(const Indexed& picture, int bits, BmpRows rows = BmpRows::bottom_up);

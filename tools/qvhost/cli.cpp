@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include <cxxopts.hpp>
@@ -65,14 +66,24 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
         entry.exit_code = code;
         return code;
     };
+    // The showcase shows the script's lines, so it holds them; otherwise the session reads
+    // them from the file in each pass, and a script of any length runs in bounded memory.
+    const bool showcase = !options.showcase.empty();
+    std::unique_ptr<LineSource> lines;
     try {
-        entry.script = read_script(path);
+        if (showcase) {
+            entry.script = read_script(path);
+            lines = std::make_unique<MemoryLines>(entry.script);
+        } else {
+            lines = std::make_unique<FileLines>(path);
+        }
     } catch (const ScriptError& e) {
         entry.script.path = path;
         return report("error", e.line(), e.what(), kExitScriptError);
     }
     SessionOptions so;
     so.transcript = options.transcript;
+    so.keep_record = showcase;
     so.script_dir = fs::absolute(fs::path(path)).parent_path().string();
     // The plug-in reads QUORVEL_TRACE at its first call after each load: each script
     // gets a trace file of its own, outside its folder of work, removed afterwards.
@@ -108,7 +119,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
         }
     } const home;
     try {
-        Session session(entry.script, so, out);
+        Session session(*lines, so, out);
         try {
             session.check();
         } catch (const ScriptError& e) {
@@ -259,7 +270,8 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         const fs::path stem = fs::path(path).stem();
         const fs::path work = !o.showcase.empty() ? showcase / stem : !o.dir.empty() ? dir / stem : dir;
         worst = std::max(worst, run_script(path, o, work, out, err, entry));
-        entries.push_back(std::move(entry));
+        if (!o.showcase.empty())
+            entries.push_back(std::move(entry));
     }
     out.flush();
 

@@ -208,7 +208,7 @@ std::vector<std::uint8_t> encode_png(const Image& image)
     return out;
 }
 
-bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& error)
+bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& error, PaletteIndices indices)
 {
     if (file.size() < 8 || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin())) {
         error = "not a PNG file";
@@ -221,7 +221,7 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
     std::vector<std::uint8_t> alpha;
     std::vector<std::uint8_t> idat;
     bool ended = false;
-    std::size_t at = 8;
+    std::size_t at = 8, plte_at = 0, idat_at = 0;
     while (!ended) {
         if (file.size() - at < 12) {
             error = "the PNG file ends early";
@@ -277,6 +277,7 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                 return false;
             }
             palette.clear();
+            plte_at = at - 12 - len;
             for (std::size_t i = 0; i < len; i += 3)
                 palette.push_back({data[i], data[i + 1], data[i + 2]});
         } else if (type == "tRNS" && colour == 3) {
@@ -287,6 +288,8 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
             }
             alpha.assign(data.begin(), data.end());
         } else if (type == "IDAT") {
+            if (idat.empty())
+                idat_at = at - 12 - len;
             idat.insert(idat.end(), data.begin(), data.end());
         } else if (type == "IEND") {
             ended = true;
@@ -349,6 +352,14 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                 const std::size_t s = x * static_cast<std::size_t>(channels);
                 if (colour == 3) {
                     *to = static_cast<std::uint8_t>(sample(row, s, depth));
+                    if (indices == PaletteIndices::within_palette && *to >= palette.size()) {
+                        error = "the PNG image data (the IDAT chunks from offset " + std::to_string(idat_at) +
+                                ") gives pixel (" + std::to_string(p.x0 + x * p.dx) + ", " +
+                                std::to_string(p.y0 + y * p.dy) + ") the index " + std::to_string(*to) + ", beyond the " +
+                                std::to_string(palette.size()) + " entries of the PLTE chunk at offset " +
+                                std::to_string(plte_at);
+                        return false;
+                    }
                 } else if (colour == 0 || colour == 4) {
                     const auto v = static_cast<std::uint8_t>(sample(row, s, depth) * 255u / top);
                     to[0] = to[1] = to[2] = v;

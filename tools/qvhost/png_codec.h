@@ -22,7 +22,11 @@ std::vector<std::uint8_t> encode_png(const Image& image);
 // Decodes a PNG file. Indexed files keep their indices and palette; every other colour
 // type becomes RGB (16-bit samples keep their high byte, smaller gray samples are scaled
 // to 0..255, alpha is dropped); a palette file's tRNS chunk becomes its palette alpha. Returns false with a reason for anything it cannot read.
-bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& error);
+// An index past the palette is kept as it is (the host reads such files as libpng does,
+// on both builds) unless `indices` asks for it to be refused, as qvtool does.
+enum class PaletteIndices { kept, within_palette };
+bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& error,
+                PaletteIndices indices = PaletteIndices::kept);
 
 // Inflates a zlib stream whose inflated size must be exactly `expected` bytes.
 bool zlib_inflate(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out,

@@ -1,17 +1,31 @@
 // script.cpp -- reading call scripts and splitting their lines into words.
 #include "script.h"
 
-#include <fstream>
+#include <cstring>
 
 #include "number_words.h"
 
 namespace quorvel::qvhost {
 namespace {
 
-// Scripts are small text files; anything larger is not a script.
-constexpr std::size_t kMaxScriptBytes = 16u << 20;
+// A script may be as long as it likes (it is read a line at a time), but one line of it
+// is held whole: a line longer than this is not a line of a script.
+constexpr std::size_t kMaxLineBytes = 16u << 20;
+constexpr std::size_t kChunkBytes = 65536;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Line `number` as written without its LF (a CR before the LF is taken off here), split.
+void make_line(std::string_view raw, int number, Line& l)
+{
+    if (!raw.empty() && raw.back() == '\r')
+        raw.remove_suffix(1);
+    if (raw.find('\0') != std::string_view::npos)
+        throw ScriptError(number, "a NUL byte in the line; scripts are text");
+    l.number = number;
+    l.source.assign(raw);
+    l.words = split_line(raw, number);
+}
 
 }  // namespace
 
@@ -92,16 +106,8 @@ Script parse_script(const std::string& path, std::string_view text)
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        std::string_view raw = text.substr(start, end - start);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        ++number;
-        if (raw.find('\0') != std::string_view::npos)
-            throw ScriptError(number, "a NUL byte in the line; scripts are text");
         Line l;
-        l.number = number;
-        l.source = std::string(raw);
-        l.words = split_line(raw, number);
+        make_line(text.substr(start, end - start), ++number, l);
         s.lines.push_back(std::move(l));
         start = end + 1;
     }
@@ -110,19 +116,76 @@ Script parse_script(const std::string& path, std::string_view text)
 
 Script read_script(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FileLines file(path);
+    Script s;
+    s.path = path;
+    file.rewind();
+    for (Line l; file.next(l);)
+        s.lines.push_back(std::move(l));
+    return s;
+}
+
+bool MemoryLines::next(Line& line)
+{
+    if (at_ >= script_.lines.size())
+        return false;
+    line = script_.lines[at_++];
+    return true;
+}
+
+FileLines::FileLines(const std::string& path) : path_(path), in_(path, std::ios::binary), chunk_(kChunkBytes)
+{
+    if (!in_)
         throw ScriptError(0, "cannot open the script");
-    std::string text;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxScriptBytes)
-            throw ScriptError(0, "the script is larger than 16 MiB");
+    for (Line l; next(l);) {
     }
-    if (in.bad())
+}
+
+void FileLines::rewind()
+{
+    in_.clear();
+    in_.seekg(0);
+    if (!in_)
         throw ScriptError(0, "cannot read the script");
-    return parse_script(path, text);
+    chunk_at_ = chunk_end_ = 0;
+    number_ = 0;
+}
+
+bool FileLines::next(Line& line)
+{
+    if (!read_line(text_))
+        return false;
+    make_line(text_, ++number_, line);
+    return true;
+}
+
+bool FileLines::read_line(std::string& text)
+{
+    text.clear();
+    bool any = false;  // a line ends at its LF, or at the end of the file if it has bytes
+    for (;;) {
+        if (chunk_at_ == chunk_end_) {
+            in_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+            chunk_at_ = 0;
+            chunk_end_ = static_cast<std::size_t>(in_.gcount());
+            if (in_.bad())
+                throw ScriptError(0, "cannot read the script");
+            if (chunk_end_ == 0)
+                return any;
+        }
+        const char* from = chunk_.data() + chunk_at_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', chunk_end_ - chunk_at_));
+        const std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - from) : chunk_end_ - chunk_at_;
+        if (text.size() + n > kMaxLineBytes)
+            throw ScriptError(number_ + 1, "the line is longer than 16 MiB");
+        text.append(from, n);
+        any = true;
+        chunk_at_ += n;
+        if (lf != nullptr) {
+            ++chunk_at_;
+            return true;
+        }
+    }
 }
 
 }  // namespace quorvel::qvhost

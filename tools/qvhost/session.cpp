@@ -21,8 +21,8 @@ constexpr std::int64_t kMaxWaitMs = 60'000;
 
 }  // namespace
 
-Session::Session(const Script& script, SessionOptions options, std::ostream& out)
-    : script_(script), options_(std::move(options)), out_(out)
+Session::Session(LineSource& lines, SessionOptions options, std::ostream& out)
+    : lines_(lines), options_(std::move(options)), out_(out)
 {
 }
 
@@ -36,7 +36,6 @@ Session::~Session()
 void Session::check()
 {
     first_call_.clear();
-    ranged_status_.clear();
     ranged_vars_.clear();
     saved_.clear();
     pass(true);
@@ -68,14 +67,26 @@ void Session::pass(bool dry)
     status_ = 0;
     calls_ = 0;
     checks_ = 0;
-    for (std::size_t i = 0; i < script_.lines.size(); ++i)
-        execute(script_.lines[i], i);
+    // One line ahead: a call looks at the line after it (see execute).
+    lines_.rewind();
+    Line line, following;
+    for (bool more = next_command(line); more;) {
+        more = next_command(following);
+        execute(line, more ? &following : nullptr);
+        std::swap(line, following);
+    }
 }
 
-void Session::execute(const Line& line, std::size_t index)
+bool Session::next_command(Line& line)
 {
-    if (line.words.empty())
-        return;
+    while (lines_.next(line))
+        if (!line.words.empty())
+            return true;
+    return false;
+}
+
+void Session::execute(const Line& line, const Line* following)
+{
     static const std::map<std::string, Handler> kCommands = {
         {"screen", &Session::cmd_screen},     {"pos", &Session::cmd_pos},         {"fill", &Session::cmd_fill},
         {"rect", &Session::cmd_rect},         {"gradient", &Session::cmd_gradient}, {"ellipse", &Session::cmd_ellipse},
@@ -93,18 +104,13 @@ void Session::execute(const Line& line, std::size_t index)
             message += " (operations are called with: call " + command.text + " ...)";
         throw ScriptError(line.number, message);
     }
-    line_ = &line;
     // A call whose status the next line checks against a range shows that range in the
     // transcript: its exact value may differ between runs (ticks, play positions).
-    if (dry_ && command.text == "call") {
-        for (std::size_t j = index + 1; j < script_.lines.size(); ++j) {
-            const auto& w = script_.lines[j].words;
-            if (w.empty())
-                continue;
-            if (w.size() >= 3 && w[0].text == "expect" && w[1].text == "status" && w[2].text.find("..") != std::string::npos)
-                ranged_status_[line.number] = w[2].text;
-            break;
-        }
+    call_range_.clear();
+    if (command.text == "call" && following != nullptr) {
+        const auto& w = following->words;
+        if (w.size() >= 3 && w[0].text == "expect" && w[1].text == "status" && w[2].text.find("..") != std::string::npos)
+            call_range_ = w[2].text;
     }
     Args a(line);
     (this->*it->second)(a);
@@ -278,7 +284,7 @@ void Session::cmd_save(Args& a)
     const std::string file = path(a, "<file>");
     a.end();
     if (dry_) {
-        if (how == "png")
+        if (how == "png" && options_.keep_record)
             saved_.push_back({a.line(), file});
         return;
     }

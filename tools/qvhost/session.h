@@ -24,13 +24,15 @@ struct Expected;
 
 struct SessionOptions {
     bool transcript = false;
+    bool keep_record = false;  // keep the saved images and trace lines (for the showcase)
     std::string script_dir;  // the script's folder, for paths written "script:name"
     std::string trace_file;  // the file QUORVEL_TRACE names for the plug-in; empty: no trace shown
 };
 
 class Session {
 public:
-    Session(const Script& script, SessionOptions options, std::ostream& out);
+    // The session reads the lines from `lines` once for each pass, which must outlive it.
+    Session(LineSource& lines, SessionOptions options, std::ostream& out);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -41,14 +43,15 @@ public:
     int calls() const noexcept { return calls_; }
     int checks() const noexcept { return checks_; }
 
-    // The image files (PNG) the script saves, in order, with the line of each save.
+    // The image files (PNG) the script saves, in order, with the line of each save (kept
+    // with `keep_record`).
     struct Saved {
         int line;
         std::string path;
     };
     const std::vector<Saved>& saved_images() const noexcept { return saved_; }
 
-    // The plug-in's trace lines shown so far, as "<line>: <text>".
+    // The plug-in's trace lines shown so far, as "<line>: <text>" (kept with `keep_record`).
     const std::vector<std::string>& trace_lines() const noexcept { return trace_lines_; }
 
 private:
@@ -65,7 +68,10 @@ private:
     using Handler = void (Session::*)(Args&);
 
     void pass(bool dry);
-    void execute(const Line& line, std::size_t index);
+    // The next line with words; false after the last.
+    bool next_command(Line& line);
+    // `following` is the next line with words, or null after the last.
+    void execute(const Line& line, const Line* following);
 
     // Names.
     void define(Args& a, const std::string& name, Symbol symbol);
@@ -125,16 +131,15 @@ private:
     void print_trace(int line);
     void print_final_state();
 
-    const Script& script_;
+    LineSource& lines_;
     SessionOptions options_;
     std::ostream& out_;
     bool dry_ = true;
-    const Line* line_ = nullptr;
 
     std::map<std::string, Symbol> symbols_;
     std::map<std::string, std::unique_ptr<HostScreenBuffer>> screens_;
     std::map<std::string, std::unique_ptr<Cell>> cells_;
-    std::vector<std::unique_ptr<Cell>> literals_;
+    std::vector<std::unique_ptr<Cell>> literals_;  // the quoted texts of the call at hand
     std::map<char, std::uint32_t> inks_;
     std::vector<std::string> order_;  // names in the order they were defined
 
@@ -151,7 +156,7 @@ private:
     std::vector<Saved> saved_;
 
     // Transcript: values checked by a range are shown as that range, not as a value.
-    std::map<int, std::string> ranged_status_;  // call line -> range
+    std::string call_range_;  // the range the line after the call at hand checks its status by, or empty
     std::set<std::string> ranged_vars_;
     std::map<std::string, std::vector<std::uint8_t>> shown_bytes_;
     std::map<std::string, std::uint64_t> shown_digest_;

@@ -38,6 +38,9 @@ void Session::cmd_call(Args& a)
         a.fail("unknown operation " + op);
     QvSlot slots[4] = {0, 0, 0, 0};
     std::string shown;
+    // The quoted texts of the call before are checked and done with: each call's own are
+    // checked after it, so that the cost of a call does not grow with the calls before.
+    literals_.clear();
     for (int i = 0; i < 4 && !a.done(); ++i) {
         const Token& t = a.next("");
         shown += ' ';
@@ -126,9 +129,8 @@ void Session::after_call(Args& a, const std::string& op, const std::string& show
         return;
     }
     out_ << a.line() << ": call " << op << shown_args << " -> status ";
-    const auto r = ranged_status_.find(a.line());
-    if (r != ranged_status_.end())
-        out_ << "in " << r->second << '\n';
+    if (!call_range_.empty())
+        out_ << "in " << call_range_ << '\n';
     else
         out_ << status_ << '\n';
     print_trace(a.line());
@@ -150,17 +152,18 @@ void Session::print_trace(int line)
     // Where the script compares the status by range, the reason varies with it (a device's
     // answer): a transcript tells only how many lines there were, so that it stays the same
     // on every build.
-    const bool ranged = options_.transcript && ranged_status_.count(line) != 0;
+    const bool ranged = options_.transcript && !call_range_.empty();
     int hidden = 0;
     for (std::size_t end; (end = fresh.find('\n', at)) != std::string::npos; at = end + 1) {
         const std::string text = fresh.substr(at, end - at);
-        trace_lines_.push_back(std::to_string(line) + ": " + text);
+        if (options_.keep_record)
+            trace_lines_.push_back(std::to_string(line) + ": " + text);
         if (ranged) {
             ++hidden;
             continue;
         }
         if (!options_.transcript)
-            out_ << script_.path << ':';
+            out_ << lines_.path() << ':';
         out_ << line << ": trace: " << text << '\n';
     }
     trace_read_ += at;

@@ -26,25 +26,43 @@ bool refuse(std::string& error, const std::string& why)
 }
 
 // Unpacks RLE data into `pixels` (rows top first): row r of the file is row height-1-r.
-// The output drives every step, so no run writes beyond the picture.
-bool decode_rle(ByteCursor in, bool four_bits, std::int32_t width, std::int32_t height, std::vector<std::uint8_t>& pixels,
-                std::string& error)
+// `base` is the data's offset in the file, for the messages. Every record is checked
+// against the picture before it is drawn: data that ends before the picture does without
+// its end-of-picture mark, a run or move that leaves the picture (a row's padding aside),
+// and runs after the last row are refused. Pixels the data leaves unset (after an early
+// end mark, or passed over by a move) are index 0.
+bool decode_rle(ByteCursor in, std::size_t base, bool four_bits, std::int32_t width, std::int32_t height,
+                std::vector<std::uint8_t>& pixels, std::string& error)
 {
     const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::string kind = four_bits ? "RLE4" : "RLE8";
+    // Encoders that code whole stored rows run on into the row's padding (to 4 bytes, as
+    // an uncompressed row is stored): those pixels are dropped. Past the padding a run
+    // leaves the picture.
+    const std::size_t reach = (w * (four_bits ? 4 : 8) + 31) / 32 * 32 / (four_bits ? 4 : 8);
     std::size_t x = 0, row = 0;  // row counts from the bottom
-    const auto put = [&](std::uint8_t v) {
-        if (x < w && row < static_cast<std::size_t>(height))
-            pixels[(static_cast<std::size_t>(height) - 1 - row) * w + x] = v;
-        if (x <= w)
-            ++x;  // held just past the row, so that no count of runs can wrap it
+    const auto where = [&](std::size_t at) {
+        return "at offset " + std::to_string(base + at) + " (row " + std::to_string(row) + " from the bottom, column " +
+               std::to_string(x) + ")";
     };
-    while (row < static_cast<std::size_t>(height)) {
+    const auto put = [&](std::uint8_t v) {
+        if (x < w)
+            pixels[(h - 1 - row) * w + x] = v;
+        ++x;
+    };
+    while (row < h) {
+        const std::size_t at = in.pos();
         if (!in.need(2))
-            return true;  // data that stops early leaves the rest at index 0, as viewers show it
+            return refuse(error, "the " + kind + " data ends " + where(at) + " before its end-of-picture mark, " +
+                                     std::to_string(row) + " of " + std::to_string(h) + " rows done");
         const std::uint8_t count = in.u8();
         const std::uint8_t value = in.u8();
         if (count != 0) {
-            // Encoders pad rows in runs too: pixels past the width are dropped, as viewers drop them.
+            if (count > reach - std::min(x, reach))
+                return refuse(error, "the " + kind + " run of " + std::to_string(count) + " pixels " + where(at) +
+                                         " reaches past the end of its row of " + std::to_string(w) + " (" +
+                                         std::to_string(reach) + " with the row's padding)");
             for (unsigned i = 0; i < count; ++i)
                 put(four_bits ? static_cast<std::uint8_t>((i % 2 == 0) ? value >> 4 : value & 0x0F) : value);
             continue;
@@ -57,23 +75,44 @@ bool decode_rle(ByteCursor in, bool four_bits, std::int32_t width, std::int32_t 
         case 1: return true;
         case 2: {
             if (!in.need(2))
-                return refuse(error, "the BMP data ends inside a move");
+                return refuse(error, "the " + kind + " data ends inside the move " + where(at));
             const std::uint8_t dx = in.u8();
             const std::uint8_t dy = in.u8();
-            x = std::min(x + dx, w + 1);
-            row = std::min(row + dy, static_cast<std::size_t>(height));
+            if (dx > w - std::min(x, w) || dy >= h - row)
+                return refuse(error, "the " + kind + " move by " + std::to_string(dx) + " right and " +
+                                         std::to_string(dy) + " up " + where(at) + " leaves the " + std::to_string(w) +
+                                         " x " + std::to_string(h) + " picture");
+            x += dx;
+            row += dy;
             break;
         }
         default: {
             const std::size_t bytes = four_bits ? (value + 1u) / 2u : value;
             if (!in.need(bytes + bytes % 2))
-                return refuse(error, "the BMP data ends inside a literal run");
+                return refuse(error, "the " + kind + " data ends inside the literal run of " + std::to_string(value) +
+                                         " pixels " + where(at));
+            if (value > reach - std::min(x, reach))
+                return refuse(error, "the " + kind + " literal run of " + std::to_string(value) + " pixels " +
+                                         where(at) + " reaches past the end of its row of " + std::to_string(w) + " (" +
+                                         std::to_string(reach) + " with the row's padding)");
             const auto run = in.take(bytes);
             for (unsigned i = 0; i < value; ++i)
                 put(four_bits ? static_cast<std::uint8_t>(i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 0x0F) : run[i]);
             in.skip(bytes % 2);
         }
         }
+    }
+    // Every row is done: what may follow is the end-of-picture mark or more ends of rows
+    // (which some writers pad with), never more pixels.
+    while (in.need(2)) {
+        const std::size_t at = in.pos();
+        const std::uint8_t count = in.u8();
+        const std::uint8_t value = in.u8();
+        if (count == 0 && value == 1)
+            break;
+        if (count != 0 || value != 0)
+            return refuse(error, "the " + kind + " data goes on at offset " + std::to_string(base + at) +
+                                     " past the last of the picture's " + std::to_string(h) + " rows");
     }
     return true;
 }
@@ -164,6 +203,14 @@ bool decode_bmp(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
             img.palette.push_back({e[2], e[1], e[0]});
         }
     }
+    // The headers, the masks and the palette come before the pixels: an offset inside them
+    // would read them as pixels.
+    const std::size_t headers_end =
+        std::max(in.pos(), header_at + header_size + (compression == kBitfields && header_size == 40 ? 12 : 0));
+    if (data_at < headers_end)
+        return refuse(error, "the BMP pixel data offset " + std::to_string(data_at) +
+                                 " (the field at offset 10) points inside the headers and palette, which end at offset " +
+                                 std::to_string(headers_end));
     if (!in.seek(data_at))
         return refuse(error, "the BMP pixel data offset " + std::to_string(data_at) + " lies beyond the file");
 
@@ -176,7 +223,7 @@ bool decode_bmp(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
                                  std::to_string(stride * h) + " are needed");
     img.pixels.assign(w * h * static_cast<std::size_t>(img.bytes_per_pixel()), 0);
     if (rle) {
-        if (!decode_rle(ByteCursor(in.rest()), compression == kRle4, img.width, img.height, img.pixels, error))
+        if (!decode_rle(ByteCursor(in.rest()), data_at, compression == kRle4, img.width, img.height, img.pixels, error))
             return false;
     } else {
         for (std::size_t r = 0; r < h; ++r) {

@@ -43,10 +43,11 @@ bool read_sub_blocks(ByteCursor& in, std::vector<std::uint8_t>* into)
     }
 }
 
-// Decodes LZW data into exactly `out.size()` indices. Data that ends early leaves the
-// rest as it is (viewers show such files); codes that name no string are refused.
+// Decodes LZW data into exactly `out.size()` indices; `what` names the data (the frame and
+// its offset) for the messages. Data that ends, or whose end code comes, before every
+// index is decoded is refused, as are codes that name no string.
 bool decode_lzw(std::span<const std::uint8_t> data, unsigned min_size, std::vector<std::uint8_t>& out,
-                std::string& error)
+                const std::string& what, std::string& error)
 {
     constexpr unsigned kMaxCodes = 4096;
     std::array<std::uint16_t, kMaxCodes> prefix{};
@@ -63,9 +64,13 @@ bool decode_lzw(std::span<const std::uint8_t> data, unsigned min_size, std::vect
     int previous = -1;
     std::size_t at = 0, bit = 0;
     const std::size_t total_bits = data.size() * 8;
+    const auto short_of = [&](const char* how) {
+        return refuse(error, what + " " + how + " after " + std::to_string(at) + " of its " +
+                                 std::to_string(out.size()) + " pixels");
+    };
     while (at < out.size()) {
         if (bit + size > total_bits)
-            return true;
+            return short_of("ends");
         unsigned code = 0;
         for (unsigned i = 0; i < size; ++i, ++bit)
             code |= ((data[bit / 8] >> (bit % 8)) & 1u) << i;
@@ -76,9 +81,9 @@ bool decode_lzw(std::span<const std::uint8_t> data, unsigned min_size, std::vect
             continue;
         }
         if (code == end)
-            return true;
+            return short_of("ends with its end code");
         if (code > next || (code == next && previous < 0) || (code >= clear && code < clear + 2))
-            return refuse(error, "the GIF image data holds a code that names nothing yet");
+            return refuse(error, what + " holds a code that names nothing yet");
         // The string of `code`; a code one past the table is the previous string and its first index.
         const bool known = code < next;
         if (previous >= 0 && next < kMaxCodes) {
@@ -189,6 +194,7 @@ bool decode_gif(std::span<const std::uint8_t> file, bool first_only, std::vector
         }
         if (screen.palette.empty())
             return refuse(error, "a GIF frame without a colour table");
+        const std::size_t data_at = in.pos();
         const unsigned min_size = in.u8();
         if (!in.ok() || min_size < 2 || min_size > 11)
             return refuse(error, "a GIF image with the LZW code size " + std::to_string(min_size));
@@ -196,7 +202,9 @@ bool decode_gif(std::span<const std::uint8_t> file, bool first_only, std::vector
         if (!read_sub_blocks(in, &data))
             return refuse(error, "the GIF file ends inside image data");
         std::vector<std::uint8_t> indices(static_cast<std::size_t>(fw) * static_cast<std::size_t>(fh), 0);
-        if (!decode_lzw(data, min_size, indices, error))
+        const std::string what =
+            "the image data of GIF frame " + std::to_string(out.size()) + " at offset " + std::to_string(data_at);
+        if (!decode_lzw(data, min_size, indices, what, error))
             return false;
 
         // Rows in file order: with interlacing every 8th from 0, every 8th from 4, every 4th from 2, every 2nd from 1.

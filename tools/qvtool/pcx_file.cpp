@@ -5,7 +5,8 @@
 // the run-length coded scan lines, and for 8-bit files a 0x0C byte and 256 palette
 // entries (red, green, blue) as the last 769 bytes. A byte of 0xC0 or more is a run of
 // (byte & 0x3F) copies of the next byte; any other byte stands for itself. Each line holds
-// `bytes a plane line` bytes, of which the first width are pixels.
+// `bytes a plane line` bytes, of which the first width are pixels, and is coded on its own:
+// no run crosses the end of a line.
 #include <algorithm>
 
 #include "art_files.h"
@@ -65,10 +66,11 @@ bool decode_pcx(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
     const auto w = static_cast<std::size_t>(width);
     img.pixels.assign(w * static_cast<std::size_t>(height), 0);
 
-    // The scan lines lie between the header and the palette; runs may cross lines.
+    // The scan lines lie between the header and the palette.
     ByteCursor data(file.subspan(128, file.size() - 128 - 769));
     const std::size_t total = std::size_t{line_bytes} * static_cast<std::size_t>(height);
     for (std::size_t at = 0; at < total;) {
+        const std::size_t record_at = 128 + data.pos();
         if (!data.need(1)) {
             error = "the PCX data ends after " + std::to_string(at / line_bytes) + " of " + std::to_string(height) +
                     " lines";
@@ -84,7 +86,13 @@ bool decode_pcx(std::span<const std::uint8_t> file, qvhost::Image& out, std::str
             }
             value = data.u8();
         }
-        count = std::min(count, total - at);  // a run past the last line is cut, never followed
+        const std::size_t line_left = line_bytes - at % line_bytes;
+        if (count > line_left) {
+            error = "the PCX run of " + std::to_string(count) + " bytes at offset " + std::to_string(record_at) +
+                    " crosses the end of line " + std::to_string(at / line_bytes) + ", which has " + std::to_string(line_left) +
+                    " of its " + std::to_string(line_bytes) + " bytes left";
+            return false;
+        }
         for (std::size_t i = 0; i < count; ++i, ++at)
             if (at % line_bytes < w)
                 img.pixels[at / line_bytes * w + at % line_bytes] = value;

@@ -345,7 +345,7 @@ std::vector<qvhost::Image> decode_file(const std::string& path, bool all_frames)
     std::string error;
     bool ok = false;
     switch (format_of(bytes)) {
-    case Format::png: ok = qvhost::decode_png(bytes, images[0], error); break;
+    case Format::png: ok = qvhost::decode_png(bytes, images[0], error, qvhost::PaletteIndices::within_palette); break;
     case Format::bmp: ok = decode_bmp(bytes, images[0], error); break;
     case Format::pcx: ok = decode_pcx(bytes, images[0], error); break;
     case Format::gif: ok = decode_gif(bytes, !all_frames, images, error); break;
