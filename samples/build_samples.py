@@ -29,7 +29,7 @@ SOUNDS = (
 )
 # What the game reads from its pack, and what the other samples read as loose files.
 PACKED = ("title.pcp", "field.pcp", "robo.pcp", "walk.qvx", "coin.wav", "jump.wav")
-LOOSE = ("stage.pcp", "sheet.pcp", "walk.qvx", "coin.wav", "jump.wav", "chime.snd",
+LOOSE = ("stage.pcp", "sheet.pcp", "field.pcp", "walk.qvx", "coin.wav", "jump.wav", "chime.snd",
          "game.dpm", "quorvel.pal")
 
 

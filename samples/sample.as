@@ -68,8 +68,8 @@
 	stick key
 	return (key & 128) = 0          ; Esc ends the sample
 
-#deffunc sample_log str line
-	if sample_limit_ > 0 : sample_text_ += line + "\n"
+#deffunc sample_log str text_
+	if sample_limit_ > 0 : sample_text_ += text_ + "\n"
 	return
 
 #deffunc sample_shot str id, local v
@@ -86,8 +86,8 @@
 	end
 	return
 
-#deffunc sample_failed int error, int line_no
-	sample_text_ += "ERROR " + error + " line " + line_no + "\n"
+#deffunc sample_failed int error_, int line_
+	sample_text_ += "ERROR " + error_ + " line " + line_ + "\n"
 	notesel sample_text_ : notesave sample_name_ + ".log"
 	end
 	return
