@@ -11,6 +11,8 @@
 ; sample_next(ms)       shows the frame (redraw 1), waits until ms milliseconds have passed
 ;                       since the last frame began, timed with the plug-in's counter, and
 ;                       answers 0 once the sample should end.
+; sample_more()         counts a frame and answers 0 once the sample should end, for a
+;                       sample that times its frames itself.
 ; sample_frame()        the number of frames shown so far.
 ; sample_log "text"     a line of the log (in the self-running mode only).
 ; sample_shot "id"      saves the current screen's pixel memory as name_id.raw
@@ -54,7 +56,7 @@
 	palette -1, 0, 0, 0, 1          ; show the new colours at once
 	return
 
-#defcfunc sample_next int ms, local key
+#defcfunc sample_next int ms
 	redraw 1
 	; The counter's reference is the start of this frame: wait out the rest of it.
 	repeat
@@ -63,10 +65,13 @@
 		await 1
 	loop
 	zuvo_countset
+	return sample_more()
+
+#defcfunc sample_more local key
 	sample_frames_++
 	if sample_limit_ > 0 : return sample_frames_ < sample_limit_
-	stick key
-	return (key & 128) = 0          ; Esc ends the sample
+	getkey key, 27                  ; Esc, held now (stick would take its press from the script)
+	return key = 0
 
 #deffunc sample_log str text_
 	if sample_limit_ > 0 : sample_text_ += text_ + "\n"
