@@ -5,6 +5,9 @@
 ;                       number of frames, the sample runs that many frames by itself and
 ;                       then ends (the tests run every sample so), saving its key screens
 ;                       and writing name.log; otherwise it runs until Esc is pressed.
+;                       A file name_demo.txt beside it (one line a frame: the keys as
+;                       stick gives them) makes it play that input and end after its
+;                       last line.
 ; sample_palette "file" sets the current screen's palette from a palette file: 256 colours
 ;                       of three bytes each, red, green, blue (quorvel.pal holds the colours
 ;                       every picture of the samples was drawn with).
@@ -14,6 +17,11 @@
 ; sample_more()         counts a frame and answers 0 once the sample should end, for a
 ;                       sample that times its frames itself.
 ; sample_frame()        the number of frames shown so far.
+; sample_key()          the keys of this frame as stick gives them (15: the cursor keys
+;                       while held, the others when pressed), or the recorded ones of
+;                       name_demo.txt. Keys played live are kept, and saved as
+;                       name_record.txt at the end: renamed name_demo.txt, they play
+;                       the same game again.
 ; sample_log "text"     a line of the log (in the self-running mode only).
 ; sample_shot "id"      saves the current screen's pixel memory as name_id.raw
 ;                       (in the self-running mode only).
@@ -36,6 +44,13 @@
 		sdim sample_t_, 64 : bload "autorun.txt", sample_t_
 		sample_limit_ = int(sample_t_)
 		if sample_limit_ < 1 : sample_limit_ = 1
+	}
+	sdim sample_demo_, 64 : sdim sample_record_, 64
+	exist sample_name_ + "_demo.txt"
+	if strsize > 0 {
+		notesel sample_demo_ : noteload sample_name_ + "_demo.txt"
+		sample_limit_ = notemax
+		noteunsel
 	}
 	sample_frames_ = 0
 	zuvo_countset
@@ -73,6 +88,15 @@
 	getkey key, 27                  ; Esc, held now (stick would take its press from the script)
 	return key = 0
 
+#defcfunc sample_key local key, local recorded
+	if sample_limit_ > 0 {
+		notesel sample_demo_ : noteget recorded, sample_frames_ : noteunsel
+		return int(recorded)
+	}
+	stick key, 15
+	sample_record_ += "" + key + "\n"
+	return key
+
 #deffunc sample_log str text_
 	if sample_limit_ > 0 : sample_text_ += text_ + "\n"
 	return
@@ -87,6 +111,8 @@
 	if sample_limit_ > 0 {
 		sample_text_ += "END\n"
 		notesel sample_text_ : notesave sample_name_ + ".log"
+	} else {
+		if sample_record_ != "" : notesel sample_record_ : notesave sample_name_ + "_record.txt"
 	}
 	end
 	return

@@ -11,7 +11,7 @@ checks its key screens.
 
 FOLDER holds the samples as the build makes them (sample/quorvel/). The work folder gets
 all of it, the DLL and the declarations, and either autorun.txt holding N (the samples
-then run N frames by themselves) or FILE as demo.txt (the game then plays that recorded
+then run N frames by themselves) or FILE as NAME_demo.txt (the game then plays that recorded
 input). NAME.hsp must compile with no warning and run to its end with no error (its
 NAME.log ends with END). Every key screen it saved, NAME_<id>.raw (the pixel memory, rows
 bottom-up and padded), must then equal expected_<id>.raw that the qvhost script writes
@@ -71,7 +71,7 @@ def main(argv):
         if a.frames is not None:
             (work / "autorun.txt").write_text("%d\n" % a.frames)
         else:
-            shutil.copyfile(a.demo, work / "demo.txt")
+            shutil.copyfile(a.demo, work / (a.name + "_demo.txt"))
         hsp_run.compile_script(a.kit, work, a.name)
         lines = hsp_run.run_script(a.kit, a.bits, work, a.name, a.timeout, a.display_file)
         print("\n".join(lines))
