@@ -31,10 +31,7 @@
 #define __sample__
 #include "quorvel.as"
 
-; Plain commands rather than a module: quorvel.as declares the operations for the
-; script's global space, where these call them. Commands outside a module run where they
-; stand, so the script jumps over them to its own first line.
-	goto *sample_script_
+#module sample
 #deffunc sample_begin str name_
 	sample_name_ = name_
 	sdim sample_text_, 4096
@@ -123,5 +120,5 @@
 	end
 	return
 
-*sample_script_
+#global
 #endif
