@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """build_samples.py -- makes the runnable samples folder from the project's own sources.
 
-    build_samples.py --source SAMPLES --out FOLDER --qvhost CMD --qvtool CMD --sox SOX
+    build_samples.py --source SAMPLES --out FOLDER --work WORK --qvhost CMD --qvtool CMD
+                     --sox SOX
 
-SAMPLES is samples/ of the source tree; FOLDER (made afresh) receives the scripts, their
-include file, the README, and every picture, container, pack and sound they read:
-qvhost draws the art of art.qvs, qvtool encodes it (PCP images, a QVX container of
-difference frames, the game's DPM2 pack, a scrambled sound), sox writes the sounds, and
-the palette the art was drawn with is written as quorvel.pal (256 x red, green, blue).
-CMD is a program, with the emulator that runs it in front where there is one
-("wine-run.sh qvtool.exe"); the tools run in the folder of work, with relative names.
+SAMPLES is samples/ of the source tree; FOLDER (made afresh) receives the scripts and
+their include file (with Windows line ends), the README, and every picture, container,
+pack and sound they read, made in WORK (also made afresh): qvhost draws the art of
+art.qvs, qvtool encodes it (PCP images, a QVX container of difference frames, the game's
+DPM2 pack, a scrambled sound), sox writes the sounds, and the palette the art was drawn
+with is written as quorvel.pal (256 x red, green, blue). CMD is a program, with the
+emulator that runs it in front where there is one ("wine-run.sh qvtool.exe"); the tools
+run in WORK, with relative names.
 """
 
 import argparse
@@ -85,8 +87,11 @@ def main(argv):
     a.out.mkdir(parents=True)
     for name in LOOSE:
         shutil.copyfile(w / name, a.out / name)
-    for f in sorted(a.source.glob("*.hsp")) + [a.source / "sample.as", a.source / "README.md"]:
-        shutil.copyfile(f, a.out / f.name)
+    # Scripts with Windows line ends, as the interpreter's editor and quorvel.as have them.
+    for f in sorted(a.source.glob("*.hsp")) + [a.source / "sample.as"]:
+        text = f.read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        (a.out / f.name).write_bytes(text)
+    shutil.copyfile(a.source / "README.md", a.out / "README.md")
     return 0
 
 
