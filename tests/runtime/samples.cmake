@@ -44,6 +44,7 @@ qv_add_sample_test(04_pcp_images FRAMES 30 EXPECT)
 qv_add_sample_test(05_image_bank FRAMES 30 EXPECT)
 qv_add_sample_test(06_sound FRAMES 30 EXPECT)
 qv_add_sample_test(07_input_timing FRAMES 30 EXPECT)
-# The game plays a recorded game: the title, a round with three catches and a jump, the
-# results and the title again; its last screen follows that input, so a digest checks it.
+# The game plays a recorded game: the title, a round with two catches and a jump, the
+# results and the title again; its screens (the round's last frame and the last frame)
+# follow that input, so digests check them.
 qv_add_sample_test(game DEMO ${CMAKE_CURRENT_LIST_DIR}/samples_game_demo.txt HASHES)
