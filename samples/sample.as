@@ -14,6 +14,7 @@
 ; sample_next(ms)       shows the frame (redraw 1), waits until ms milliseconds have passed
 ;                       since the last frame began, timed with the plug-in's counter, and
 ;                       answers 0 once the sample should end.
+; sample_wait ms        the same without counting the frame (for an ending, say).
 ; sample_more()         counts a frame and answers 0 once the sample should end, for a
 ;                       sample that times its frames itself.
 ; sample_frame()        the number of frames shown so far.
@@ -68,7 +69,7 @@
 	palette -1, 0, 0, 0, 1          ; show the new colours at once
 	return
 
-#defcfunc sample_next int ms
+#deffunc sample_wait int ms
 	redraw 1
 	; The counter's reference is the start of this frame: wait out the rest of it.
 	repeat
@@ -77,6 +78,10 @@
 		await 1
 	loop
 	zuvo_countset
+	return
+
+#defcfunc sample_next int ms
+	sample_wait ms
 	return sample_more()
 
 #defcfunc sample_more local key

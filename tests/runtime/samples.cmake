@@ -39,7 +39,7 @@ endfunction()
 # 30 frames of 16 ms each: about half a second a sample.
 qv_add_sample_test(01_transfers FRAMES 30 EXPECT)
 qv_add_sample_test(02_zoom_rotate FRAMES 30 EXPECT)
-qv_add_sample_test(03_patterns FRAMES 56 EXPECT)
+qv_add_sample_test(03_patterns FRAMES 30 EXPECT)
 qv_add_sample_test(04_pcp_images FRAMES 30 EXPECT)
 qv_add_sample_test(05_image_bank FRAMES 30 EXPECT)
 qv_add_sample_test(06_sound FRAMES 30 EXPECT)
