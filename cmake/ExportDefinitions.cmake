@@ -33,8 +33,9 @@ function(qv_write_def_file list_file def_file)
   file(CONFIGURE OUTPUT ${def_file} CONTENT "${text}" @ONLY)
 endfunction()
 
-# Writes the interpreter's declarations file from the operation list: one #func line per
-# operation, the plain name twice (the script's command, then the DLL symbol, which the
+# Writes the interpreter's declarations file from the operation list: one #func global line
+# per operation (global: a script's modules call the operations too, not only its main
+# part), the plain name twice (the script's command, then the DLL symbol, which the
 # interpreter decorates and binds as _name@16; unquoted, so that the script's status is
 # the negated return value), and one type per argument slot:
 #   INT -> int, TEXT -> str, VAR -> var, SCREEN -> bmscr (the current screen, implicit),
@@ -69,7 +70,7 @@ function(qv_write_declarations list_file out_file)
       endif()
     endforeach()
     list(JOIN types "," typetext)
-    string(APPEND text "#func ${name} ${name} ${typetext}\n")
+    string(APPEND text "#func global ${name} ${name} ${typetext}\n")
   endforeach()
   string(APPEND text "\n#endif\n")
   file(CONFIGURE OUTPUT ${out_file} CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)

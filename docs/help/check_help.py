@@ -23,7 +23,7 @@ def read_declarations(path):
     declared = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
-            m = re.match(r"^#func\s+(\w+)\s+\S+\s*(.*)$", line.strip())
+            m = re.match(r"^#func\s+(?:global\s+)?(\w+)\s+\S+\s*(.*)$", line.strip())
             if m:
                 declared[m.group(1)] = [t.strip() for t in m.group(2).split(",") if t.strip()]
     return declared

@@ -489,12 +489,13 @@ class Renderer:
         for op, kinds in ops:
             s = sections[op]
             text_lines, example = split_example(s.body)
-            # As quorvel.as declares it: the plain name twice, unquoted (the bare form, which
-            # the interpreter binds as _name@16), and one type a slot.
+            # As quorvel.as declares it: global (callable inside modules), the plain name
+            # twice, unquoted (the bare form, which the interpreter binds as _name@16), and
+            # one type a slot.
             declaration = ",".join(SLOT_TYPES[k] for k in kinds)
             body.append(
                 f"<section class=\"op\" id=\"{op}\">\n<h2><code>{op}</code></h2>\n"
-                f"<p class=\"declaration\">#func {op} {op} {declaration}</p>\n"
+                f"<p class=\"declaration\">#func global {op} {op} {declaration}</p>\n"
                 "<dl class=\"fields\">"
                 f"<dt>Arguments</dt><dd>{self.inline(s.fields['Arguments'])}</dd>"
                 f"<dt>Status</dt><dd>{self.inline(s.fields['Status'])}</dd></dl>\n"

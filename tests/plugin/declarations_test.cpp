@@ -49,8 +49,10 @@ TEST(Declarations, ListEveryOperationOnceWithTheKindOfEverySlot)
             EXPECT_EQ(dll, "\"quorvel.dll\"");
             ++uselib;
         } else if (keyword == "#func") {
-            std::string command, symbol, types;
-            words >> command >> symbol >> types;
+            // global: without it a script's modules could not call the operations.
+            std::string scope, command, symbol, types;
+            words >> scope >> command >> symbol >> types;
+            EXPECT_EQ(scope, "global") << line;
             EXPECT_TRUE(declared.count(command) == 0) << command << " declared twice";
             Declared d{symbol, {}};
             std::istringstream list(types);
