@@ -301,7 +301,8 @@ TEST_F(PackTool, ExtractNeverWritesThroughALinkInTheOutputFolder)
         std::filesystem::create_directory_symlink("../outside", dir() / "out" / "lnk");
         const ToolRun x = run({"pack", "extract", "-C", "out", "p.dpm"});
         EXPECT_EQ(x.status, 1) << dpm2;
-        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 'lnk/evil': out/lnk is a symbolic link")) << x.err;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 'lnk/evil': " + shown_path("out/lnk") + " is a symbolic link"))
+            << x.err;
         EXPECT_EQ(listing(dir() / "outside"), std::vector<std::string>{}) << "nothing written outside";
         EXPECT_FALSE(exists("out/fine.bin")) << "nothing written at all";
         // A link in place of the member itself is refused too.

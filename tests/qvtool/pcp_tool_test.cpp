@@ -181,28 +181,31 @@ struct DamagedCase {
     const char* name;
     Bytes file;
     std::size_t offset;  // where the message places the fault
-    const char* reason;
+    const char* reason;  // the words that end the message
 };
 
 std::vector<DamagedCase> damaged_cases()
 {
     const Bytes lit4 = from_hex("01 02 03 04");
     return {
-        {"run_overrun", pcp_stream("QV00", 10, 1, 19, from_hex("01 5A 00 00 00 00 00")), 19, "run_overrun"},
+        {"run_overrun", pcp_stream("QV00", 10, 1, 19, from_hex("01 5A 00 00 00 00 00")), 19,
+         "the fill run of 90 pixels in the record here reaches beyond the last pixel"},
         {"chain_inside_item", pcp_stream("QV00", 10, 1, 19, from_hex("01 08 00 00 14 00 00 02 03")), 23,
-         "chain_inside_item"},
+         "lands inside the header or the record that holds it"},
         {"chain_backwards", pcp_stream("QV10", 4, 2, 19, from_hex("02 00 00 13 00 00 01 02 03 04 05 06")), 22,
-         "chain_backwards"},
-        {"truncated", pcp_stream("QV00", 10, 1, 0, from_hex("01 02 03")), 19, "truncated"},
-        {"zero_width", pcp_stream("QV00", 0, 2, 0, lit4), 8, "bad_size"},
-        {"negative_height", pcp_stream("QV01", 2, -1, 0, lit4), 12, "bad_size"},
-        {"too_large", pcp_stream("QV10", 65536, 65536, 0, lit4), 8, "too_large"},
-        {"accepted_tag_of_no_layout", pcp_stream("QV02", 2, 2, 0, lit4), 0, "unknown_tag"},
-        {"tag_outside_the_range", pcp_stream("ABCD", 2, 2, 0, lit4), 0, "tag_refused"},
-        {"length_beyond_the_file", pcp_stream("QV00", 2, 2, 0, lit4, 5000), 4, "beyond_file"},
-        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "no_length"},
-        {"cut_inside_the_length", from_hex("51 56 30 30 10 00"), 4, "short_field"},
-        {"empty", {}, 0, "short_field"},
+         "lands on or before the record that holds it"},
+        {"truncated", pcp_stream("QV00", 10, 1, 0, from_hex("01 02 03")), 19,
+         "before the items from here cover the picture"},
+        {"zero_width", pcp_stream("QV00", 0, 2, 0, lit4), 8, "the width 0 is below 1"},
+        {"negative_height", pcp_stream("QV01", 2, -1, 0, lit4), 12, "the height -1 is below 1"},
+        {"too_large", pcp_stream("QV10", 65536, 65536, 0, lit4), 8,
+         "the image is 65536 x 65536, more than 16777196 pixels"},
+        {"accepted_tag_of_no_layout", pcp_stream("QV02", 2, 2, 0, lit4), 0, "is none of the layouts QV00, QV01, QV10, QV11"},
+        {"tag_outside_the_range", pcp_stream("ABCD", 2, 2, 0, lit4), 0, "lies outside QV00 to QV99, which the loaders take"},
+        {"length_beyond_the_file", pcp_stream("QV00", 2, 2, 0, lit4, 5000), 4, "more than the file holds from offset 0"},
+        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "the length field holds 0, which names no stream"},
+        {"cut_inside_the_length", from_hex("51 56 30 30 10 00"), 4, "the file ends inside the length field"},
+        {"empty", {}, 0, "the file ends inside the tag"},
     };
 }
 
@@ -214,7 +217,8 @@ TEST_P(DamagedPcp, IsRefusedWithItsPlaceAndReasonAndWritesNothing)
     write("bad.pcp", c.file);
     write("old.png", {1, 2, 3});
     const std::string place = "offset " + std::to_string(c.offset) + ": ";
-    const std::string reason = std::string("(") + c.reason + ")";
+    // The reason in words, with no code of the checker's behind it.
+    const std::string reason = c.reason;
 
     const ToolRun d = run({"pcp", "decode", "bad.pcp"});
     EXPECT_EQ(d.status, 1);

@@ -48,6 +48,13 @@ bool tool_is_emulated()
     return emulator != nullptr && *emulator != '\0';
 }
 
+std::string shown_path(std::string path)
+{
+    if (tool_is_emulated())
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 namespace {
 
 // A Wine server ends soon after its last program, and starting one (and Wine's own

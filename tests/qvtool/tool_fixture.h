@@ -30,6 +30,10 @@ struct ToolRun {
 std::vector<std::string> tool_command();
 bool tool_is_emulated();
 
+// A path that the tool puts together from a folder and a name (written here with '/'), as
+// its messages show it: with '\' between the parts in the Windows build.
+std::string shown_path(std::string path);
+
 // Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty);
 // standard input holds `input` (at most a pipe's buffer), else nothing.
 ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false,

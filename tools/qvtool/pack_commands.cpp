@@ -1,8 +1,4 @@
 // pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +7,8 @@
 #include <string>
 
 #include "commands.h"
+#include "file_names.h"
+#include "member_names.h"
 #include "pack/pack.h"
 #include "pack/pack_writer.h"
 
@@ -39,6 +37,20 @@ const char* refusal(pack::StoredName rule)
 }
 
 // ---- build -----------------------------------------------------------------------------
+
+// The writer's refusals that the checks before it leave possible, in words.
+const char* write_refusal(pack::WriteStatus w)
+{
+    switch (w) {
+    case pack::WriteStatus::ok: return "";
+    case pack::WriteStatus::bad_name: return "a name the plug-in could never find";
+    case pack::WriteStatus::duplicate_name: return "a name stored twice, of which the plug-in finds only the first";
+    case pack::WriteStatus::too_large: return "the pack would reach beyond the 2 GiB the plug-in's reader reaches";
+    case pack::WriteStatus::short_buffer: return "too little room for the pack";
+    case pack::WriteStatus::name_past_16: return "a name of 16 bytes or more, which the older runtime never finds";
+    }
+    return "the pack cannot be written";
+}
 
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},     {"behind", 'b', "FILE"}, {"format", 0, "FORMAT"},
                                     {"lower-case", 0, nullptr}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
@@ -137,7 +149,7 @@ int run_build(const Args& a)
         inputs.push_back({members[i].name, members[i].data});
         progress.step(i + 1, members[i].file);
     }
-    std::string own_name = std::filesystem::path(output).filename().string();
+    std::string own_name = files::name_of(files::path_of(output).filename());
     for (char& c : own_name)
         c = pack::ascii_lower(c);
     pack::Dpm2Options options;
@@ -154,8 +166,8 @@ int run_build(const Args& a)
                                      : pack::write_pack(inputs, into, &at_fault, true);
     if (w != pack::WriteStatus::ok)
         fail(output + ": the pack writer refused " +
-             (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
-             pack::write_status_name(w) + ")");
+             (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + ": " +
+             write_refusal(w));
     write_output(output, out);
     progress.done();
     report(a, output + "," + std::to_string(base));
@@ -225,7 +237,7 @@ public:
         if (f_ == nullptr)
             fail(path + ": cannot read it");
         std::error_code ec;
-        const std::uintmax_t file_bytes = std::filesystem::file_size(path, ec);
+        const std::uintmax_t file_bytes = std::filesystem::file_size(files::path_of(path), ec);
         size_ = ec ? 0 : static_cast<std::int64_t>(file_bytes);
         const std::string where = path + ": offset " + std::to_string(base) + ": ";
         std::uint8_t bytes[pack::kDpm2HeaderBytes] = {};
@@ -491,52 +503,6 @@ Options:
 
 // ---- extract ---------------------------------------------------------------------------
 
-// True when `name` is a relative path that stays inside the folder it is written to.
-bool safe_path(const std::string& name)
-{
-    if (name.empty() || name[0] == '/')
-        return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
-// The first part of `name` below `dir` that is a symbolic link now ("" when none is):
-// writing through it could land outside `dir`.
-// On Windows a symbolic link or a junction is a reparse point, which the C++ library does
-// not always report as a link.
-bool is_reparse_point([[maybe_unused]] const std::filesystem::path& p)
-{
-#if defined(_WIN32)
-    const DWORD a = GetFileAttributesW(p.wstring().c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-    return false;
-#endif
-}
-
-std::string link_on_the_way(const std::filesystem::path& dir, const std::string& name)
-{
-    std::filesystem::path at = dir;
-    for (const auto& part : std::filesystem::path(name)) {
-        at /= part;
-        std::error_code ec;
-        const auto st = std::filesystem::symlink_status(at, ec);
-        if (ec || !std::filesystem::exists(st))
-            return "";  // nothing further exists yet: the writer makes plain folders
-        if (std::filesystem::is_symlink(st) || is_reparse_point(at))
-            return at.generic_string();
-    }
-    return "";
-}
-
 constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"force", 'f', nullptr},
                                       {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
 
@@ -547,7 +513,7 @@ int run_extract(const Args& a)
     const std::string file = a.files()[0];
     const std::vector<std::string> requested(a.files().begin() + 1, a.files().end());
     const std::int64_t base = base_offset(a);
-    const std::filesystem::path dir = a.value("directory").value_or(".");
+    const std::string dir = a.value("directory").value_or(".");
     PackFile pack(file, base);
     const bool dpm2 = pack.dpm2();
     const auto entries = pack.entries();
@@ -584,8 +550,8 @@ int run_extract(const Args& a)
     for (const std::size_t i : chosen) {
         const Listed& e = entries[i];
         const std::string what = file + ": entry " + std::to_string(i) + " '" + name_text(name_bytes(e.path)) + "'";
-        if (!safe_path(e.path))
-            fail(what + ": the name is no path inside the output folder (absolute, or with empty, . or .. parts)");
+        if (const std::string why = unwritable_member_name(e.path); !why.empty())
+            fail(what + ": " + why + "; nothing is written (name the members to extract the others)");
         const std::string link = link_on_the_way(dir, e.path);
         if (!link.empty())
             fail(what + ": " + link + " is a symbolic link, which could lead outside the output folder");
@@ -597,7 +563,7 @@ int run_extract(const Args& a)
 
     // Existing files are replaced only with --force; the pack itself never.
     for (const std::size_t i : chosen)
-        check_output(a, (dir / entries[i].path).string(), {file}, "", {});
+        check_output(a, files::joined(dir, entries[i].path), {file}, "", {});
 
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
@@ -606,14 +572,14 @@ int run_extract(const Args& a)
         Bytes data(static_cast<std::size_t>(e.length));
         if (pack.read_at(e.start, data) != data.size())
             fail(file + ": entry " + std::to_string(i) + ": cannot read its bytes");
-        const std::filesystem::path target = dir / e.path;
+        const std::string target = files::joined(dir, e.path);
         std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        write_output(target.string(), data);
+        std::filesystem::create_directories(files::path_of(target).parent_path(), ec);
+        write_output(target, data);
         progress.step(++done, e.path);
     }
     progress.done();
-    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir.string());
+    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir);
     return 0;
 }
 
@@ -625,9 +591,13 @@ each member's length is taken from the index. With NAMEs, only the members the p
 would read for those names (DPMX: lower-cased, the first entry of the name; DPM2: split
 into folder and name, lower-cased, '\' as '/'); without, every member a script can read,
 leaving out entries an earlier one of the same name hides and (DPM2) encrypted and
-compressed ones, whose bytes are not the file's. A name that is no path inside DIR
-(absolute, or with empty, . or .. parts), or that leads through a symbolic link inside
-DIR, is refused; every member is checked before anything is written.
+compressed ones, whose bytes are not the file's. Every member is checked before
+anything is written, and the whole extraction is refused for a name that is no path
+inside DIR (absolute, or with empty, . or .. parts), that leads through a symbolic link
+inside DIR, or that is no safe file name on Windows and Linux alike: control characters
+(a line break among them), bytes that are not UTF-8 text, \ : * ? " < > |, a part that
+ends in a dot or a space, a Windows device name (con, nul, com1...). Name the members
+to extract the others.
 
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
