@@ -215,15 +215,52 @@ TEST_P(DamagedPackFile, IsReportedWithThePlaceAndNotExtracted)
 INSTANTIATE_TEST_SUITE_P(Tool, DamagedPackFile, testing::ValuesIn(damaged_packs()),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(PackTool, NamesThatWouldLeaveTheOutputFolderAreRefused)
+// Names that would leave the output folder, or that are no safe file name on Windows and
+// Linux alike: the whole extraction is refused before anything is written, and the good
+// members still come out when named.
+TEST_F(PackTool, NamesThatAreNoSafeFileNameInTheOutputFolderAreRefused)
 {
-    for (const std::string name : {"../evil", "/tmp/evil", "a//b", "./x", "se/../../evil"}) {
-        write("p.dpm", build_pack({{name, bytes_of("EVIL")}}));
+    const std::string outside = "the name is no path inside the output folder";
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {"../evil", outside},
+        {"/tmp/evil", outside},
+        {"a//b", outside},
+        {"./x", outside},
+        {"se/../../evil", outside},
+        {"line\nbreak.bin", "the name holds a control character (byte 0x0A at 4, a line break)"},
+        {"cr\r", "the name holds a control character (byte 0x0D at 2, a line break)"},
+        {"tab\there", "the name holds a control character (byte 0x09 at 3)"},
+        {"del\x7f", "the name holds a control character (byte 0x7F at 3)"},
+        {"bad\xff.bin", "the name is not UTF-8 text (byte 0xFF at 3)"},
+        {"\x89\xe6\x91\x9c.bmp", "the name is not UTF-8 text (byte 0x89 at 0): a name in another encoding"},  // Shift-JIS
+        {"cut\xe3\x82", "the name is not UTF-8 text (byte 0xE3 at 3)"},
+        {"a\\..\\..\\evil", "the name holds '\\', which a Windows file name cannot hold"},
+        {"c:evil", "the name holds ':', which a Windows file name cannot hold"},
+        {"what?.txt", "the name holds '?'"},
+        {"a|b", "the name holds '|'"},
+        {"con", "'con' is the name of a Windows device, not of a file"},
+        {"nul.txt", "'nul.txt' is the name of a Windows device"},
+        {"se/COM1.wav", "'COM1.wav' is the name of a Windows device"},
+        {"trail.", "a part of the name ends in a dot or a space"},
+        {"dir /x", "a part of the name ends in a dot or a space"},
+    };
+    for (const auto& c : cases) {
+        write("p.dpm", build_pack({{"fine.bin", bytes_of("FINE")}, {c.name, bytes_of("EVIL")}}));
         const ToolRun x = run({"pack", "extract", "-C", "out/in", "p.dpm"});
-        EXPECT_EQ(x.status, 1) << name;
-        EXPECT_NE(x.err.find("the name is no path inside the output folder"), std::string::npos) << x.err;
-        EXPECT_EQ(listing(dir()), (std::vector<std::string>{"p.dpm"})) << name;
+        EXPECT_EQ(x.status, 1) << c.name;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 '")) << x.err;
+        EXPECT_NE(x.err.find("': " + c.why), std::string::npos) << x.err;
+        EXPECT_NE(x.err.find("nothing is written (name the members to extract the others)\n"), std::string::npos) << x.err;
+        EXPECT_EQ(x.err.find('\n'), x.err.size() - 1) << "the name is shown escaped, on one line: " << x.err;
+        EXPECT_EQ(listing(dir()), (std::vector<std::string>{"p.dpm"})) << c.name;
     }
+    // Names in any language are names like others; a member named on its own comes out.
+    write("p.dpm", build_pack({{"\xE7\x94\xBB\xE5\x83\x8F/a b.bin", bytes_of("FINE")}, {"nul", bytes_of("EVIL")}}));
+    ASSERT_EQ(run({"pack", "extract", "-q", "-C", "out", "p.dpm", "\xE7\x94\xBB\xE5\x83\x8F/a b.bin"}).status, 0);
+    EXPECT_EQ(read("out/\xE7\x94\xBB\xE5\x83\x8F/a b.bin"), bytes_of("FINE"));
 }
 
 TEST_F(PackTool, ADpm2PackBehindOtherDataKeepsFoldersAndServesThePlugin)

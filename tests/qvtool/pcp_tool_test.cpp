@@ -251,13 +251,18 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     write("in.png", png_of(pic));
     write("rgb.png", rgb_png_of(pic));
     write("small.png", png_of(make_picture(Kind::blobs, 4, 4)));
+    write("empty.png", png_of({0, 0, {}, test_palette(2)}));
     std::filesystem::create_directory(dir() / "folder.pcp");
     const auto before = listing(dir());
     const std::vector<Refusal> cases = {
         {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: a full-colour picture: PCP images hold palette indices, so give --palette FILE"},
         {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
-        {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
+        {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"},
+         "qvtool: no/such/folder/x.pcp: cannot write it: there is no folder no/such/folder (qvtool makes no folders "
+         "for its outputs)\n"},
+        {{"pcp", "encode", "-o", "in.png/x.pcp", "in.png"}, "qvtool: in.png/x.pcp: cannot write it: in.png is a file, not a folder\n"},
+        {{"pcp", "encode", "empty.png"}, "qvtool: empty.png: cannot read it as a picture: a PNG image of no pixels (0 x 0)\n"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
         {{"pcp", "encode", "-o", "x.pcp", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
@@ -288,6 +293,9 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{"pcp", "encode", "--layout=QV7", "a.png"}, "qvtool pcp encode: --layout takes QV00, QV01, QV10 or QV11"},
         {{"pcp", "decode", "a.pcp", "-o"}, "qvtool pcp decode: option -o needs a value (FILE)"},
         {{"pcp", "decode", "a.png"}, "qvtool pcp decode: the output would be a.png itself: give -o"},
+        {{"pcp", "encode", "--key", "256", "a.png"}, "qvtool pcp encode: --key takes a number from 0 to 255, not '256'"},
+        {{"pcp", "encode", "-k", "3", "a.png"}, "qvtool pcp encode: --key goes with --palette"},
+        {{"qvx", "build", "-k", "-1", "-o", "a.qvx", "a.png"}, "qvtool qvx build: --key takes a number from 0 to 255"},
         {{"qvx", "build", "a.png"}, "qvtool qvx build: give the container to write with -o"},
         {{"qvx", "extract", "-m", "x", "a.qvx"}, "qvtool qvx extract: --member takes a number from 0"},
         {{"qvx", "extract", "-o", "a%d%d.pcp", "a.qvx"}, "qvtool qvx extract: an output pattern holds one %d"},
@@ -306,6 +314,7 @@ TEST_F(PcpTool, EveryCommandDescribesItself)
 {
     const ToolRun all = run({"--help"});
     ASSERT_EQ(all.status, 0);
+    EXPECT_NE(all.out.find("\nDPM2 and DPMX packs\n  pack build "), std::string::npos) << "DPM2 first: the default";
     EXPECT_NE(all.out.find("The Linux and Windows builds (qvtool.exe) write the same bytes."), std::string::npos);
     const ToolRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -65,6 +65,8 @@ std::vector<std::uint8_t> png_of(const Indexed& picture);
 std::vector<std::uint8_t> png_of_depth(const Indexed& picture, int bit_depth);
 // An RGB PNG file of the picture's colours.
 std::vector<std::uint8_t> rgb_png_of(const Indexed& picture);
+// An RGBA PNG file of the picture's colours, each pixel with its opacity (rows top first).
+std::vector<std::uint8_t> rgba_png_of(const Indexed& picture, const std::vector<std::uint8_t>& opacity);
 // Reads a PNG file (indexed files keep their indices and palette).
 Indexed read_png(const std::filesystem::path& file);
 

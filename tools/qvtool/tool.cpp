@@ -368,16 +368,16 @@ std::vector<qvhost::Image> decode_file(const std::string& path, bool all_frames)
 void warn_of_opacity(const std::string& path, std::span<const std::uint8_t> opacity, bool keyed,
                      const std::string& frame)
 {
+    const auto not_opaque = static_cast<std::size_t>(
+        std::count_if(opacity.begin(), opacity.end(), [](std::uint8_t a) { return a != 255; }));
     const auto transparent = static_cast<std::size_t>(
         std::count_if(opacity.begin(), opacity.end(), [](std::uint8_t a) { return a < kTransparentBelow; }));
-    const auto partly = static_cast<std::size_t>(
-        std::count_if(opacity.begin(), opacity.end(), [](std::uint8_t a) { return a != 0 && a != 255; }));
-    if (keyed || (transparent == 0 && partly == 0))
+    if (keyed || not_opaque == 0)
         return;
-    warn(path + frame + ": " + std::to_string(transparent) + " of " + std::to_string(opacity.size()) +
-         " pixels are transparent" + (partly != 0 ? " (" + std::to_string(partly) + " partly)" : std::string()) +
-         ", and a PCP image holds no opacity: each took the palette colour nearest its own; give --key INDEX "
-         "for the index transparent pixels take (the colour a keyed copy leaves out)");
+    warn(path + frame + ": " + std::to_string(not_opaque) + " of " + std::to_string(opacity.size()) +
+         " pixels are not opaque (" + std::to_string(transparent) +
+         " of them under half opacity), and a PCP image holds no opacity: each took the palette colour nearest its "
+         "own; give --key INDEX for the index the transparent ones take (the colour a keyed copy leaves out)");
 }
 
 Picture picture_of(const std::string& path, const qvhost::Image& image, const Mapping& mapping, std::size_t frame,
