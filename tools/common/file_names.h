@@ -48,6 +48,18 @@ inline std::size_t utf8_length(std::string_view s, std::size_t at)
     return n;
 }
 
+// True when all of `s` is UTF-8 text.
+inline bool is_utf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8_length(s, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
 // The separator the platform writes between folders, and that the tools use when they
 // put a folder and a name together, so that a message shows one style of path.
 #if defined(_WIN32)

@@ -39,6 +39,17 @@ bool is_device_name(std::string_view part)
 
 }  // namespace
 
+std::string not_utf8_at(std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = files::utf8_length(name, i);
+        if (n == 0)
+            return byte_at(static_cast<unsigned char>(name[i]), i);
+        i += n;
+    }
+    return "";
+}
+
 std::string unwritable_member_name(std::string_view name)
 {
     if (name.empty() || name[0] == '/')

@@ -14,6 +14,9 @@ namespace quorvel::qvtool {
 // or a space (which Windows drops); and the names of Windows devices (con, nul, com1...).
 std::string unwritable_member_name(std::string_view name);
 
+// Where `name` stops being UTF-8 text ("byte 0xFF at 3"), or "" when it is that.
+std::string not_utf8_at(std::string_view name);
+
 // The first part of `name` below `folder` that is a symbolic link (or on Windows another
 // reparse point, a junction) now, as a path; "" when none is: writing through it could
 // land outside the folder.

@@ -1,4 +1,5 @@
 // pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "file_names.h"
 #include "member_names.h"
 #include "pack_reading.h"
+#include "shift_jis.h"
 #include "pack/pack.h"
 #include "pack/pack_writer.h"
 
@@ -37,6 +39,40 @@ const char* refusal(pack::StoredName rule)
     return "?";
 }
 
+// How member names are written: --names utf-8 or shift-jis; without it, build stores the
+// names as given and list and extract read each name as UTF-8 where it is, else as
+// Shift-JIS where it is (the interpreter's own packer stores a Japanese Windows's names so).
+enum class Names { as_found, utf8, shift_jis };
+
+Names names_of(const Args& a)
+{
+    const auto n = a.value("names");
+    if (!n)
+        return Names::as_found;
+    if (*n == "utf-8")
+        return Names::utf8;
+    if (*n == "shift-jis")
+        return Names::shift_jis;
+    usage_error("--names is utf-8 or shift-jis, not '" + *n + "'");
+}
+
+// A stored name as text (UTF-8), or false when it is no text of the encoding.
+bool member_text(const std::string& stored, Names names, std::string& text)
+{
+    if (names != Names::shift_jis && not_utf8_at(stored).empty()) {
+        text = stored;
+        return true;
+    }
+    return names != Names::utf8 && shift_jis_to_utf8(stored, text);
+}
+
+// A name as list and messages show it: its text, or its bytes escaped where it is none.
+std::string shown_name(const std::string& stored, Names names)
+{
+    std::string text;
+    return name_text(name_bytes(member_text(stored, names, text) ? text : stored));
+}
+
 // ---- build -----------------------------------------------------------------------------
 
 // The writer's refusals that the checks before it leave possible, in words.
@@ -54,7 +90,8 @@ const char* write_refusal(pack::WriteStatus w)
 }
 
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},     {"behind", 'b', "FILE"}, {"format", 0, "FORMAT"},
-                                    {"lower-case", 0, nullptr}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
+                                    {"lower-case", 0, nullptr}, {"names", 0, "ENCODING"},  {"force", 'f', nullptr},
+                                    {"quiet", 'q', nullptr},
                                     QVTOOL_PROGRESS_OPTIONS};
 
 pack::PackFormat build_format(const Args& a)
@@ -85,6 +122,7 @@ int run_build(const Args& a)
 {
     const std::string output = required_output(a, "the pack");
     const pack::PackFormat format = build_format(a);
+    const Names names = names_of(a);
     const bool dpm2 = format == pack::PackFormat::dpm2;
     if (a.files().empty())
         usage_error("give the files to put into the pack");
@@ -105,11 +143,23 @@ int run_build(const Args& a)
             m.file = arg;
             m.name = arg.rfind("./", 0) == 0 ? arg.substr(2) : arg;
         }
+        if (names == Names::shift_jis) {
+            std::string stored;
+            if (!utf8_to_shift_jis(m.name, stored))
+                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) +
+                     "' holds a character Shift-JIS lacks, so a script written in it could never ask for it");
+            m.name = stored;
+        } else if (std::any_of(m.name.begin(), m.name.end(), [](char c) { return (c & 0x80) != 0; }) &&
+                   names == Names::as_found) {
+            warn(m.file + ": the member name '" + name_text(name_bytes(m.name)) +
+                 "' is stored as UTF-8, which a script finds when its own text is UTF-8; a script in Shift-JIS (the "
+                 "editor's own encoding) asks for other bytes: give --names shift-jis to store it so");
+        }
         if (dpm2) {
             // Stored as the runtime looks it up: lower-cased, '/' between folders.
             const std::string why = dpm2_refusal(m.name);
             if (!why.empty())
-                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + why);
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' " + why);
             m.name = pack::dpm2_stored_path(m.name);
         } else {
             if (a.has("lower-case"))
@@ -117,15 +167,15 @@ int run_build(const Args& a)
                     c = pack::ascii_lower(c);
             const pack::StoredName rule = pack::check_stored_name(m.name);
             if (rule != pack::StoredName::findable)
-                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + refusal(rule));
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' " + refusal(rule));
             if (m.name.size() >= 16)
-                fail(m.file + ": the member name '" + m.name +
+                fail(m.file + ": the member name '" + shown_name(m.name, names) +
                      "' has 16 bytes or more: the older runtime's writer keeps only 15, so it could never find "
                      "this member (a DPM2 pack, the default, holds longer names)");
         }
         for (const Member& other : members)
             if (other.name == m.name)
-                fail(m.file + ": the member name '" + m.name + "' is given twice (" + other.file +
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' is given twice (" + other.file +
                      "); the plug-in would only ever find the first");
         members.push_back(std::move(m));
     }
@@ -175,10 +225,14 @@ int run_build(const Args& a)
     return 0;
 }
 
-constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--format dpm2|dpmx] [--lower-case] [NAME=]FILE...
+constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--format dpm2|dpmx] [--lower-case] [--names ENCODING] [NAME=]FILE...
 
 Builds a pack of the files, each stored under NAME, or else under FILE as written (a
-leading ./ left out): the name a script passes to a loader.
+leading ./ left out): the name a script passes to a loader. A script's names are bytes
+of its own text: --names shift-jis stores each name in Shift-JIS, as a script written
+in the editor's own encoding asks for it (and as the interpreter's packer on a Japanese
+Windows stores it); without it names are stored as given, in UTF-8, which is what a
+script in UTF-8 asks for, with a warning for each name beyond ASCII.
 
 DPM2 (the default) is what the interpreter's current runtime and its pack-switching
 command read. Each name is stored lower-cased with '\' turned into '/', split into its
@@ -206,6 +260,8 @@ Options:
   -b, --behind FILE     write FILE's bytes first, then the pack
       --format FORMAT   dpm2 (the default) or dpmx
       --lower-case      DPMX: store every name lower-cased (DPM2 always does)
+      --names ENCODING  shift-jis: store the names in Shift-JIS; utf-8: as given,
+                        without a warning
   -f, --force           replace an existing file
   -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal
@@ -214,7 +270,7 @@ Options:
 
 // ---- list ------------------------------------------------------------------------------
 
-constexpr Option kListOptions[] = {{"offset", 0, "N"}};
+constexpr Option kListOptions[] = {{"offset", 0, "N"}, {"names", 0, "ENCODING"}};
 
 int run_list(const Args& a)
 {
@@ -222,6 +278,7 @@ int run_list(const Args& a)
         usage_error("give one pack to list");
     const std::string file = a.files()[0];
     const std::int64_t base = base_offset(a);
+    const Names names = names_of(a);
     PackFile pack(file, base);
     const bool dpm2 = pack.dpm2();
     const auto entries = pack.entries();
@@ -246,7 +303,7 @@ int run_list(const Args& a)
                 note += std::string(note.empty() ? "" : "; ") + "damaged: its bytes are not all in the file";
             status = 1;
         }
-        const std::string name = name_text(name_bytes(e.path));
+        const std::string name = shown_name(e.path, names);
         if (dpm2)
             std::printf("  %5zu %10lld %10lld   %04x  %s%s%s\n", i, static_cast<long long>(e.offset),
                         static_cast<long long>(e.length), e.flags, name.c_str(), note.empty() ? "" : "  ", note.c_str());
@@ -269,7 +326,7 @@ int run_list(const Args& a)
     return status;
 }
 
-constexpr const char* kListHelp = R"(usage: qvtool pack list [--offset N] FILE
+constexpr const char* kListHelp = R"(usage: qvtool pack list [--offset N] [--names ENCODING] FILE
 
 Lists the index of a DPMX or DPM2 pack: its format, the entry count and data area, and
 each entry's data offset, length and name (DPM2: its flags, and the name with its
@@ -277,16 +334,20 @@ folder), with a note on every entry a script could never read (DPMX: capital let
 its stored name, a name that fills its field; DPM2: an encrypted or compressed member,
 which the plug-in leaves to the disk; both: a name an earlier entry has) and on every
 entry whose bytes are not all in the file. The exit status is 1 when the index or some
-entry is damaged.
+entry is damaged. A name shows as its text, read as UTF-8 where it is that and else as
+Shift-JIS where it is that; other bytes show as \xNN.
 
 Options:
-      --offset N   the base offset: where the pack begins in the file (the number
-                   behind the comma of the text a script opens it with; default 0)
+      --offset N          the base offset: where the pack begins in the file (the
+                          number behind the comma of the text a script opens it with;
+                          default 0)
+      --names ENCODING    read every name as utf-8, or as shift-jis
 )";
 
 // ---- extract ---------------------------------------------------------------------------
 
-constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"force", 'f', nullptr},
+constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"names", 0, "ENCODING"},
+                                      {"force", 'f', nullptr},
                                       {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
@@ -297,6 +358,7 @@ int run_extract(const Args& a)
     const std::vector<std::string> requested(a.files().begin() + 1, a.files().end());
     const std::int64_t base = base_offset(a);
     const std::string dir = a.value("directory").value_or(".");
+    const Names names = names_of(a);
     PackFile pack(file, base);
     const bool dpm2 = pack.dpm2();
     const auto entries = pack.entries();
@@ -317,25 +379,35 @@ int run_extract(const Args& a)
         }
     } else {
         for (const std::string& want : requested) {
-            const std::size_t found = lookup(entries, want, dpm2);
+            // A name from the command line is UTF-8 text: in Shift-JIS it is other bytes.
+            std::string in_shift_jis;
+            std::size_t found = names == Names::shift_jis ? entries.size() : lookup(entries, want, dpm2);
+            if (found == entries.size() && names != Names::utf8 && utf8_to_shift_jis(want, in_shift_jis))
+                found = lookup(entries, in_shift_jis, dpm2);
             if (found == entries.size())
                 fail(file + ": the pack holds no member the plug-in would find as '" + want + "'");
             if (dpm2 && entries[found].state != pack::Dpm2Member::ok &&
                 entries[found].state != pack::Dpm2Member::too_large &&
                 entries[found].state != pack::Dpm2Member::beyond_file)
-                fail(file + ": entry " + std::to_string(found) + " '" + name_text(name_bytes(entries[found].path)) +
+                fail(file + ": entry " + std::to_string(found) + " '" + shown_name(entries[found].path, names) +
                      "': " + unreachable(entries[found], {}, dpm2));
             chosen.push_back(found);
         }
     }
 
     // Every member is checked before the first is written, so a refusal leaves nothing.
+    std::vector<std::string> texts(entries.size());
     for (const std::size_t i : chosen) {
         const Listed& e = entries[i];
-        const std::string what = file + ": entry " + std::to_string(i) + " '" + name_text(name_bytes(e.path)) + "'";
-        if (const std::string why = unwritable_member_name(e.path); !why.empty())
+        const std::string what = file + ": entry " + std::to_string(i) + " '" + shown_name(e.path, names) + "'";
+        if (!member_text(e.path, names, texts[i]))
+            fail(what + ": the name is no " +
+                 (names == Names::utf8 ? "UTF-8" : names == Names::shift_jis ? "Shift-JIS" : "UTF-8 or Shift-JIS") +
+                 " text" + (not_utf8_at(e.path).empty() ? std::string() : " (" + not_utf8_at(e.path) + ")") +
+                 "; nothing is written (name the members to extract the others)");
+        if (const std::string why = unwritable_member_name(texts[i]); !why.empty())
             fail(what + ": " + why + "; nothing is written (name the members to extract the others)");
-        const std::string link = link_on_the_way(dir, e.path);
+        const std::string link = link_on_the_way(dir, texts[i]);
         if (!link.empty())
             fail(what + ": " + link + " is a symbolic link, which could lead outside the output folder");
         if (!e.in_file)
@@ -346,7 +418,7 @@ int run_extract(const Args& a)
 
     // Existing files are replaced only with --force; the pack itself never.
     for (const std::size_t i : chosen)
-        check_output(a, files::joined(dir, entries[i].path), {file}, "", {});
+        check_output(a, files::joined(dir, texts[i]), {file}, "", {});
 
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
@@ -355,18 +427,18 @@ int run_extract(const Args& a)
         Bytes data(static_cast<std::size_t>(e.length));
         if (pack.read_at(e.start, data) != data.size())
             fail(file + ": entry " + std::to_string(i) + ": cannot read its bytes");
-        const std::string target = files::joined(dir, e.path);
+        const std::string target = files::joined(dir, texts[i]);
         std::error_code ec;
         std::filesystem::create_directories(files::path_of(target).parent_path(), ec);
         write_output(target, data);
-        progress.step(++done, e.path);
+        progress.step(++done, texts[i]);
     }
     progress.done();
     report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir);
     return 0;
 }
 
-constexpr const char* kExtractHelp = R"(usage: qvtool pack extract [--offset N] [-C DIR] FILE [NAME...]
+constexpr const char* kExtractHelp = R"(usage: qvtool pack extract [--offset N] [-C DIR] [--names ENCODING] FILE [NAME...]
 
 Writes the members of a DPMX or DPM2 pack to files under their stored names (DPM2: with
 their folders), in DIR (default: the current folder), making folders as the names need;
@@ -378,13 +450,16 @@ compressed ones, whose bytes are not the file's. Every member is checked before
 anything is written, and the whole extraction is refused for a name that is no path
 inside DIR (absolute, or with empty, . or .. parts), that leads through a symbolic link
 inside DIR, or that is no safe file name on Windows and Linux alike: control characters
-(a line break among them), bytes that are not UTF-8 text, \ : * ? " < > |, a part that
-ends in a dot or a space, a Windows device name (con, nul, com1...). Name the members
-to extract the others.
+(a line break among them), bytes that are no text, \ : * ? " < > |, a part that ends
+in a dot or a space, a Windows device name (con, nul, com1...). Name the members to
+extract the others. A stored name is read as UTF-8 where it is that, else as Shift-JIS
+(the names of a pack made on a Japanese Windows), and written as that text; a NAME
+given finds its member under either.
 
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
   -C, --directory DIR   the folder to write into
+      --names ENCODING  read every stored name as utf-8, or as shift-jis
   -f, --force           replace existing files
   -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal

@@ -282,10 +282,12 @@ std::string printable(std::span<const std::uint8_t> bytes, char quote)
 {
     std::string out;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Names in any language read as they are written; bytes that are not text all show
+    // as bytes, so that a name in another encoding never reads as some other text.
+    const bool utf8 = files::is_utf8(text);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const std::uint8_t c = bytes[i];
-        // Names in any language read as they are written; only what is not text is escaped.
-        if (const std::size_t n = c >= 0x80 ? files::utf8_length(text, i) : 0; n > 1) {
+        if (const std::size_t n = utf8 && c >= 0x80 ? files::utf8_length(text, i) : 0; n > 1) {
             out.append(text.substr(i, n));
             i += n - 1;
         } else if (c >= 0x20 && c < 0x7F && c != '\\' && c != static_cast<std::uint8_t>(quote)) {

@@ -91,8 +91,8 @@ std::string output_or_default(const Args& args, const std::string& input, const 
 void check_output(const Args& args, const std::string& output, const std::vector<std::string>& inputs,
                   const char* kind, std::initializer_list<const char*> extensions);
 
-// Bytes from a file as text: printable ASCII and the characters of valid UTF-8 text as
-// they are (but for a backslash and `quote`), every other byte as \xNN.
+// Bytes from a file as text: printable ASCII, and the characters of bytes that are all
+// UTF-8 text, as they are (but for a backslash and `quote`), every other byte as \xNN.
 std::string printable(std::span<const std::uint8_t> bytes, char quote = 0);
 
 // The value of -o; a usage error "give <what> to write with -o" without it.
