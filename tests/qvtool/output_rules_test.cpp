@@ -216,7 +216,7 @@ TEST_F(OutputRules, FileNamesInAnyLanguageAndWithSpacesAreFilesLikeAnyOther)
         r = run({"pcp", "encode", "-o", folder + "/\xE3\x81\xAA\xE3\x81\x97/x.pcp", picture});  // なし
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "qvtool: " + folder + "/\xE3\x81\xAA\xE3\x81\x97/x.pcp: cannot write it: there is no folder " +
-                             folder + "/\xE3\x81\xAA\xE3\x81\x97 (qvtool makes no folders for its outputs)\n");
+                             folder + "/\xE3\x81\xAA\xE3\x81\x97\n");
     }
 }
 

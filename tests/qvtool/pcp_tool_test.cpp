@@ -259,8 +259,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
         {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"},
-         "qvtool: no/such/folder/x.pcp: cannot write it: there is no folder no/such/folder (qvtool makes no folders "
-         "for its outputs)\n"},
+         "qvtool: no/such/folder/x.pcp: cannot write it: there is no folder no/such/folder\n"},
         {{"pcp", "encode", "-o", "in.png/x.pcp", "in.png"}, "qvtool: in.png/x.pcp: cannot write it: in.png is a file, not a folder\n"},
         {{"pcp", "encode", "empty.png"}, "qvtool: empty.png: cannot read it as a picture: a PNG image of no pixels (0 x 0)\n"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},

@@ -30,7 +30,7 @@ std::string write_failure(const std::string& path, int err)
                                       : folder;
         const fs::file_status st = fs::status(files::path_of(shown), ec);
         if (!fs::exists(st))
-            return "there is no folder " + shown + " (qvtool makes no folders for its outputs)";
+            return "there is no folder " + shown;
         if (!fs::is_directory(st))
             return shown + " is a file, not a folder";
     }
