@@ -6,8 +6,8 @@
 
 namespace quorvel::qvtool {
 
-// Why a member stored under `name` cannot be written as a file under that name inside the
-// output folder, or "" when it can. The rule is the same on every build, and keeps what
+// Why a member whose name reads as `name` (its text, in UTF-8) cannot be written as a
+// file under that name inside the output folder, or "" when it can. The rule is the same on every build, and keeps what
 // would mean another file, or none, on either system: absolute names and empty, . or ..
 // parts; control bytes (a line break among them); bytes that are not UTF-8 text; the
 // characters a Windows file name cannot hold (\ : * ? " < > |); parts ending in a dot
