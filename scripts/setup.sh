@@ -23,6 +23,7 @@ packages=(
     wine wine32:i386 wine64
     xvfb xauth
     pulseaudio pulseaudio-utils sox
+    locales
 )
 
 missing=()

@@ -56,6 +56,7 @@ constexpr ErrorCase kErrorScripts[] = {
     {"unknown_command", 2, "4: error: unknown command frobnicate"},
     {"unknown_operation", 2, "3: error: call: unknown operation zuvo_nothing"},
     {"wrong_kind", 2, "2: error: fill: 'v' is a var, not a screen"},
+    {"write_into_missing_folder", 2, "2: error: write: cannot write no folder/x.bin: there is no folder no folder"},
 };
 
 class ErrorScripts : public testing::TestWithParam<ErrorCase> {};

@@ -159,5 +159,66 @@ TEST_F(OutputRules, EachCommandThatWritesSaysWhatOnOneLine)
     }
 }
 
+// Names in Japanese (all of them characters Shift-JIS has), with spaces, and in a script
+// Shift-JIS lacks: every command reads, writes, replaces, lists and extracts them as any
+// other name. The Windows build runs here under a Japanese locale, where a program of the
+// ANSI code page sees such names in Shift-JIS, or not at all.
+TEST_F(OutputRules, FileNamesInAnyLanguageAndWithSpacesAreFilesLikeAnyOther)
+{
+    const Bytes title = read("title.pcp");
+    for (const std::string folder : {"\xE7\xB4\xA0\xE6\x9D\x90",                      // 素材
+                                     "my art",
+                                     "\xED\x95\x9C\xEA\xB8\x80 \xF0\x9F\x8E\xAE"}) {  // 한글 🎮
+        const std::string picture = folder + "/\xE3\x82\xA2\xE3\x82\xA4\xE3\x82\xB3\xE3\x83\xB3 1.png";  // アイコン 1.png
+        const std::string pcp = folder + "/\xE3\x82\xA2\xE3\x82\xA4\xE3\x82\xB3\xE3\x83\xB3 1.pcp";
+        std::filesystem::create_directory(dir() / folder);
+        write(picture, read("frame0.png"));
+        ToolRun r = run({"pcp", "encode", picture});
+        ASSERT_EQ(r.status, 0) << folder << ": " << r.err;
+        EXPECT_TRUE(starts_with(r.out, pcp + ": QV0")) << r.out;
+        EXPECT_EQ(read(pcp), title);
+        EXPECT_EQ(run({"pcp", "encode", picture}).status, 1) << "an existing file stays without --force";
+        r = run({"pcp", "encode", "-q", "-f", "-o", pcp, picture});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(listing(dir() / folder).size(), 2u) << "replaced in place, nothing left beside it";
+        r = run({"pcp", "decode", "-q", "-p", picture, "-o", folder + "/back.png", pcp});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read(folder + "/back.png"), read("frame0.png"));
+        r = run({"pcp", "info", pcp});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(starts_with(r.out, pcp + "\n")) << r.out;
+
+        const std::string box = folder + "/\xE7\x94\xBB\xE5\x83\x8F.qvx";  // 画像.qvx
+        r = run({"qvx", "build", "-q", "-o", box, pcp, picture});
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = run({"qvx", "extract", "-q", "-o", folder + "/\xE7\x94\xBB %d.pcp", box});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read(folder + "/\xE7\x94\xBB 1.pcp"), title);
+
+        // Members keep the names as given; they come back out under them, into a folder of any name.
+        const std::string pack = folder + "/data 1.dpm";
+        r = run({"pack", "build", "-o", pack, pcp});
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = run({"pack", "list", pack});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("  " + pcp + "\n"), std::string::npos) << "the name as it reads\n" << r.out;
+        r = run({"pack", "extract", "-C", folder + "/out put", pack});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1 member written into " + folder + "/out put\n");
+        EXPECT_EQ(read(folder + "/out put/" + pcp), title);
+
+        r = run({"wave", "scramble", "-q", "-o", folder + "/\xE9\x9F\xB3.zuv", "tone.wav"});  // 音.zuv
+        EXPECT_EQ(r.status, 0) << r.err;
+        r = run({"wave", "check", folder + "/\xE9\x9F\xB3.zuv"});
+        EXPECT_EQ(r.status, 0) << r.err;
+
+        // A folder that is not there is named as the reason.
+        r = run({"pcp", "encode", "-o", folder + "/\xE3\x81\xAA\xE3\x81\x97/x.pcp", picture});  // なし
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qvtool: " + folder + "/\xE3\x81\xAA\xE3\x81\x97/x.pcp: cannot write it: there is no folder " +
+                             folder + "/\xE3\x81\xAA\xE3\x81\x97\n");
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::test

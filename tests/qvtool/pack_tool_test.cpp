@@ -215,15 +215,101 @@ TEST_P(DamagedPackFile, IsReportedWithThePlaceAndNotExtracted)
 INSTANTIATE_TEST_SUITE_P(Tool, DamagedPackFile, testing::ValuesIn(damaged_packs()),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST_F(PackTool, NamesThatWouldLeaveTheOutputFolderAreRefused)
+// Names that would leave the output folder, or that are no safe file name on Windows and
+// Linux alike: the whole extraction is refused before anything is written, and the good
+// members still come out when named.
+TEST_F(PackTool, NamesThatAreNoSafeFileNameInTheOutputFolderAreRefused)
 {
-    for (const std::string name : {"../evil", "/tmp/evil", "a//b", "./x", "se/../../evil"}) {
-        write("p.dpm", build_pack({{name, bytes_of("EVIL")}}));
+    const std::string outside = "the name is no path inside the output folder";
+    const struct {
+        std::string name;
+        std::string why;
+    } cases[] = {
+        {"../evil", outside},
+        {"/tmp/evil", outside},
+        {"a//b", outside},
+        {"./x", outside},
+        {"se/../../evil", outside},
+        {"line\nbreak.bin", "the name holds a control character (byte 0x0A at 4, a line break)"},
+        {"cr\r", "the name holds a control character (byte 0x0D at 2, a line break)"},
+        {"tab\there", "the name holds a control character (byte 0x09 at 3)"},
+        {"del\x7f", "the name holds a control character (byte 0x7F at 3)"},
+        {"bad\xff.bin", "the name is no UTF-8 or Shift-JIS text (byte 0xFF at 3)"},
+        {"cut\xe3", "the name is no UTF-8 or Shift-JIS text (byte 0xE3 at 3)"},
+        {"a\\..\\..\\evil", "the name holds '\\', which a Windows file name cannot hold"},
+        {"c:evil", "the name holds ':', which a Windows file name cannot hold"},
+        {"what?.txt", "the name holds '?'"},
+        {"a|b", "the name holds '|'"},
+        {"con", "'con' is the name of a Windows device, not of a file"},
+        {"nul.txt", "'nul.txt' is the name of a Windows device"},
+        {"se/COM1.wav", "'COM1.wav' is the name of a Windows device"},
+        {"trail.", "a part of the name ends in a dot or a space"},
+        {"dir /x", "a part of the name ends in a dot or a space"},
+    };
+    for (const auto& c : cases) {
+        write("p.dpm", build_pack({{"fine.bin", bytes_of("FINE")}, {c.name, bytes_of("EVIL")}}));
         const ToolRun x = run({"pack", "extract", "-C", "out/in", "p.dpm"});
-        EXPECT_EQ(x.status, 1) << name;
-        EXPECT_NE(x.err.find("the name is no path inside the output folder"), std::string::npos) << x.err;
-        EXPECT_EQ(listing(dir()), (std::vector<std::string>{"p.dpm"})) << name;
+        EXPECT_EQ(x.status, 1) << c.name;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 '")) << x.err;
+        EXPECT_NE(x.err.find("': " + c.why), std::string::npos) << x.err;
+        EXPECT_NE(x.err.find("nothing is written (name the members to extract the others)\n"), std::string::npos) << x.err;
+        EXPECT_EQ(x.err.find('\n'), x.err.size() - 1) << "the name is shown escaped, on one line: " << x.err;
+        EXPECT_EQ(listing(dir()), (std::vector<std::string>{"p.dpm"})) << c.name;
     }
+    // Names in any language are names like others; a member named on its own comes out.
+    write("p.dpm", build_pack({{"\xE7\x94\xBB\xE5\x83\x8F/a b.bin", bytes_of("FINE")}, {"nul", bytes_of("EVIL")}}));
+    ASSERT_EQ(run({"pack", "extract", "-q", "-C", "out", "p.dpm", "\xE7\x94\xBB\xE5\x83\x8F/a b.bin"}).status, 0);
+    EXPECT_EQ(read("out/\xE7\x94\xBB\xE5\x83\x8F/a b.bin"), bytes_of("FINE"));
+}
+
+// The names a Japanese Windows stores, in Shift-JIS, as its scripts ask for them: listed
+// and extracted as their text, asked for in UTF-8 on the command line, and stored so by
+// pack build --names shift-jis for the plug-in to find.
+TEST_F(PackTool, ShiftJisNamesAreListedExtractedAndStoredAsTheirText)
+{
+    const std::string picture = "\xE7\x94\xBB\xE5\x83\x8F.bmp", sound = "\xE9\x9F\xB3.wav";  // 画像.bmp, 音.wav
+    const std::string picture_sjis = "\x89\xE6\x91\x9C.bmp", sound_sjis = "\x89\xB9.wav";
+    write("p.dpm", build_pack({{picture_sjis, bytes_of("PICTURE")}, {sound_sjis, bytes_of("SOUND")}}));
+    ToolRun r = run({"pack", "list", "p.dpm"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  " + picture + "\n"), std::string::npos) << r.out;
+    r = run({"pack", "extract", "-C", "out", "p.dpm"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read("out/" + picture), bytes_of("PICTURE"));
+    EXPECT_EQ(read("out/" + sound), bytes_of("SOUND"));
+    r = run({"pack", "extract", "-C", "one", "p.dpm", sound});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(dir() / "one"), std::vector<std::string>{sound});
+    r = run({"pack", "extract", "--names", "utf-8", "-C", "none", "p.dpm"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qvtool: p.dpm: entry 0 '\\x89\\xE6\\x91\\x9C.bmp': the name is no UTF-8 text (byte 0x89 at 0); "
+                     "nothing is written (name the members to extract the others)\n");
+    EXPECT_FALSE(exists("none"));
+
+    // Built from files of those names: Shift-JIS when asked for, UTF-8 (with a warning) otherwise.
+    for (const std::string format : {"dpm2", "dpmx"}) {
+        r = run({"pack", "build", "-q", "--format", format, "--names", "shift-jis", "-o", format + ".dpm",
+                 "out/" + picture + "=out/" + picture, picture + "=out/" + picture});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        pack::reset_state();  // the reader keeps the first pack it opens
+        ASSERT_EQ(pack::pack_open((format + ".dpm").c_str()), 0);
+        EXPECT_EQ(read_member(picture_sjis.c_str(), 7), bytes_of("PICTURE")) << format;
+        EXPECT_EQ(read_member(picture.c_str(), 7), Bytes{}) << format << ": not under the UTF-8 bytes";
+    }
+    r = run({"pack", "build", "-q", "-o", "utf8.dpm", picture + "=out/" + picture});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(r.err, "qvtool: warning: out/" + picture + ": the member name '" + picture +
+                                       "' is stored as UTF-8")) << r.err;
+    pack::reset_state();
+    ASSERT_EQ(pack::pack_open("utf8.dpm"), 0);
+    EXPECT_EQ(read_member(picture.c_str(), 7), bytes_of("PICTURE"));
+    r = run({"pack", "build", "--names", "shift-jis", "-o", "ko.dpm", "\xED\x95\x9C.bin=out/" + picture});  // 한
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("holds a character Shift-JIS lacks"), std::string::npos) << r.err;
+    r = run({"pack", "list", "--names", "latin-1", "p.dpm"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(starts_with(r.err, "qvtool pack list: --names is utf-8 or shift-jis, not 'latin-1'")) << r.err;
 }
 
 TEST_F(PackTool, ADpm2PackBehindOtherDataKeepsFoldersAndServesThePlugin)
@@ -301,7 +387,8 @@ TEST_F(PackTool, ExtractNeverWritesThroughALinkInTheOutputFolder)
         std::filesystem::create_directory_symlink("../outside", dir() / "out" / "lnk");
         const ToolRun x = run({"pack", "extract", "-C", "out", "p.dpm"});
         EXPECT_EQ(x.status, 1) << dpm2;
-        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 'lnk/evil': out/lnk is a symbolic link")) << x.err;
+        EXPECT_TRUE(starts_with(x.err, "qvtool: p.dpm: entry 1 'lnk/evil': " + shown_path("out/lnk") + " is a symbolic link"))
+            << x.err;
         EXPECT_EQ(listing(dir() / "outside"), std::vector<std::string>{}) << "nothing written outside";
         EXPECT_FALSE(exists("out/fine.bin")) << "nothing written at all";
         // A link in place of the member itself is refused too.

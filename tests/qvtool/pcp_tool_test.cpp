@@ -181,28 +181,31 @@ struct DamagedCase {
     const char* name;
     Bytes file;
     std::size_t offset;  // where the message places the fault
-    const char* reason;
+    const char* reason;  // the words that end the message
 };
 
 std::vector<DamagedCase> damaged_cases()
 {
     const Bytes lit4 = from_hex("01 02 03 04");
     return {
-        {"run_overrun", pcp_stream("QV00", 10, 1, 19, from_hex("01 5A 00 00 00 00 00")), 19, "run_overrun"},
+        {"run_overrun", pcp_stream("QV00", 10, 1, 19, from_hex("01 5A 00 00 00 00 00")), 19,
+         "the fill run of 90 pixels in the record here reaches beyond the last pixel"},
         {"chain_inside_item", pcp_stream("QV00", 10, 1, 19, from_hex("01 08 00 00 14 00 00 02 03")), 23,
-         "chain_inside_item"},
+         "lands inside the header or the record that holds it"},
         {"chain_backwards", pcp_stream("QV10", 4, 2, 19, from_hex("02 00 00 13 00 00 01 02 03 04 05 06")), 22,
-         "chain_backwards"},
-        {"truncated", pcp_stream("QV00", 10, 1, 0, from_hex("01 02 03")), 19, "truncated"},
-        {"zero_width", pcp_stream("QV00", 0, 2, 0, lit4), 8, "bad_size"},
-        {"negative_height", pcp_stream("QV01", 2, -1, 0, lit4), 12, "bad_size"},
-        {"too_large", pcp_stream("QV10", 65536, 65536, 0, lit4), 8, "too_large"},
-        {"accepted_tag_of_no_layout", pcp_stream("QV02", 2, 2, 0, lit4), 0, "unknown_tag"},
-        {"tag_outside_the_range", pcp_stream("ABCD", 2, 2, 0, lit4), 0, "tag_refused"},
-        {"length_beyond_the_file", pcp_stream("QV00", 2, 2, 0, lit4, 5000), 4, "beyond_file"},
-        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "no_length"},
-        {"cut_inside_the_length", from_hex("51 56 30 30 10 00"), 4, "short_field"},
-        {"empty", {}, 0, "short_field"},
+         "lands on or before the record that holds it"},
+        {"truncated", pcp_stream("QV00", 10, 1, 0, from_hex("01 02 03")), 19,
+         "before the items from here cover the picture"},
+        {"zero_width", pcp_stream("QV00", 0, 2, 0, lit4), 8, "the width 0 is below 1"},
+        {"negative_height", pcp_stream("QV01", 2, -1, 0, lit4), 12, "the height -1 is below 1"},
+        {"too_large", pcp_stream("QV10", 65536, 65536, 0, lit4), 8,
+         "the image is 65536 x 65536, more than 16777196 pixels"},
+        {"accepted_tag_of_no_layout", pcp_stream("QV02", 2, 2, 0, lit4), 0, "is none of the layouts QV00, QV01, QV10, QV11"},
+        {"tag_outside_the_range", pcp_stream("ABCD", 2, 2, 0, lit4), 0, "lies outside QV00 to QV99, which the loaders take"},
+        {"length_beyond_the_file", pcp_stream("QV00", 2, 2, 0, lit4, 5000), 4, "more than the file holds from offset 0"},
+        {"length_zero", pcp_stream("QV00", 2, 2, 0, lit4, 0), 4, "the length field holds 0, which names no stream"},
+        {"cut_inside_the_length", from_hex("51 56 30 30 10 00"), 4, "the file ends inside the length field"},
+        {"empty", {}, 0, "the file ends inside the tag"},
     };
 }
 
@@ -214,7 +217,8 @@ TEST_P(DamagedPcp, IsRefusedWithItsPlaceAndReasonAndWritesNothing)
     write("bad.pcp", c.file);
     write("old.png", {1, 2, 3});
     const std::string place = "offset " + std::to_string(c.offset) + ": ";
-    const std::string reason = std::string("(") + c.reason + ")";
+    // The reason in words, with no code of the checker's behind it.
+    const std::string reason = c.reason;
 
     const ToolRun d = run({"pcp", "decode", "bad.pcp"});
     EXPECT_EQ(d.status, 1);
@@ -247,6 +251,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
     write("in.png", png_of(pic));
     write("rgb.png", rgb_png_of(pic));
     write("small.png", png_of(make_picture(Kind::blobs, 4, 4)));
+    write("empty.png", png_of({0, 0, {}, test_palette(2)}));
     std::filesystem::create_directory(dir() / "folder.pcp");
     // A read-only output is refused even with --force, as a direct write would be.
     write("ro.pcp", {1, 2, 3});
@@ -259,7 +264,10 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "rgb.png"}, "qvtool: rgb.png: a full-colour picture: PCP images hold palette indices, so give --palette FILE"},
         {{"pcp", "encode", "missing.png"}, "qvtool: missing.png: cannot read it"},
         {{"pcp", "encode", "-r", "small.png", "in.png"}, "qvtool: small.png: the reference is 4 x 4, in.png is 8 x 4"},
-        {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"}, "qvtool: no/such/folder/x.pcp: cannot write it"},
+        {{"pcp", "encode", "-o", "no/such/folder/x.pcp", "in.png"},
+         "qvtool: no/such/folder/x.pcp: cannot write it: there is no folder no/such/folder\n"},
+        {{"pcp", "encode", "-o", "in.png/x.pcp", "in.png"}, "qvtool: in.png/x.pcp: cannot write it: in.png is a file, not a folder\n"},
+        {{"pcp", "encode", "empty.png"}, "qvtool: empty.png: cannot read it as a picture: a PNG image of no pixels (0 x 0)\n"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
         {{"pcp", "encode", "--force", "-o", "ro.pcp", "in.png"}, "qvtool: ro.pcp: cannot write it: Permission denied"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
@@ -291,6 +299,9 @@ TEST_F(PcpTool, AWrongCommandLineExitsWithStatus2AndSaysWhy)
         {{"pcp", "encode", "--layout=QV7", "a.png"}, "qvtool pcp encode: --layout takes QV00, QV01, QV10 or QV11"},
         {{"pcp", "decode", "a.pcp", "-o"}, "qvtool pcp decode: option -o needs a value (FILE)"},
         {{"pcp", "decode", "a.png"}, "qvtool pcp decode: the output would be a.png itself: give -o"},
+        {{"pcp", "encode", "--key", "256", "a.png"}, "qvtool pcp encode: --key takes a number from 0 to 255, not '256'"},
+        {{"pcp", "encode", "-k", "3", "a.png"}, "qvtool pcp encode: --key goes with --palette"},
+        {{"qvx", "build", "-k", "-1", "-o", "a.qvx", "a.png"}, "qvtool qvx build: --key takes a number from 0 to 255"},
         {{"qvx", "build", "a.png"}, "qvtool qvx build: give the container to write with -o"},
         {{"qvx", "extract", "-m", "x", "a.qvx"}, "qvtool qvx extract: --member takes a number from 0"},
         {{"qvx", "extract", "-o", "a%d%d.pcp", "a.qvx"}, "qvtool qvx extract: an output pattern holds one %d"},
@@ -309,6 +320,7 @@ TEST_F(PcpTool, EveryCommandDescribesItself)
 {
     const ToolRun all = run({"--help"});
     ASSERT_EQ(all.status, 0);
+    EXPECT_NE(all.out.find("\nDPM2 and DPMX packs\n  pack build "), std::string::npos) << "DPM2 first: the default";
     EXPECT_NE(all.out.find("The Linux and Windows builds (qvtool.exe) write the same bytes."), std::string::npos);
     const ToolRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);

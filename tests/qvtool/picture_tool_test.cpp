@@ -2,12 +2,14 @@
 // every kind, indices and palettes kept exactly, full-colour pictures mapped onto a
 // palette, BMP and tRNS on the way out, files made by another program, and the rules
 // that keep every existing file safe.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "art_writers.h"
 #include "image_files.h"
+#include "support/qvx_writer.h"
 #include "tool_fixture.h"
 
 namespace quorvel::test {
@@ -150,6 +152,9 @@ struct MappingCase {
     std::vector<qvhost::Rgb> palette;
     std::vector<qvhost::Rgb> pixels;  // one row
     std::vector<std::uint8_t> want;
+    std::vector<std::uint8_t> opacity = {};  // an RGBA file with this opacity a pixel; none: RGB
+    const char* key = nullptr;               // --key
+    const char* warning = nullptr;           // the start of the one warning, or none
 };
 
 std::vector<MappingCase> mapping_cases()
@@ -167,6 +172,19 @@ std::vector<MappingCase> mapping_cases()
         {"black_is_index_0", game, {{0, 0, 0}}, {0}},
         {"nearest_colour_otherwise", game, {{101, 153, 41}, {250, 10, 250}}, {101, 255}},
         {"ties_take_the_lowest_index", {{0, 0, 0}, {20, 0, 0}, {10, 0, 0}}, {{15, 0, 0}}, {1}},
+        // A sprite: transparent pixels take the key, and no opaque one does, not even one
+        // of the key's own colour (which then takes the nearest other).
+        {"transparent_pixels_take_the_key", game, {{0, 0, 0}, game[3], key}, {255, 3, 254}, {0, 255, 255}, "255"},
+        {"under_half_opacity_is_transparent", game, {game[5], game[6], game[7]}, {255, 6, 7}, {127, 128, 254}, "255"},
+        {"the_key_may_be_index_0", game, {{0, 0, 0}, {0, 0, 0}}, {0, 127}, {0, 255}, "0"},
+        {"an_opaque_picture_keeps_the_key_free", game, {key, game[4]}, {254, 4}, {}, "255"},
+        {"an_opaque_rgba_picture_says_nothing", game, {game[4]}, {4}, {255}},
+        // Without --key the colour is all there is, and the warning says so.
+        {"without_a_key_transparency_is_dropped_with_a_warning", game, {{0, 0, 0}, game[3]}, {0, 3}, {0, 255}, nullptr,
+         "qvtool: warning: in.png: 1 of 2 pixels are not opaque (1 of them under half opacity), and a PCP image "
+         "holds no opacity: each took the palette colour nearest its own; give --key INDEX"},
+        {"partly_transparent_pixels_are_counted", game, {game[3], game[4]}, {3, 4}, {100, 200}, nullptr,
+         "qvtool: warning: in.png: 2 of 2 pixels are not opaque (1 of them under half opacity)"},
     };
 }
 
@@ -179,15 +197,50 @@ TEST_P(PaletteMapping, ExactColoursKeepTheirIndexAndOthersTakeTheNearest)
     for (std::size_t i = 0; i < c.pixels.size(); ++i)
         rgb.pixels.push_back(static_cast<std::uint8_t>(i));
     Indexed pal{1, 1, {0}, c.palette};
-    write("in.png", rgb_png_of(rgb));
+    write("in.png", c.opacity.empty() ? rgb_png_of(rgb) : rgba_png_of(rgb, c.opacity));
     write("pal.bmp", bmp_of(pal, 8));
-    ASSERT_EQ(run({"pcp", "encode", "-q", "-p", "pal.bmp", "in.png"}).status, 0);
+    std::vector<std::string> encode = {"pcp", "encode", "-q", "-p", "pal.bmp", "in.png"};
+    if (c.key != nullptr)
+        encode.insert(encode.end(), {"--key", c.key});
+    const ToolRun r = run(encode);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.warning != nullptr) {
+        EXPECT_TRUE(starts_with(r.err, c.warning)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
     ASSERT_EQ(run({"pcp", "decode", "-q", "-p", "pal.bmp", "-o", "back.png", "in.pcp"}).status, 0);
     EXPECT_EQ(read_png(file("back.png")).pixels, c.want);
+    // A container's frames are mapped the same way.
+    std::vector<std::string> build = encode;
+    build[0] = "qvx";
+    build[1] = "build";
+    build.insert(build.end(), {"-o", "in.qvx"});
+    ASSERT_EQ(run(build).status, 0);
+    EXPECT_EQ(read("in.qvx"), build_qvx({read("in.pcp")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, PaletteMapping, testing::ValuesIn(mapping_cases()),
                          [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ToolTest, TheKeyIsAnIndexOfThePaletteAndOtherColoursRemain)
+{
+    write("in.png", rgba_png_of(art(2, 1, 2), {0, 255}));
+    write("pal16.png", png_of(art(2, 1, 16)));
+    write("pal1.png", png_of(art(1, 1, 1)));
+    expect_refusals({{{"pcp", "encode", "-p", "pal16.png", "--key", "16", "in.png"},
+                      "qvtool pcp encode: --key 16: the palette pal16.png has 16 entries, 0 to 15"},
+                     {{"pcp", "encode", "-p", "pal1.png", "--key", "0", "in.png"},
+                      "qvtool pcp encode: --key 0: the palette pal1.png has no colour besides the key"}},
+                    2);
+    EXPECT_FALSE(exists("in.pcp"));
+    // An indexed picture keeps its indices: --key leaves it as it is, and says so.
+    const ToolRun r = run({"pcp", "encode", "-q", "-p", "pal16.png", "--key", "5", "pal16.png", "-o", "x.pcp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(starts_with(r.err, "qvtool: warning: pal16.png: an indexed picture keeps its own indices")) << r.err;
+    EXPECT_NE(r.err.find("--key is for full-colour pictures only"), std::string::npos) << r.err;
+}
 
 TEST_F(ToolTest, DitherMixesNeighboursAndLeavesExactColoursExact)
 {
@@ -202,6 +255,17 @@ TEST_F(ToolTest, DitherMixesNeighboursAndLeavesExactColoursExact)
     write("gray.png", rgb_png_of(gray));
     ASSERT_EQ(run({"pcp", "encode", "-q", "-p", "pal.png", "-o", "plain.pcp", "gray.png"}).status, 0);
     ASSERT_EQ(run({"pcp", "encode", "-q", "-p", "pal.png", "--dither", "-o", "dither.pcp", "gray.png"}).status, 0);
+    // Dithered with a key: the transparent pixels take it and spread no error, and no other pixel takes it.
+    std::vector<std::uint8_t> opacity;
+    for (std::int32_t i = 0; i < w * h; ++i)
+        opacity.push_back(i % w < 6 ? 0 : 255);
+    write("sprite.png", rgba_png_of(gray, opacity));
+    ASSERT_EQ(run({"pcp", "encode", "-q", "-p", "pal.png", "--dither", "-k", "2", "-o", "key.pcp", "sprite.png"}).status, 0);
+    ASSERT_EQ(run({"pcp", "decode", "-q", "-p", "pal.png", "-o", "key.png", "key.pcp"}).status, 0);
+    const Indexed keyed = read_png(file("key.png"));
+    for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+            EXPECT_EQ(keyed.at(x, y) == 2, x < 6) << x << "," << y;
     ASSERT_EQ(run({"pcp", "decode", "-q", "-p", "pal.png", "-o", "plain.png", "plain.pcp"}).status, 0);
     ASSERT_EQ(run({"pcp", "decode", "-q", "-p", "pal.png", "-o", "dither.png", "dither.pcp"}).status, 0);
     const Indexed plain = read_png(file("plain.png")), dithered = read_png(file("dither.png"));

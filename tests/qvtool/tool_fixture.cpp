@@ -48,6 +48,13 @@ bool tool_is_emulated()
     return emulator != nullptr && *emulator != '\0';
 }
 
+std::string shown_path(std::string path)
+{
+    if (tool_is_emulated())
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 namespace {
 
 // A Wine server ends soon after its last program, and starting one (and Wine's own
@@ -265,6 +272,37 @@ std::vector<std::uint8_t> png_of_depth(const Indexed& picture, int bit_depth)
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), bit_depth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<std::uint8_t> rgba_png_of(const Indexed& picture, const std::vector<std::uint8_t>& opacity)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<std::uint8_t> out;
+    std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(picture.height));
+    for (std::int32_t y = 0; y < picture.height; ++y)
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const qvhost::Rgb c = picture.palette.at(picture.at(x, y));
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                                  static_cast<std::size_t>(x);
+            rows[static_cast<std::size_t>(y)].insert(rows[static_cast<std::size_t>(y)].end(),
+                                                     {c.r, c.g, c.b, opacity.at(i)});
+        }
+    std::vector<png_bytep> pointers;
+    for (auto& r : rows)
+        pointers.push_back(r.data());
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("libpng");
+    }
+    png_set_write_fn(png, &out, append, no_flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);

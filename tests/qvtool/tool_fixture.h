@@ -30,6 +30,10 @@ struct ToolRun {
 std::vector<std::string> tool_command();
 bool tool_is_emulated();
 
+// A path that the tool puts together from a folder and a name (written here with '/'), as
+// its messages show it: with '\' between the parts in the Windows build.
+std::string shown_path(std::string path);
+
 // Runs qvtool with `args` in `dir`; with `terminal`, its stderr is a terminal (a pty);
 // standard input holds `input` (at most a pipe's buffer), else nothing.
 ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal = false,
@@ -61,6 +65,8 @@ std::vector<std::uint8_t> png_of(const Indexed& picture);
 std::vector<std::uint8_t> png_of_depth(const Indexed& picture, int bit_depth);
 // An RGB PNG file of the picture's colours.
 std::vector<std::uint8_t> rgb_png_of(const Indexed& picture);
+// An RGBA PNG file of the picture's colours, each pixel with its opacity (rows top first).
+std::vector<std::uint8_t> rgba_png_of(const Indexed& picture, const std::vector<std::uint8_t>& opacity);
 // Reads a PNG file (indexed files keep their indices and palette).
 Indexed read_png(const std::filesystem::path& file);
 

@@ -1,6 +1,7 @@
 // cli.cpp -- the qvhost command line: options, the scripts to run, each against a freshly
 // loaded plug-in, and the showcase index.
 #include "cli.h"
+#include "file_names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,7 @@ std::string where(const std::string& path, int line)
 int run_script(const std::string& path, const Options& options, const fs::path& work_dir, std::ostream& out,
                std::ostream& err, ShowcaseEntry& entry)
 {
-    entry.work_dir = work_dir.string();
+    entry.work_dir = files::name_of(work_dir);
     if (options.transcript)
         out << "== " << path << '\n';
     const auto report = [&](const std::string& kind, int line, const std::string& message, int code) {
@@ -84,7 +85,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
     SessionOptions so;
     so.transcript = options.transcript;
     so.keep_record = showcase;
-    so.script_dir = fs::absolute(fs::path(path)).parent_path().string();
+    so.script_dir = files::name_of(fs::absolute(files::path_of(path)).parent_path());
     // The plug-in reads QUORVEL_TRACE at its first call after each load: each script
     // gets a trace file of its own, outside its folder of work, removed afterwards.
     struct TraceFile {
@@ -97,7 +98,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
             const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
             file = fs::temp_directory_path(ec) / ("qvhost-trace-" + std::to_string(stamp) + ".txt");
             fs::remove(file, ec);
-            platform::set_environment("QUORVEL_TRACE", file.string());
+            platform::set_environment("QUORVEL_TRACE", files::name_of(file));
         }
         ~TraceFile()
         {
@@ -108,7 +109,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
             fs::remove(file, ec);
         }
     } const trace(options.trace);
-    so.trace_file = trace.file.string();
+    so.trace_file = files::name_of(trace.file);
     // Whatever happens, the host ends up back in the folder it started in.
     struct Home {
         fs::path dir = fs::current_path();
@@ -131,7 +132,7 @@ int run_script(const std::string& path, const Options& options, const fs::path& 
         fs::create_directories(work_dir, ec);
         fs::current_path(work_dir, ec);
         if (ec)
-            return report("error", 0, "cannot work in " + work_dir.string() + ": " + ec.message(), kExitUsage);
+            return report("error", 0, "cannot work in " + files::name_of(work_dir) + ": " + ec.message(), kExitUsage);
         std::string why;
         if (!platform::load_plugin(options.plugin, why))
             return report("error", 0, "cannot load the plug-in: " + why, kExitUsage);
@@ -241,18 +242,18 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
     // The plug-in is loaded from where the host was started, whatever folder a script runs in.
     std::error_code ec;
     if (!o.plugin.path.empty())
-        o.plugin.path = fs::absolute(o.plugin.path, ec).string();
+        o.plugin.path = files::name_of(fs::absolute(files::path_of(o.plugin.path), ec));
 
     std::vector<std::string> scripts;
     for (const std::string& s : o.scripts) {
-        if (!fs::is_directory(s, ec)) {
+        if (!fs::is_directory(files::path_of(s), ec)) {
             scripts.push_back(s);
             continue;
         }
         std::vector<std::string> found;
-        for (const auto& entry : fs::directory_iterator(s, ec))
+        for (const auto& entry : fs::directory_iterator(files::path_of(s), ec))
             if (entry.is_regular_file(ec) && entry.path().extension() == ".qvs")
-                found.push_back((fs::path(s) / entry.path().filename()).generic_string());
+                found.push_back(files::name_of((files::path_of(s) / entry.path().filename()).generic_u8string()));
         std::sort(found.begin(), found.end());
         if (found.empty()) {
             err << "qvhost: no *.qvs script in " << s << '\n';
@@ -261,13 +262,13 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
         scripts.insert(scripts.end(), found.begin(), found.end());
     }
 
-    const fs::path showcase = o.showcase.empty() ? fs::path() : fs::absolute(o.showcase, ec);
-    const fs::path dir = o.dir.empty() ? fs::current_path(ec) : fs::absolute(o.dir, ec);
+    const fs::path showcase = o.showcase.empty() ? fs::path() : fs::absolute(files::path_of(o.showcase), ec);
+    const fs::path dir = o.dir.empty() ? fs::current_path(ec) : fs::absolute(files::path_of(o.dir), ec);
     std::vector<ShowcaseEntry> entries;
     int worst = kExitOk;
     for (const std::string& path : scripts) {
         ShowcaseEntry entry;
-        const fs::path stem = fs::path(path).stem();
+        const fs::path stem = files::path_of(path).stem();
         const fs::path work = !o.showcase.empty() ? showcase / stem : !o.dir.empty() ? dir / stem : dir;
         worst = std::max(worst, run_script(path, o, work, out, err, entry));
         if (!o.showcase.empty())
@@ -277,15 +278,15 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
 
     if (!o.showcase.empty()) {
         std::string why;
-        if (!write_showcase_index(showcase.string(), entries, why)) {
-            err << "qvhost: cannot write " << (showcase / "index.html").string() << ": " << why << '\n';
+        if (!write_showcase_index(files::name_of(showcase), entries, why)) {
+            err << "qvhost: cannot write " << files::name_of(showcase / "index.html") << ": " << why << '\n';
             return std::max(worst, static_cast<int>(kExitUsage));
         }
         std::size_t images = 0;
         for (const auto& e : entries)
             images += e.images.size();
         out << "showcase: " << entries.size() << " scripts, " << images << " images; index at "
-            << (showcase / "index.html").string() << '\n';
+            << files::name_of(showcase / "index.html") << '\n';
     }
     return worst;
 }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_names.h"
+
 namespace quorvel::qvhost {
 namespace {
 
@@ -16,10 +18,32 @@ std::string reason(int err) { return err != 0 ? std::strerror(err) : "unknown er
 
 }  // namespace
 
+std::string write_failure(const std::string& path, int err)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string folder = files::folder_of(path);
+    if (!folder.empty()) {
+        // The folder as written, without the separator that ends it ("out/" is "out").
+        const std::string shown = folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')
+                                      ? folder.substr(0, folder.size() - 1)
+                                      : folder;
+        const fs::file_status st = fs::status(files::path_of(shown), ec);
+        if (!fs::exists(st))
+            return "there is no folder " + shown;
+        if (!fs::is_directory(st))
+            return shown + " is a file, not a folder";
+    }
+    const fs::file_status st = fs::status(files::path_of(path), ec);
+    if (fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
+        return "it is read-only";
+    return err != 0 ? std::strerror(err) : "the system refused to write it";
+}
+
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string& error)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(files::path_of(path), ec)) {
         error = "it is a folder";
         return false;
     }
@@ -56,7 +80,7 @@ bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, st
     const std::string temp = path + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (f == nullptr) {
-        error = reason(errno);
+        error = write_failure(path, errno);
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -67,7 +91,7 @@ bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, st
         return false;
     }
     std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
+    std::filesystem::rename(files::path_of(temp), files::path_of(path), ec);
     if (ec) {
         error = ec.message();
         std::remove(temp.c_str());

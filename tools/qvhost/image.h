@@ -20,6 +20,8 @@ struct Image {
     std::vector<std::uint8_t> pixels;   // rows top first, packed
     std::vector<Rgb> palette;           // the file's palette (indexed images; up to 256)
     std::vector<std::uint8_t> alpha;    // the opacity of the first palette entries (tRNS); the rest are opaque
+    std::vector<std::uint8_t> opacity;  // full-colour images from a file with an alpha channel: one a pixel
+                                        // (0 transparent, 255 opaque); empty when the file has none
 
     int bytes_per_pixel() const noexcept { return indexed ? 1 : 3; }
 };

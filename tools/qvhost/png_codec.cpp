@@ -265,7 +265,11 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                 return false;
             }
             interlaced = data[12] == 1;
-            if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(kMaxImageSide) ||
+            if (width < 1 || height < 1) {
+                error = "a PNG image of no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+                return false;
+            }
+            if (width > static_cast<std::uint32_t>(kMaxImageSide) ||
                 height > static_cast<std::uint32_t>(kMaxImageSide) ||
                 std::uint64_t{width} * height > kMaxImagePixels) {
                 error = "a PNG image larger than the host takes (" + std::to_string(width) + " x " + std::to_string(height) + ")";
@@ -337,6 +341,10 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
     img.alpha = img.indexed ? alpha : std::vector<std::uint8_t>{};
     const std::size_t out_bpp = static_cast<std::size_t>(img.bytes_per_pixel());
     img.pixels.resize(std::size_t{width} * height * out_bpp);
+    // Gray and colour with alpha keep each pixel's opacity beside its colour.
+    const bool has_alpha = colour == 4 || colour == 6;
+    if (has_alpha)
+        img.opacity.resize(std::size_t{width} * height);
     const unsigned top = (1u << std::min(depth, 8)) - 1u;
     for (const Pass& p : passes) {
         if (p.w == 0 || p.h == 0)
@@ -367,6 +375,9 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                     for (std::size_t c = 0; c < 3; ++c)
                         to[c] = static_cast<std::uint8_t>(sample(row, s + c, depth));
                 }
+                if (has_alpha)
+                    img.opacity[(p.y0 + y * p.dy) * std::size_t{width} + p.x0 + x * p.dx] =
+                        static_cast<std::uint8_t>(sample(row, s + (colour == 4 ? 1 : 3), depth) * 255u / top);
             }
         }
     }

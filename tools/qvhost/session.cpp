@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "file_names.h"
 #include "files.h"
 #include "plugin/op_table.h"
 #include "platform.h"
@@ -179,7 +180,7 @@ std::string Session::path(Args& a, const char* what)
     if (t.text.rfind("script:", 0) == 0) {
         if (t.text.size() == 7)
             a.fail(std::string(what) + " names no file after script:");
-        return (std::filesystem::path(options_.script_dir) / t.text.substr(7)).string();
+        return files::name_of(files::path_of(options_.script_dir) / files::path_of(t.text.substr(7)));
     }
     return t.text;
 }

@@ -4,6 +4,7 @@
 // cut after every PNG save, so that each image stands beside the lines since the one
 // before it.
 #include "showcase.h"
+#include "file_names.h"
 
 #include <cctype>
 #include <filesystem>
@@ -93,13 +94,13 @@ bool write_showcase_index(const std::string& out_dir, const std::vector<Showcase
             "<code>qvhost</code> against the plug-in; the lines beside each image are the script lines that made it, "
             "since the image before.</p>\n<ul>\n";
     for (const ShowcaseEntry& e : entries) {
-        const std::string name = fs::path(e.script.path).filename().string();
+        const std::string name = files::name_of(files::path_of(e.script.path).filename());
         html += "<li><a href=\"#" + escape(name) + "\">" + escape(name) + "</a></li>\n";
     }
     html += "</ul>\n";
 
     for (const ShowcaseEntry& e : entries) {
-        const std::string name = fs::path(e.script.path).filename().string();
+        const std::string name = files::name_of(files::path_of(e.script.path).filename());
         html += "<section id=\"" + escape(name) + "\">\n<h2>" + escape(name) + "</h2>\n";
         // The opening comment describes the script; a line of a lone '#' parts paragraphs.
         std::size_t i = 0;
@@ -152,9 +153,9 @@ bool write_showcase_index(const std::string& out_dir, const std::vector<Showcase
                 continue;
             html += "<div class=\"block\">\n<pre>" + code + "</pre>\n";
             for (const Session::Saved* s : shown) {
-                const fs::path file = fs::absolute(fs::path(e.work_dir) / s->path);
+                const fs::path file = fs::absolute(files::path_of(e.work_dir) / files::path_of(s->path));
                 std::error_code ec;
-                const std::string href = fs::relative(file, fs::absolute(out_dir), ec).generic_string();
+                const std::string href = files::name_of(fs::relative(file, fs::absolute(files::path_of(out_dir)), ec).generic_u8string());
                 html += "<figure>";
                 if (!ec && fs::exists(file, ec))
                     html += "<img src=\"" + url(href) + "\" alt=\"" + escape(s->path) + "\">";
@@ -167,7 +168,7 @@ bool write_showcase_index(const std::string& out_dir, const std::vector<Showcase
         html += "</section>\n";
     }
     html += "</body>\n</html>\n";
-    return write_file((fs::path(out_dir) / "index.html").string(),
+    return write_file(files::name_of(files::path_of(out_dir) / "index.html"),
                       {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()}, error);
 }
 

@@ -1,8 +1,10 @@
 // main.cpp -- qvtool: makes and inspects the files the plug-in reads (PCP images, QVX
-// containers, DPMX packs, scrambled WAVE files) with the plug-in's own format code.
+// containers, DPM2 and DPMX packs, scrambled WAVE files) with the plug-in's own format code.
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+
+#include "win32/console_code_page.h"
 #endif
 
 #include <cstdio>
@@ -26,7 +28,7 @@ std::vector<const Command*> all_commands()
 }
 
 constexpr const char* kGroupTitles[][2] = {
-    {"pcp", "PCP images"}, {"qvx", "QVX containers"}, {"pack", "DPMX packs"}, {"wave", "WAVE files"}};
+    {"pcp", "PCP images"}, {"qvx", "QVX containers"}, {"pack", "DPM2 and DPMX packs"}, {"wave", "WAVE files"}};
 
 void print_overview(std::FILE* to)
 {
@@ -34,8 +36,8 @@ void print_overview(std::FILE* to)
                  "usage: qvtool <command> [options] <files>\n"
                  "\n"
                  "Makes and inspects the files the quorvel plug-in reads: PCP images, QVX containers,\n"
-                 "DPMX packs and scrambled WAVE files, with the plug-in's own code for each format.\n"
-                 "The Linux and Windows builds (qvtool.exe) write the same bytes.\n");
+                 "DPM2 and DPMX packs and scrambled WAVE files, with the plug-in's own code for each\n"
+                 "format. The Linux and Windows builds (qvtool.exe) write the same bytes.\n");
     for (const auto& [group, title] : kGroupTitles) {
         std::fprintf(to, "\n%s\n", title);
         for (const Command* c : all_commands())
@@ -116,6 +118,7 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    const quorvel::files::ConsoleCodePage utf8_console;
 #endif
     try {
         return run(argc, argv);

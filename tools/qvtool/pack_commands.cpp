@@ -1,8 +1,5 @@
 // pack_commands.cpp -- qvtool pack build, list, extract and find, for DPMX and DPM2 packs.
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +8,10 @@
 #include <string>
 
 #include "commands.h"
+#include "file_names.h"
+#include "member_names.h"
+#include "pack_reading.h"
+#include "shift_jis.h"
 #include "pack/pack.h"
 #include "pack/pack_writer.h"
 
@@ -38,10 +39,59 @@ const char* refusal(pack::StoredName rule)
     return "?";
 }
 
+// How member names are written: --names utf-8 or shift-jis; without it, build stores the
+// names as given and list and extract read each name as UTF-8 where it is, else as
+// Shift-JIS where it is (the interpreter's own packer stores a Japanese Windows's names so).
+enum class Names { as_found, utf8, shift_jis };
+
+Names names_of(const Args& a)
+{
+    const auto n = a.value("names");
+    if (!n)
+        return Names::as_found;
+    if (*n == "utf-8")
+        return Names::utf8;
+    if (*n == "shift-jis")
+        return Names::shift_jis;
+    usage_error("--names is utf-8 or shift-jis, not '" + *n + "'");
+}
+
+// A stored name as text (UTF-8), or false when it is no text of the encoding.
+bool member_text(const std::string& stored, Names names, std::string& text)
+{
+    if (names != Names::shift_jis && not_utf8_at(stored).empty()) {
+        text = stored;
+        return true;
+    }
+    return names != Names::utf8 && shift_jis_to_utf8(stored, text);
+}
+
+// A name as list and messages show it: its text, or its bytes escaped where it is none.
+std::string shown_name(const std::string& stored, Names names)
+{
+    std::string text;
+    return name_text(name_bytes(member_text(stored, names, text) ? text : stored));
+}
+
 // ---- build -----------------------------------------------------------------------------
 
+// The writer's refusals that the checks before it leave possible, in words.
+const char* write_refusal(pack::WriteStatus w)
+{
+    switch (w) {
+    case pack::WriteStatus::ok: return "";
+    case pack::WriteStatus::bad_name: return "a name the plug-in could never find";
+    case pack::WriteStatus::duplicate_name: return "a name stored twice, of which the plug-in finds only the first";
+    case pack::WriteStatus::too_large: return "the pack would reach beyond the 2 GiB the plug-in's reader reaches";
+    case pack::WriteStatus::short_buffer: return "too little room for the pack";
+    case pack::WriteStatus::name_past_16: return "a name of 16 bytes or more, which the older runtime never finds";
+    }
+    return "the pack cannot be written";
+}
+
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"},     {"behind", 'b', "FILE"}, {"format", 0, "FORMAT"},
-                                    {"lower-case", 0, nullptr}, {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
+                                    {"lower-case", 0, nullptr}, {"names", 0, "ENCODING"},  {"force", 'f', nullptr},
+                                    {"quiet", 'q', nullptr},
                                     QVTOOL_PROGRESS_OPTIONS};
 
 pack::PackFormat build_format(const Args& a)
@@ -72,6 +122,7 @@ int run_build(const Args& a)
 {
     const std::string output = required_output(a, "the pack");
     const pack::PackFormat format = build_format(a);
+    const Names names = names_of(a);
     const bool dpm2 = format == pack::PackFormat::dpm2;
     if (a.files().empty())
         usage_error("give the files to put into the pack");
@@ -92,11 +143,23 @@ int run_build(const Args& a)
             m.file = arg;
             m.name = arg.rfind("./", 0) == 0 ? arg.substr(2) : arg;
         }
+        if (names == Names::shift_jis) {
+            std::string stored;
+            if (!utf8_to_shift_jis(m.name, stored))
+                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) +
+                     "' holds a character Shift-JIS lacks, so a script written in it could never ask for it");
+            m.name = stored;
+        } else if (std::any_of(m.name.begin(), m.name.end(), [](char c) { return (c & 0x80) != 0; }) &&
+                   names == Names::as_found) {
+            warn(m.file + ": the member name '" + name_text(name_bytes(m.name)) +
+                 "' is stored as UTF-8, which a script finds when its own text is UTF-8; a script in Shift-JIS (the "
+                 "editor's own encoding) asks for other bytes: give --names shift-jis to store it so");
+        }
         if (dpm2) {
             // Stored as the runtime looks it up: lower-cased, '/' between folders.
             const std::string why = dpm2_refusal(m.name);
             if (!why.empty())
-                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + why);
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' " + why);
             m.name = pack::dpm2_stored_path(m.name);
         } else {
             if (a.has("lower-case"))
@@ -104,15 +167,15 @@ int run_build(const Args& a)
                     c = pack::ascii_lower(c);
             const pack::StoredName rule = pack::check_stored_name(m.name);
             if (rule != pack::StoredName::findable)
-                fail(m.file + ": the member name '" + name_text(name_bytes(m.name)) + "' " + refusal(rule));
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' " + refusal(rule));
             if (m.name.size() >= 16)
-                fail(m.file + ": the member name '" + m.name +
+                fail(m.file + ": the member name '" + shown_name(m.name, names) +
                      "' has 16 bytes or more: the older runtime's writer keeps only 15, so it could never find "
                      "this member (a DPM2 pack, the default, holds longer names)");
         }
         for (const Member& other : members)
             if (other.name == m.name)
-                fail(m.file + ": the member name '" + m.name + "' is given twice (" + other.file +
+                fail(m.file + ": the member name '" + shown_name(m.name, names) + "' is given twice (" + other.file +
                      "); the plug-in would only ever find the first");
         members.push_back(std::move(m));
     }
@@ -137,7 +200,7 @@ int run_build(const Args& a)
         inputs.push_back({members[i].name, members[i].data});
         progress.step(i + 1, members[i].file);
     }
-    std::string own_name = std::filesystem::path(output).filename().string();
+    std::string own_name = files::name_of(files::path_of(output).filename());
     for (char& c : own_name)
         c = pack::ascii_lower(c);
     pack::Dpm2Options options;
@@ -154,18 +217,22 @@ int run_build(const Args& a)
                                      : pack::write_pack(inputs, into, &at_fault, true);
     if (w != pack::WriteStatus::ok)
         fail(output + ": the pack writer refused " +
-             (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + " (" +
-             pack::write_status_name(w) + ")");
+             (at_fault < members.size() ? members[at_fault].file : std::string("the pack")) + ": " +
+             write_refusal(w));
     write_output(output, out);
     progress.done();
     report(a, output + "," + std::to_string(base));
     return 0;
 }
 
-constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--format dpm2|dpmx] [--lower-case] [NAME=]FILE...
+constexpr const char* kBuildHelp = R"(usage: qvtool pack build -o OUT [-b FILE] [--format dpm2|dpmx] [--lower-case] [--names ENCODING] [NAME=]FILE...
 
 Builds a pack of the files, each stored under NAME, or else under FILE as written (a
-leading ./ left out): the name a script passes to a loader.
+leading ./ left out): the name a script passes to a loader. A script's names are bytes
+of its own text: --names shift-jis stores each name in Shift-JIS, as a script written
+in the editor's own encoding asks for it (and as the interpreter's packer on a Japanese
+Windows stores it); without it names are stored as given, in UTF-8, which is what a
+script in UTF-8 asks for, with a warning for each name beyond ASCII.
 
 DPM2 (the default) is what the interpreter's current runtime and its pack-switching
 command read. Each name is stored lower-cased with '\' turned into '/', split into its
@@ -193,233 +260,17 @@ Options:
   -b, --behind FILE     write FILE's bytes first, then the pack
       --format FORMAT   dpm2 (the default) or dpmx
       --lower-case      DPMX: store every name lower-cased (DPM2 always does)
+      --names ENCODING  shift-jis: store the names in Shift-JIS; utf-8: as given,
+                        without a warning
   -f, --force           replace an existing file
   -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal
       --no-progress     no progress line, also on a terminal
 )";
 
-// ---- reading packs -----------------------------------------------------------------
-
-// One entry as list and extract show it, in either format.
-struct Listed {
-    std::string path;             // DPMX: the stored name; DPM2: folder + name
-    std::string folder;           // DPM2 only
-    std::string name;             // DPM2: the name after the folder; DPMX: as path
-    bool name_ends = true;        // DPMX: the name ends within its field
-    bool strings_ok = true;       // DPM2: name and folder ids name strings of the table
-    std::uint16_t flags = 0;      // DPM2
-    std::int64_t offset = 0;      // from the data area, as stored
-    std::int64_t length = 0;
-    std::int64_t start = 0;       // file position of its first byte
-    bool in_file = false;         // every byte lies in the file
-    pack::Dpm2Member state = pack::Dpm2Member::ok;  // DPM2: why its bytes cannot serve
-};
-
-class PackFile {
-public:
-    PackFile(const std::string& path, std::int64_t base) : path_(path), base_(base)
-    {
-        require_input(path);
-        f_ = std::fopen(path.c_str(), "rb");
-        if (f_ == nullptr)
-            fail(path + ": cannot read it");
-        std::error_code ec;
-        const std::uintmax_t file_bytes = std::filesystem::file_size(path, ec);
-        size_ = ec ? 0 : static_cast<std::int64_t>(file_bytes);
-        const std::string where = path + ": offset " + std::to_string(base) + ": ";
-        std::uint8_t bytes[pack::kDpm2HeaderBytes] = {};
-        const std::size_t got = read_at(base, bytes);
-        if (got < pack::kHeaderBytes)
-            fail(where + "the file ends inside the 16-byte pack header");
-        if (pack::read_dpm2_header(bytes, dpm2_)) {
-            format_ = pack::PackFormat::dpm2;
-            if (got < pack::kDpm2HeaderBytes)
-                fail(where + "the file ends inside the 32-byte DPM2 header");
-            check_dpm2(where);
-            read_strings();
-        } else if (pack::read_pack_header(std::span<const std::uint8_t, pack::kHeaderBytes>(bytes, pack::kHeaderBytes),
-                                          header_)) {
-            format_ = pack::PackFormat::dpmx;
-        } else {
-            fail(where + "no \"DPMX\" or \"DPM2\" magic: no pack begins here" +
-                 (base == 0 ? " (--offset gives where a pack behind other data begins; 'pack find' finds it)" : ""));
-        }
-    }
-    ~PackFile() { std::fclose(f_); }
-    PackFile(const PackFile&) = delete;
-    PackFile& operator=(const PackFile&) = delete;
-
-    bool dpm2() const noexcept { return format_ == pack::PackFormat::dpm2; }
-    std::int32_t entry_count() const noexcept { return dpm2() ? dpm2_.entry_count : header_.entry_count; }
-    std::int64_t data_start() const noexcept { return base_ + (dpm2() ? dpm2_.data_area : header_.data_offset); }
-    std::int64_t entry_at(std::int32_t i) const noexcept
-    {
-        const std::size_t header = dpm2() ? pack::kDpm2HeaderBytes : pack::kHeaderBytes;
-        return base_ + static_cast<std::int64_t>(header + pack::kEntryBytes * static_cast<std::size_t>(i));
-    }
-    const pack::Dpm2Header& dpm2_header() const noexcept { return dpm2_; }
-
-    // The entries up to the first the file does not hold whole.
-    std::vector<Listed> entries()
-    {
-        std::vector<Listed> out;
-        for (std::int32_t i = 0; i < entry_count(); ++i) {
-            std::array<std::uint8_t, pack::kEntryBytes> e{};
-            if (read_at(entry_at(i), e) != e.size())
-                break;
-            out.push_back(dpm2() ? listed_dpm2(e) : listed_dpmx(e));
-        }
-        return out;
-    }
-
-    std::size_t read_at(std::int64_t pos, std::span<std::uint8_t> into)
-    {
-#if defined(_WIN32)
-        if (pos < 0 || _fseeki64(f_, pos, SEEK_SET) != 0)
-#else
-        if (pos < 0 || fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0)
-#endif
-            return 0;
-        return std::fread(into.data(), 1, into.size(), f_);
-    }
-
-private:
-    void check_dpm2(const std::string& where)
-    {
-        const pack::Dpm2Header& h = dpm2_;
-        switch (pack::check_dpm2_header(h, size_ - base_)) {
-        case pack::Dpm2HeaderCheck::ok: return;
-        case pack::Dpm2HeaderCheck::negative_count: fail(where + "+4: the entry count " + std::to_string(h.entry_count) + " is below 0");
-        case pack::Dpm2HeaderCheck::entries_outside:
-            fail(where + "+8: the string table at " + std::to_string(h.string_table) + " does not follow the " +
-                 std::to_string(h.entry_count) + " entries (the file cannot hold them)");
-        case pack::Dpm2HeaderCheck::strings_outside:
-            fail(where + "+12: the data area at " + std::to_string(h.data_area) + " begins before the string table at " +
-                 std::to_string(h.string_table));
-        case pack::Dpm2HeaderCheck::beyond_file:
-            fail(where + "+12: the data area at " + std::to_string(h.data_area) + " lies beyond the end of the file");
-        }
-    }
-
-    void read_strings()
-    {
-        // The header check has put the table inside the file.
-        strings_.resize(static_cast<std::size_t>(dpm2_.data_area - dpm2_.string_table));
-        if (read_at(base_ + dpm2_.string_table, strings_) != strings_.size())
-            fail(path_ + ": cannot read the string table");
-    }
-
-    void place(Listed& l) const
-    {
-        l.start = data_start() + l.offset;
-        l.in_file = l.offset >= 0 && l.length >= 0 && l.start >= 0 && l.start + l.length <= size_;
-    }
-
-    Listed listed_dpmx(std::span<const std::uint8_t, pack::kEntryBytes> bytes) const
-    {
-        const pack::DirectoryEntry e = pack::read_directory_entry(bytes);
-        Listed l;
-        l.path = l.name = std::string(e.name.begin(), e.name.end());
-        l.name_ends = e.name_ends;
-        l.offset = e.offset;
-        l.length = e.length;
-        place(l);
-        return l;
-    }
-
-    Listed listed_dpm2(std::span<const std::uint8_t, pack::kEntryBytes> bytes) const
-    {
-        const pack::Dpm2Entry e = pack::read_dpm2_entry(bytes);
-        Listed l;
-        std::string_view name, folder;
-        l.strings_ok = pack::dpm2_string(strings_, e.name, name) && pack::dpm2_string(strings_, e.folder, folder);
-        l.name = name;
-        l.folder = folder;
-        l.path = l.folder + l.name;
-        l.flags = e.flags;
-        l.state = pack::check_dpm2_member(e, size_ - data_start());
-        // Beyond int64 the entry is damaged all the same; the listing shows no such value.
-        l.offset = e.offset > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<std::int64_t>(e.offset);
-        l.length = e.size > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<std::int64_t>(e.size);
-        place(l);
-        return l;
-    }
-
-    std::string path_;
-    std::int64_t base_;
-    std::FILE* f_ = nullptr;
-    std::int64_t size_ = 0;
-    pack::PackFormat format_ = pack::PackFormat::none;
-    pack::PackHeader header_;
-    pack::Dpm2Header dpm2_;
-    Bytes strings_;
-};
-
-std::int64_t base_offset(const Args& a)
-{
-    const auto o = a.value("offset");
-    return o ? parse_number("--offset", *o, 0, INT32_MAX) : 0;
-}
-
-bool same_request_key(const Listed& a, const Listed& b, bool dpm2)
-{
-    return dpm2 ? a.strings_ok && b.strings_ok && a.folder == b.folder && a.name == b.name
-                : a.name_ends && b.name_ends && a.path == b.path;
-}
-
-// Why a script could never read this entry, or "" when it can.
-std::string unreachable(const Listed& e, const std::vector<Listed>& before, bool dpm2)
-{
-    if (dpm2) {
-        if (!e.strings_ok)
-            return "never found: its name or folder is no string of the table";
-        switch (e.state) {
-        case pack::Dpm2Member::absent: return "never found: not marked present";
-        case pack::Dpm2Member::encrypted: return "encrypted: the plug-in leaves the name to the disk";
-        case pack::Dpm2Member::compressed: return "compressed: the plug-in leaves the name to the disk";
-        default: break;
-        }
-    } else {
-        if (!e.name_ends)
-            return "never found: the name fills its field, with no NUL";
-        const pack::StoredName rule = pack::check_stored_name(e.path);
-        if (rule == pack::StoredName::capital_letter)
-            return "never found: capital letters in the stored name";
-        if (rule == pack::StoredName::empty)
-            return "never found: an empty name";
-    }
-    for (std::size_t j = 0; j < before.size(); ++j)
-        if ((!dpm2 || before[j].state != pack::Dpm2Member::absent) && same_request_key(before[j], e, dpm2))
-            return "never found: entry " + std::to_string(j) + " has the same name";
-    return "";
-}
-
-// The entry the plug-in reads for `request`, or entries.size().
-std::size_t lookup(const std::vector<Listed>& entries, const std::string& request, bool dpm2)
-{
-    if (dpm2) {
-        pack::Dpm2Request r;
-        if (!pack::split_dpm2_request(request, r))
-            return entries.size();
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].state != pack::Dpm2Member::absent && entries[i].strings_ok && entries[i].folder == r.folder() &&
-                entries[i].name == r.name())
-                return i;
-        return entries.size();
-    }
-    std::string lower = request;
-    for (char& c : lower)
-        c = pack::ascii_lower(c);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].name_ends && entries[i].path == lower)
-            return i;
-    return entries.size();
-}
-
 // ---- list ------------------------------------------------------------------------------
 
-constexpr Option kListOptions[] = {{"offset", 0, "N"}};
+constexpr Option kListOptions[] = {{"offset", 0, "N"}, {"names", 0, "ENCODING"}};
 
 int run_list(const Args& a)
 {
@@ -427,6 +278,7 @@ int run_list(const Args& a)
         usage_error("give one pack to list");
     const std::string file = a.files()[0];
     const std::int64_t base = base_offset(a);
+    const Names names = names_of(a);
     PackFile pack(file, base);
     const bool dpm2 = pack.dpm2();
     const auto entries = pack.entries();
@@ -451,7 +303,7 @@ int run_list(const Args& a)
                 note += std::string(note.empty() ? "" : "; ") + "damaged: its bytes are not all in the file";
             status = 1;
         }
-        const std::string name = name_text(name_bytes(e.path));
+        const std::string name = shown_name(e.path, names);
         if (dpm2)
             std::printf("  %5zu %10lld %10lld   %04x  %s%s%s\n", i, static_cast<long long>(e.offset),
                         static_cast<long long>(e.length), e.flags, name.c_str(), note.empty() ? "" : "  ", note.c_str());
@@ -474,7 +326,7 @@ int run_list(const Args& a)
     return status;
 }
 
-constexpr const char* kListHelp = R"(usage: qvtool pack list [--offset N] FILE
+constexpr const char* kListHelp = R"(usage: qvtool pack list [--offset N] [--names ENCODING] FILE
 
 Lists the index of a DPMX or DPM2 pack: its format, the entry count and data area, and
 each entry's data offset, length and name (DPM2: its flags, and the name with its
@@ -482,62 +334,20 @@ folder), with a note on every entry a script could never read (DPMX: capital let
 its stored name, a name that fills its field; DPM2: an encrypted or compressed member,
 which the plug-in leaves to the disk; both: a name an earlier entry has) and on every
 entry whose bytes are not all in the file. The exit status is 1 when the index or some
-entry is damaged.
+entry is damaged. A name shows as its text, read as UTF-8 where it is that and else as
+Shift-JIS where it is that; other bytes show as \xNN.
 
 Options:
-      --offset N   the base offset: where the pack begins in the file (the number
-                   behind the comma of the text a script opens it with; default 0)
+      --offset N          the base offset: where the pack begins in the file (the
+                          number behind the comma of the text a script opens it with;
+                          default 0)
+      --names ENCODING    read every name as utf-8, or as shift-jis
 )";
 
 // ---- extract ---------------------------------------------------------------------------
 
-// True when `name` is a relative path that stays inside the folder it is written to.
-bool safe_path(const std::string& name)
-{
-    if (name.empty() || name[0] == '/')
-        return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = name.find('/', start);
-        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
-// The first part of `name` below `dir` that is a symbolic link now ("" when none is):
-// writing through it could land outside `dir`.
-// On Windows a symbolic link or a junction is a reparse point, which the C++ library does
-// not always report as a link.
-bool is_reparse_point([[maybe_unused]] const std::filesystem::path& p)
-{
-#if defined(_WIN32)
-    const DWORD a = GetFileAttributesW(p.wstring().c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-    return false;
-#endif
-}
-
-std::string link_on_the_way(const std::filesystem::path& dir, const std::string& name)
-{
-    std::filesystem::path at = dir;
-    for (const auto& part : std::filesystem::path(name)) {
-        at /= part;
-        std::error_code ec;
-        const auto st = std::filesystem::symlink_status(at, ec);
-        if (ec || !std::filesystem::exists(st))
-            return "";  // nothing further exists yet: the writer makes plain folders
-        if (std::filesystem::is_symlink(st) || is_reparse_point(at))
-            return at.generic_string();
-    }
-    return "";
-}
-
-constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"force", 'f', nullptr},
+constexpr Option kExtractOptions[] = {{"offset", 0, "N"},      {"directory", 'C', "DIR"}, {"names", 0, "ENCODING"},
+                                      {"force", 'f', nullptr},
                                       {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_extract(const Args& a)
@@ -547,7 +357,8 @@ int run_extract(const Args& a)
     const std::string file = a.files()[0];
     const std::vector<std::string> requested(a.files().begin() + 1, a.files().end());
     const std::int64_t base = base_offset(a);
-    const std::filesystem::path dir = a.value("directory").value_or(".");
+    const std::string dir = a.value("directory").value_or(".");
+    const Names names = names_of(a);
     PackFile pack(file, base);
     const bool dpm2 = pack.dpm2();
     const auto entries = pack.entries();
@@ -568,25 +379,35 @@ int run_extract(const Args& a)
         }
     } else {
         for (const std::string& want : requested) {
-            const std::size_t found = lookup(entries, want, dpm2);
+            // A name from the command line is UTF-8 text: in Shift-JIS it is other bytes.
+            std::string in_shift_jis;
+            std::size_t found = names == Names::shift_jis ? entries.size() : lookup(entries, want, dpm2);
+            if (found == entries.size() && names != Names::utf8 && utf8_to_shift_jis(want, in_shift_jis))
+                found = lookup(entries, in_shift_jis, dpm2);
             if (found == entries.size())
                 fail(file + ": the pack holds no member the plug-in would find as '" + want + "'");
             if (dpm2 && entries[found].state != pack::Dpm2Member::ok &&
                 entries[found].state != pack::Dpm2Member::too_large &&
                 entries[found].state != pack::Dpm2Member::beyond_file)
-                fail(file + ": entry " + std::to_string(found) + " '" + name_text(name_bytes(entries[found].path)) +
+                fail(file + ": entry " + std::to_string(found) + " '" + shown_name(entries[found].path, names) +
                      "': " + unreachable(entries[found], {}, dpm2));
             chosen.push_back(found);
         }
     }
 
     // Every member is checked before the first is written, so a refusal leaves nothing.
+    std::vector<std::string> texts(entries.size());
     for (const std::size_t i : chosen) {
         const Listed& e = entries[i];
-        const std::string what = file + ": entry " + std::to_string(i) + " '" + name_text(name_bytes(e.path)) + "'";
-        if (!safe_path(e.path))
-            fail(what + ": the name is no path inside the output folder (absolute, or with empty, . or .. parts)");
-        const std::string link = link_on_the_way(dir, e.path);
+        const std::string what = file + ": entry " + std::to_string(i) + " '" + shown_name(e.path, names) + "'";
+        if (!member_text(e.path, names, texts[i]))
+            fail(what + ": the name is no " +
+                 (names == Names::utf8 ? "UTF-8" : names == Names::shift_jis ? "Shift-JIS" : "UTF-8 or Shift-JIS") +
+                 " text" + (not_utf8_at(e.path).empty() ? std::string() : " (" + not_utf8_at(e.path) + ")") +
+                 "; nothing is written (name the members to extract the others)");
+        if (const std::string why = unwritable_member_name(texts[i]); !why.empty())
+            fail(what + ": " + why + "; nothing is written (name the members to extract the others)");
+        const std::string link = link_on_the_way(dir, texts[i]);
         if (!link.empty())
             fail(what + ": " + link + " is a symbolic link, which could lead outside the output folder");
         if (!e.in_file)
@@ -597,7 +418,7 @@ int run_extract(const Args& a)
 
     // Existing files are replaced only with --force; the pack itself never.
     for (const std::size_t i : chosen)
-        check_output(a, (dir / entries[i].path).string(), {file}, "", {});
+        check_output(a, files::joined(dir, texts[i]), {file}, "", {});
 
     Progress progress("pack extract", chosen.size(), progress_mode(a));
     std::size_t done = 0;
@@ -606,18 +427,18 @@ int run_extract(const Args& a)
         Bytes data(static_cast<std::size_t>(e.length));
         if (pack.read_at(e.start, data) != data.size())
             fail(file + ": entry " + std::to_string(i) + ": cannot read its bytes");
-        const std::filesystem::path target = dir / e.path;
+        const std::string target = files::joined(dir, texts[i]);
         std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        write_output(target.string(), data);
-        progress.step(++done, e.path);
+        std::filesystem::create_directories(files::path_of(target).parent_path(), ec);
+        write_output(target, data);
+        progress.step(++done, texts[i]);
     }
     progress.done();
-    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir.string());
+    report(a, std::to_string(done) + (done == 1 ? " member" : " members") + " written into " + dir);
     return 0;
 }
 
-constexpr const char* kExtractHelp = R"(usage: qvtool pack extract [--offset N] [-C DIR] FILE [NAME...]
+constexpr const char* kExtractHelp = R"(usage: qvtool pack extract [--offset N] [-C DIR] [--names ENCODING] FILE [NAME...]
 
 Writes the members of a DPMX or DPM2 pack to files under their stored names (DPM2: with
 their folders), in DIR (default: the current folder), making folders as the names need;
@@ -625,13 +446,20 @@ each member's length is taken from the index. With NAMEs, only the members the p
 would read for those names (DPMX: lower-cased, the first entry of the name; DPM2: split
 into folder and name, lower-cased, '\' as '/'); without, every member a script can read,
 leaving out entries an earlier one of the same name hides and (DPM2) encrypted and
-compressed ones, whose bytes are not the file's. A name that is no path inside DIR
-(absolute, or with empty, . or .. parts), or that leads through a symbolic link inside
-DIR, is refused; every member is checked before anything is written.
+compressed ones, whose bytes are not the file's. Every member is checked before
+anything is written, and the whole extraction is refused for a name that is no path
+inside DIR (absolute, or with empty, . or .. parts), that leads through a symbolic link
+inside DIR, or that is no safe file name on Windows and Linux alike: control characters
+(a line break among them), bytes that are no text, \ : * ? " < > |, a part that ends
+in a dot or a space, a Windows device name (con, nul, com1...). Name the members to
+extract the others. A stored name is read as UTF-8 where it is that, else as Shift-JIS
+(the names of a pack made on a Japanese Windows), and written as that text; a NAME
+given finds its member under either.
 
 Options:
       --offset N        the base offset: where the pack begins in the file (default 0)
   -C, --directory DIR   the folder to write into
+      --names ENCODING  read every stored name as utf-8, or as shift-jis
   -f, --force           replace existing files
   -q, --quiet           print nothing when done
       --progress        a progress line on stderr also when it is not a terminal

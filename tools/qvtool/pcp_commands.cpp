@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "file_names.h"
 #include "pcp/codec.h"
 #include "pcp/files.h"
 #include "pcp_support.h"
@@ -49,8 +50,8 @@ std::optional<Picture> read_reference(const Args& a, const Picture& image, const
 // ---- encode --------------------------------------------------------------------------
 
 constexpr Option kEncodeOptions[] = {{"output", 'o', "FILE"},     {"layout", 'l', "LAYOUT"}, {"reference", 'r', "FILE"},
-                                     {"palette", 'p', "FILE"},    {"dither", 0, nullptr},    {"force", 'f', nullptr},
-                                     {"quiet", 'q', nullptr},     QVTOOL_PROGRESS_OPTIONS};
+                                     {"palette", 'p', "FILE"},    {"dither", 0, nullptr},    {"key", 'k', "INDEX"},
+                                     {"force", 'f', nullptr},     {"quiet", 'q', nullptr},   QVTOOL_PROGRESS_OPTIONS};
 
 // Where each input goes: -o FILE for one input, -o DIR/ (the slash says it is a folder)
 // for each input's default name there, else each input's default name beside it.
@@ -68,7 +69,7 @@ std::vector<std::string> encode_outputs(const Args& a)
         } else if (folder) {
             if (input == "-")
                 usage_error("standard input has no name to write under in " + *o + ": give -o FILE");
-            out.push_back((std::filesystem::path(*o) / std::filesystem::path(with_extension(input, ".pcp")).filename()).string());
+            out.push_back(files::joined(*o, files::name_of(files::path_of(with_extension(input, ".pcp")).filename())));
         } else {
             out.push_back(output_or_default(a, input, ".pcp"));
         }
@@ -149,7 +150,7 @@ int run_encode(const Args& a)
     return 0;
 }
 
-constexpr const char* kEncodeHelp = R"(usage: qvtool pcp encode [-o OUT.pcp | -o DIR/] [-r REF] [-l LAYOUT] [-p PAL [--dither]] IN...
+constexpr const char* kEncodeHelp = R"(usage: qvtool pcp encode [-o OUT.pcp | -o DIR/] [-r REF] [-l LAYOUT] [-p PAL [--dither] [-k INDEX]] IN...
 
 Encodes pictures as PCP images: PNG (any colour type), BMP (1, 4, 8, 24 or 32 bits,
 RLE4, RLE8), GIF (the first frame) and PCX (8 bits). The palette is not stored: PCP
@@ -157,6 +158,12 @@ images hold palette indices, and palettes belong to the host's screens. An index
 picture keeps its indices exactly; a full-colour or gray one needs --palette, onto
 which its colours are mapped: a colour the palette holds takes its index, any other
 the nearest colour's.
+
+A PCP image holds no opacity. Transparent pixels of a picture with an alpha channel
+(an RGBA or gray-and-alpha PNG: a sprite) take the index --key gives, the colour the
+plug-in's keyed copies leave out (zuvo_gcopy2's, say); a pixel counts as transparent
+under half opacity, and no other pixel takes the key, not even one of its colour.
+Without --key they take the colour nearest their own, with a warning.
 
 By default the layout is the one zuvo_PCPSaveA would write for the same pixels: the
 shorter of the two complete layouts, QV00 (row by row) and QV01 (column by column),
@@ -175,6 +182,7 @@ Options:
   -p, --palette FILE     the game's palette for full-colour pictures: an indexed
                          picture, a JASC-PAL file or 768 bytes of red, green, blue
       --dither           spread each pixel's mapping error to its neighbours
+  -k, --key INDEX        the palette index transparent pixels take (0 to 255)
   -f, --force            replace existing files, and write names not ending in .pcp
   -q, --quiet            print nothing when done
       --progress         a progress line on stderr also when it is not a terminal

@@ -100,7 +100,7 @@ std::string stream_fault(std::span<const std::uint8_t> s, pcp::Status status, st
         what = "the stream ends after " + bytes_text(s.size()) + ", before the items from here cover the picture";
         break;
     }
-    return offset_text(base + at) + ": " + what + " (" + pcp::status_name(status) + ")";
+    return offset_text(base + at) + ": " + what;
 }
 
 std::string read_fault(const std::string& file, std::int32_t offset, pcp::ReadStatus status)
@@ -135,7 +135,7 @@ std::string read_fault(const std::string& file, std::int32_t offset, pcp::ReadSt
         what = "the stream would reach beyond the file positions the loaders' 32-bit offsets reach";
         break;
     }
-    return offset_text(at) + ": " + what + " (" + pcp::read_status_name(status) + ")";
+    return offset_text(at) + ": " + what;
 }
 
 Bytes load_checked_stream(const std::string& file, std::int32_t offset, const std::string& what,
@@ -158,7 +158,7 @@ void draw_stream(Picture& picture, std::span<const std::uint8_t> stream)
 {
     const pcp::Status s = pcp::pcp_decode(picture.plane(), {0, 0}, stream);
     if (s != pcp::Status::ok)
-        fail("a checked stream was refused while drawing (" + std::string(pcp::status_name(s)) + ")");
+        fail("the stream passed the loaders' checks and still could not be drawn");
 }
 
 }  // namespace quorvel::qvtool

@@ -19,7 +19,7 @@ std::string tag_text(std::span<const std::uint8_t> bytes);
 const char* layout_words(pcp::Layout layout);
 const char* layout_tag(pcp::Layout layout);
 
-// Why a stream was refused, as "offset <n>: <what> (<status>)", the offset counted from
+// Why a stream was refused, as "offset <n>: <what>", the offset counted from
 // byte 0 of the file (`base` is where the stream starts in it).
 std::string stream_fault(std::span<const std::uint8_t> stream, pcp::Status status, std::size_t at, std::size_t base);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "file_names.h"
 #include "common/byte_cursor.h"
 #include "pack/pack.h"
 #include "pcp/codec.h"
@@ -25,8 +26,8 @@ std::string size_text(std::int32_t w, std::int32_t h) { return std::to_string(w)
 // ---- build -----------------------------------------------------------------------------
 
 constexpr Option kBuildOptions[] = {{"output", 'o', "FILE"}, {"diff", 'd', nullptr},  {"palette", 'p', "FILE"},
-                                    {"dither", 0, nullptr},  {"force", 'f', nullptr}, {"quiet", 'q', nullptr},
-                                    QVTOOL_PROGRESS_OPTIONS};
+                                    {"dither", 0, nullptr},  {"key", 'k', "INDEX"},   {"force", 'f', nullptr},
+                                    {"quiet", 'q', nullptr}, QVTOOL_PROGRESS_OPTIONS};
 
 int run_build(const Args& a)
 {
@@ -54,7 +55,7 @@ int run_build(const Args& a)
             pcp::StreamHeader hd;
             Bytes stream = load_checked_stream(input, 0, input, hd);
             std::error_code ec;
-            const std::uintmax_t whole = std::filesystem::file_size(input, ec);
+            const std::uintmax_t whole = std::filesystem::file_size(files::path_of(input), ec);
             if (!ec && whole > stream.size())
                 warn(input + ": the " + bytes_text(whole - stream.size()) + " behind the stream's length are left out");
             differences += is_difference(hd.layout) ? 1 : 0;
@@ -102,13 +103,14 @@ int run_build(const Args& a)
     return 0;
 }
 
-constexpr const char* kBuildHelp = R"(usage: qvtool qvx build -o OUT.qvx [-d] [-p PAL [--dither]] FILE...
+constexpr const char* kBuildHelp = R"(usage: qvtool qvx build -o OUT.qvx [-d] [-p PAL [--dither] [-k INDEX]] FILE...
 
 Builds a QVX container of the files, members numbered from 0 in the order given. Each
 FILE is either a PCP image, stored as the loaders read it (after the checks they make),
 or a picture (PNG, BMP, GIF, PCX; every frame of a GIF file, each a member), encoded as
 'pcp encode' does: the shorter of the two complete layouts, as zuvo_PCPSaveA chooses.
-Full-colour pictures need --palette, as for 'pcp encode'.
+Full-colour pictures need --palette, and their transparent pixels take the index --key
+gives, as for 'pcp encode'.
 
 With --diff every FILE is a picture of one size, and each frame after the first is
 stored as the shortest of all four layouts as zuvo_PCPSaveD chooses them, the
@@ -120,6 +122,7 @@ Options:
   -d, --diff          store frames as differences against the frame before
   -p, --palette FILE  the game's palette for full-colour pictures
       --dither        spread each pixel's mapping error to its neighbours
+  -k, --key INDEX     the palette index transparent pixels take (0 to 255)
   -f, --force         replace an existing file, and write a name not ending in .qvx
   -q, --quiet         print nothing when done
       --progress      a progress line on stderr also when it is not a terminal
@@ -135,14 +138,14 @@ std::int32_t container_count(const std::string& file)
     std::int32_t count = 0;
     const pcp::ContainerStatus c = pcp::read_container_header(file.c_str(), count);
     if (c == pcp::ContainerStatus::short_header)
-        fail(file + ": offset 0: the file ends inside the 8 bytes of magic and member count (short_header)");
+        fail(file + ": offset 0: the file ends inside the 8 bytes of magic and member count");
     if (c == pcp::ContainerStatus::wrong_magic) {
         std::uint8_t head[4] = {};
         pack::read_file_at(file.c_str(), head, 4, 0);
-        fail(file + ": offset 0: the magic is '" + tag_text(head) + "', not 'ZUvo': no QVX container (wrong_magic)");
+        fail(file + ": offset 0: the magic is '" + tag_text(head) + "', not 'ZUvo': no QVX container");
     }
     if (c != pcp::ContainerStatus::ok)
-        fail(file + ": cannot read it (" + pcp::container_status_name(c) + ")");
+        fail(file + ": cannot read it: the file cannot be opened");
     return count;
 }
 
@@ -150,14 +153,16 @@ std::string member_fault(const std::string& file, std::int32_t index, pcp::Conta
 {
     const std::int64_t entry = 8 + std::int64_t{4} * index;
     if (c == pcp::ContainerStatus::short_table)
-        return "offset " + std::to_string(entry) + ": the file ends inside the offset table (short_table)";
+        return "offset " + std::to_string(entry) + ": the file ends inside the offset table";
     if (c == pcp::ContainerStatus::bad_offset) {
         std::uint8_t field[4] = {};
         pack::read_file_at(file.c_str(), field, 4, static_cast<std::int32_t>(entry));
         return "offset " + std::to_string(entry) + ": the member offset " +
-               std::to_string(static_cast<std::int32_t>(load_u32le(field))) + " is negative (bad_offset)";
+               std::to_string(static_cast<std::int32_t>(load_u32le(field))) + " is negative";
     }
-    return pcp::container_status_name(c);
+    if (c == pcp::ContainerStatus::bad_index)
+        return "the container has no member " + std::to_string(index);
+    return "the file cannot be opened";
 }
 
 int run_list(const Args& a)

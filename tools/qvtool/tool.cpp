@@ -1,16 +1,9 @@
-// tool.cpp -- qvtool's shared pieces: the command line, files, pictures, progress.
+// tool.cpp -- qvtool's shared pieces: the command line, files, pictures.
 #include "tool.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +11,7 @@
 
 #include <cxxopts.hpp>
 
+#include "file_names.h"
 #include "files.h"
 #include "art_files.h"
 #include "png_codec.h"
@@ -167,9 +161,10 @@ bool same_file(const std::string& a, const std::string& b)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec))
-        return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+    const fs::path pa = files::path_of(a), pb = files::path_of(b);
+    if (fs::exists(pa, ec) && fs::exists(pb, ec))
+        return fs::equivalent(pa, pb, ec);
+    return fs::weakly_canonical(pa, ec) == fs::weakly_canonical(pb, ec);
 }
 
 bool ends_with_folded(const std::string& s, const std::string& tail)
@@ -202,7 +197,7 @@ void require_input(const std::string& path)
     if (path == "-")
         return;
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(files::path_of(path), ec);
     if (ec || !std::filesystem::exists(status))
         fail(path + ": cannot read it: no such file");
     if (std::filesystem::is_directory(status))
@@ -221,12 +216,12 @@ void write_output(const std::string& path, std::span<const std::uint8_t> bytes)
         return;
     }
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    if (std::filesystem::is_directory(files::path_of(path), ec))
         fail(path + ": cannot write it: it is a folder");
     errno = 0;
     if (!replace_file(path.c_str(), bytes)) {
         const int err = errno;
-        fail(path + ": cannot write it" + (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
+        fail(path + ": cannot write it: " + qvhost::write_failure(path, err));
     }
 }
 
@@ -239,10 +234,10 @@ void check_output(const Args& args, const std::string& output, const std::vector
         if (input != "-" && same_file(input, output))
             fail(output + ": it is also an input: an output never replaces what is read (not even with --force)");
     std::error_code ec;
-    if (std::filesystem::is_directory(output, ec))
+    if (std::filesystem::is_directory(files::path_of(output), ec))
         fail(output + ": cannot write it: it is a folder");
     const bool force = args.has("force");
-    if (!force && std::filesystem::exists(std::filesystem::symlink_status(output, ec)))
+    if (!force && std::filesystem::exists(std::filesystem::symlink_status(files::path_of(output), ec)))
         fail(output + ": it exists already: give --force (-f) to replace it");
     if (force || extensions.size() == 0)
         return;
@@ -279,8 +274,16 @@ std::string output_or_default(const Args& args, const std::string& input, const 
 std::string printable(std::span<const std::uint8_t> bytes, char quote)
 {
     std::string out;
-    for (const std::uint8_t c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != static_cast<std::uint8_t>(quote)) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Names in any language read as they are written; bytes that are not text all show
+    // as bytes, so that a name in another encoding never reads as some other text.
+    const bool utf8 = files::is_utf8(text);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t c = bytes[i];
+        if (const std::size_t n = utf8 && c >= 0x80 ? files::utf8_length(text, i) : 0; n > 1) {
+            out.append(text.substr(i, n));
+            i += n - 1;
+        } else if (c >= 0x20 && c < 0x7F && c != '\\' && c != static_cast<std::uint8_t>(quote)) {
             out += static_cast<char>(c);
         } else {
             char hex[8];
@@ -356,6 +359,22 @@ std::vector<qvhost::Image> decode_file(const std::string& path, bool all_frames)
     return images;
 }
 
+// A PCP image holds no opacity: transparency the file has is never dropped without a word.
+void warn_of_opacity(const std::string& path, std::span<const std::uint8_t> opacity, bool keyed,
+                     const std::string& frame)
+{
+    const auto not_opaque = static_cast<std::size_t>(
+        std::count_if(opacity.begin(), opacity.end(), [](std::uint8_t a) { return a != 255; }));
+    const auto transparent = static_cast<std::size_t>(
+        std::count_if(opacity.begin(), opacity.end(), [](std::uint8_t a) { return a < kTransparentBelow; }));
+    if (keyed || not_opaque == 0)
+        return;
+    warn(path + frame + ": " + std::to_string(not_opaque) + " of " + std::to_string(opacity.size()) +
+         " pixels are not opaque (" + std::to_string(transparent) +
+         " of them under half opacity), and a PCP image holds no opacity: each took the palette colour nearest its "
+         "own; give --key INDEX for the index the transparent ones take (the colour a keyed copy leaves out)");
+}
+
 Picture picture_of(const std::string& path, const qvhost::Image& image, const Mapping& mapping, std::size_t frame,
                    std::size_t frames)
 {
@@ -365,6 +384,9 @@ Picture picture_of(const std::string& path, const qvhost::Image& image, const Ma
         if (mapping.file)
             warn(path + ": an indexed picture keeps its own indices and palette; --palette maps full-colour "
                         "pictures only");
+        if (mapping.key)
+            warn(path + ": an indexed picture keeps its own indices, its transparent ones too; --key is for "
+                        "full-colour pictures only");
         top_first = image.pixels;
         p.palette = image.palette;
         p.alpha = image.alpha;
@@ -373,9 +395,12 @@ Picture picture_of(const std::string& path, const qvhost::Image& image, const Ma
             fail(path + ": a full-colour picture: PCP images hold palette indices, so give --palette FILE (an indexed "
                         "picture, or a palette file, with the game's palette) to map its colours onto" +
                  std::string(frames > 1 ? " (frame " + std::to_string(frame) + ")" : ""));
-        top_first = map_to_palette(image.pixels, image.width, image.height, mapping.palette->colours, mapping.dither);
+        top_first = map_to_palette(image.pixels, image.width, image.height, mapping.palette->colours, mapping.dither,
+                                   image.opacity, mapping.key);
         p.palette = mapping.palette->colours;
         p.alpha = mapping.palette->alpha;
+        warn_of_opacity(path, image.opacity, mapping.key.has_value(),
+                        frames > 1 ? " (frame " + std::to_string(frame) + ")" : std::string());
     }
     const auto w = static_cast<std::size_t>(image.width);
     for (std::int32_t y = 0; y < image.height; ++y)
@@ -453,6 +478,17 @@ Mapping mapping_of(const Args& args)
     if (m.file)
         m.palette = read_palette(*m.file);
     m.dither = args.has("dither");
+    if (const auto key = args.value("key")) {
+        m.key = static_cast<std::uint8_t>(parse_number("--key", *key, 0, 255));
+        if (!m.palette)
+            usage_error("--key goes with --palette: the index is one of the game's palette");
+        if (*m.key >= m.palette->colours.size())
+            usage_error("--key " + *key + ": the palette " + *m.file + " has " +
+                        std::to_string(m.palette->colours.size()) + " entries, 0 to " +
+                        std::to_string(m.palette->colours.size() - 1));
+        if (m.palette->colours.size() < 2)
+            usage_error("--key " + *key + ": the palette " + *m.file + " has no colour besides the key");
+    }
     return m;
 }
 
@@ -484,30 +520,34 @@ std::vector<Picture> read_frames(const std::string& path, const Mapping& mapping
 }
 
 Bytes map_to_palette(std::span<const std::uint8_t> rgb, std::int32_t width, std::int32_t height,
-                     const std::vector<qvhost::Rgb>& palette, bool dither)
+                     const std::vector<qvhost::Rgb>& palette, bool dither, std::span<const std::uint8_t> opacity,
+                     std::optional<std::uint8_t> key)
 {
     const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     Bytes out(w * h, 0);
     // Colours seen before keep their answer: game art repeats few colours many times.
     std::map<std::uint32_t, std::uint8_t> known;
     const auto nearest = [&](int r, int g, int b) {
-        const std::uint32_t key = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
-        if (const auto it = known.find(key); it != known.end())
+        const std::uint32_t colour = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+        if (const auto it = known.find(colour); it != known.end())
             return it->second;
-        std::size_t best = 0;
+        std::size_t best = key && *key == 0 ? 1 : 0;
         std::uint32_t best_d = UINT32_MAX;
         for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
+            if (key && i == *key)
+                continue;
             const std::uint32_t d = distance(palette[i], r, g, b);
             if (d < best_d) {
                 best = i;
                 best_d = d;
             }
         }
-        return known[key] = static_cast<std::uint8_t>(best);
+        return known[colour] = static_cast<std::uint8_t>(best);
     };
+    const auto transparent = [&](std::size_t i) { return key && i < opacity.size() && opacity[i] < kTransparentBelow; };
     if (!dither) {
         for (std::size_t i = 0; i < w * h; ++i)
-            out[i] = nearest(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+            out[i] = transparent(i) ? *key : nearest(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
         return out;
     }
     // Floyd-Steinberg: 7/16 right, 3/16 down-left, 5/16 down, 1/16 down-right, in whole
@@ -516,6 +556,10 @@ Bytes map_to_palette(std::span<const std::uint8_t> rgb, std::int32_t width, std:
     for (std::size_t y = 0; y < h; ++y) {
         std::fill(error_next.begin(), error_next.end(), 0);
         for (std::size_t x = 0; x < w; ++x) {
+            if (transparent(y * w + x)) {
+                out[y * w + x] = *key;
+                continue;
+            }
             int c[3];
             for (std::size_t k = 0; k < 3; ++k) {
                 const int v = rgb[3 * (y * w + x) + k] + (error_now[(x + 1) * 3 + k] >= 0 ? error_now[(x + 1) * 3 + k] + 8
@@ -582,79 +626,6 @@ PaletteFile palette_for_output(const std::optional<std::string>& palette_file, c
                   "not the game's (give -p with a picture or palette file of the game's palette)");
     const qvhost::Palette p = qvhost::default_palette();
     return {{p.begin(), p.end()}, {}};
-}
-
-// ---- progress ------------------------------------------------------------------------
-
-ProgressMode progress_mode(const Args& args)
-{
-    if (args.has("no-progress"))
-        return ProgressMode::off;
-    return args.has("progress") ? ProgressMode::on : ProgressMode::automatic;
-}
-
-namespace {
-
-std::int64_t now_ms()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-Progress::Progress(std::string what, std::size_t total, ProgressMode mode) : what_(std::move(what)), total_(total)
-{
-#if defined(_WIN32)
-    const bool tty = ::_isatty(::_fileno(stderr)) != 0;
-#else
-    const bool tty = ::isatty(STDERR_FILENO) == 1;
-#endif
-    terminal_ = mode != ProgressMode::off && tty;
-    lines_ = mode == ProgressMode::on && !tty;
-}
-
-Progress::~Progress() { done(); }
-
-std::string Progress::erase_to_end(std::size_t written) const
-{
-#if defined(_WIN32)
-    // A Windows console need not take escape sequences: blanks over what the line held, and back.
-    const std::size_t blanks = shown_ > written ? shown_ - written : 0;
-    return std::string(blanks, ' ') + std::string(blanks, '\b') + (written == 0 ? "\r" : "");
-#else
-    (void)written;
-    return "\x1b[K";
-#endif
-}
-
-void Progress::done()
-{
-    // The line is erased, so that what is printed next starts a line of its own.
-    if (drawn_)
-        std::fprintf(stderr, "\r%s", erase_to_end(0).c_str());
-    std::fflush(stderr);
-    drawn_ = false;
-}
-
-void Progress::step(std::size_t done, const std::string& item)
-{
-    const std::string text = what_ + ": " + std::to_string(done) + "/" + std::to_string(total_) + " " + item;
-    if (lines_) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return;
-    }
-    if (!terminal_)
-        return;
-    const std::int64_t t = now_ms();
-    if (done != total_ && t - last_ms_ < 100)
-        return;
-    last_ms_ = t;
-    // Carriage return and erase to the end of the line: the line is rewritten in place.
-    std::fprintf(stderr, "\r%s%s", text.c_str(), erase_to_end(text.size()).c_str());
-    shown_ = text.size();
-    std::fflush(stderr);
-    drawn_ = true;
 }
 
 }  // namespace quorvel::qvtool

@@ -91,8 +91,8 @@ std::string output_or_default(const Args& args, const std::string& input, const 
 void check_output(const Args& args, const std::string& output, const std::vector<std::string>& inputs,
                   const char* kind, std::initializer_list<const char*> extensions);
 
-// Bytes from a file as text: printable ASCII as it is (but for a backslash and `quote`),
-// every other byte as \xNN.
+// Bytes from a file as text: printable ASCII, and the characters of bytes that are all
+// UTF-8 text, as they are (but for a backslash and `quote`), every other byte as \xNN.
 std::string printable(std::span<const std::uint8_t> bytes, char quote = 0);
 
 // The value of -o; a usage error "give <what> to write with -o" without it.
@@ -133,12 +133,18 @@ struct PaletteFile {
 // or 768 bytes of red, green, blue (a raw .pal or .act file, 772 with a count behind).
 PaletteFile read_palette(const std::string& path);
 
-// How full-colour and gray inputs become indices: --palette FILE and --dither.
+// How full-colour and gray inputs become indices: --palette FILE, --dither and --key INDEX.
 struct Mapping {
     std::optional<std::string> file;
     std::optional<PaletteFile> palette;
     bool dither = false;
+    // The index transparent pixels take (those under half opacity); no other pixel takes it.
+    std::optional<std::uint8_t> key;
 };
+
+// Pixels of under half opacity count as transparent: with --key they take the key index,
+// the others their colour's.
+inline constexpr std::uint8_t kTransparentBelow = 128;
 Mapping mapping_of(const Args& args);
 
 // Reads a picture (PNG of any colour type, BMP, GIF's first frame, PCX; told apart by
@@ -153,9 +159,12 @@ std::vector<Picture> read_frames(const std::string& path, const Mapping& mapping
 // Maps RGB pixels (rows top first) onto a palette: a colour the palette holds takes its
 // (lowest) index, any other the nearest by squared distance, the lowest index on a tie;
 // with `dither`, the error of each pixel spreads to its neighbours (Floyd-Steinberg), and
-// exact colours stay exact only where no error reaches them.
+// exact colours stay exact only where no error reaches them. With a `key` index, pixels
+// whose `opacity` (one a pixel, or none) is under kTransparentBelow take the key and pass
+// no error on, and no other pixel takes it, not even one of the key's own colour.
 Bytes map_to_palette(std::span<const std::uint8_t> rgb, std::int32_t width, std::int32_t height,
-                     const std::vector<qvhost::Rgb>& palette, bool dither);
+                     const std::vector<qvhost::Rgb>& palette, bool dither,
+                     std::span<const std::uint8_t> opacity = {}, std::optional<std::uint8_t> key = {});
 
 // The picture as an indexed file in the format its name asks for: ".bmp" an 8-bit BMP
 // file, anything else PNG (with tRNS when the palette has opacity). Entries the picture's

@@ -63,7 +63,7 @@ std::uint32_t riff_end(std::span<const std::uint8_t> stream)
     return in.u32le() + 8u;
 }
 
-// Why the walk refused the stream, as "offset <n>: <what> (<status>)"; offsets count from
+// Why the walk refused the stream, as "offset <n>: <what>"; offsets count from
 // byte 0 of the file, the stream starting at `base`.
 std::string walk_fault(std::span<const std::uint8_t> stream, const Walk& w, std::size_t base)
 {
@@ -101,7 +101,7 @@ std::string walk_fault(std::span<const std::uint8_t> stream, const Walk& w, std:
         what = off(end) + "the walk reaches the end without a \"data\" chunk of non-zero size";
         break;
     }
-    return what + " (" + sound::walk_status_name(w.status) + ")";
+    return what;
 }
 
 // The file's RIFF stream: unscrambled in place when the file is scrambled.
@@ -262,7 +262,7 @@ std::string buffer_refusal(sound::BufferCheck c, std::span<const std::uint8_t> f
                std::to_string(sound::kMinBufferBytes) + " to " + std::to_string(sound::kMaxBufferBytes) + " bytes";
         break;
     }
-    return what + " (" + sound::buffer_check_name(c) + ")";
+    return what;
 }
 
 constexpr Option kCheckOptions[] = {{"size", 0, "N"}};

@@ -10,8 +10,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "file_names.h"
 #include "files.h"
+#include "win32/console_code_page.h"
 #include "platform.h"
 #include "png_codec.h"
 
@@ -24,9 +27,10 @@ bool g_plain = false;
 
 std::string dll_beside_host()
 {
-    char exe[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string path(exe, n);
+    // Wide, so that a folder whose UTF-8 name is longer than MAX_PATH bytes still fits.
+    wchar_t exe[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    const std::string path = files::name_of(std::filesystem::path(std::wstring(exe, n)));
     const std::size_t slash = path.find_last_of("\\/");
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "quorvel.dll";
 }
@@ -67,6 +71,7 @@ void prepare_console()
     // Text mode would turn every "\n" into "\r\n".
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    static const files::ConsoleCodePage utf8_console;
 }
 
 // The plug-in reads its settings from the process environment block, which this sets.
