@@ -269,7 +269,7 @@ TEST_F(PcpTool, RefusesWhatItCannotEncodeOrWrite)
         {{"pcp", "encode", "-o", "in.png/x.pcp", "in.png"}, "qvtool: in.png/x.pcp: cannot write it: in.png is a file, not a folder\n"},
         {{"pcp", "encode", "empty.png"}, "qvtool: empty.png: cannot read it as a picture: a PNG image of no pixels (0 x 0)\n"},
         {{"pcp", "encode", "-o", "folder.pcp", "in.png"}, "qvtool: folder.pcp: cannot write it: it is a folder"},
-        {{"pcp", "encode", "--force", "-o", "ro.pcp", "in.png"}, "qvtool: ro.pcp: cannot write it: Permission denied"},
+        {{"pcp", "encode", "--force", "-o", "ro.pcp", "in.png"}, "qvtool: ro.pcp: cannot write it: it is read-only"},
         {{"pcp", "decode", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
         {{"pcp", "encode", "-o", "x.pcp", "folder.pcp"}, "qvtool: folder.pcp: cannot read it: it is a folder"},
     };
