@@ -224,12 +224,8 @@ class Run:
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--kit", required=True)
-    p.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    p.add_argument("--dll", required=True)
-    p.add_argument("--declarations", required=True)
+    hsp_run.add_runtime_arguments(p)
     p.add_argument("--work", required=True)
-    p.add_argument("--display-file")
     p.add_argument("scripts")
     a = p.parse_args(argv)
     try:
