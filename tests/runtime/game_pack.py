@@ -187,8 +187,8 @@ class Run:
         work = self.folder("game_from_outside", "game_pack.hsp", [tools / "game.exe"])
         unopened = [windows_path(hsp_run.runtime_path(self.kit, self.a.bits))] + self.damaged(tools / "game.exe", work)
         items = []
-        for spec in unopened:
-            items += ["init " + spec, "pcp title.pcp"]
+        for pack in unopened:
+            items += ["init " + pack, "pcp title.pcp"]
         more, want = loads(PICTURES)
         write_items(work, items + ["init game.exe,100"] + more)
         self.run_script(work, "game_pack")
