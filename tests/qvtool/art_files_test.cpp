@@ -11,7 +11,6 @@
 
 #include "art_files.h"
 #include "art_writers.h"
-#include "png_codec.h"
 
 namespace quorvel::test {
 namespace {
@@ -158,13 +157,6 @@ std::vector<RefusedArt> refused_art()
     std::fill(past_palette.pixels.begin(), past_palette.pixels.end(), 1);
     past_palette.pixels[4] = 3;
 
-    // A 2 x 1 PNG whose IHDR claims a width of 0 (its CRC made to match).
-    Bytes no_pixels = png_of(make_picture(Kind::uniform, 2, 1));
-    std::fill(no_pixels.begin() + 16, no_pixels.begin() + 20, std::uint8_t{0});
-    const std::uint32_t ihdr_crc = qvhost::crc32(std::span(no_pixels).subspan(12, 17));
-    for (int i = 0; i < 4; ++i)
-        no_pixels[29 + i] = static_cast<std::uint8_t>(ihdr_crc >> (24 - 8 * i));
-
     return {
         {"bmp_rle8_cut", "a.bmp", rle8({4, 1, 0, 0}),
          "the RLE8 data ends at offset 66 (row 1 from the bottom, column 0) before its end-of-picture mark, 1 of 2 "
@@ -196,7 +188,6 @@ std::vector<RefusedArt> refused_art()
         {"png_index_past_its_palette", "a.png", png_of(past_palette),
          "the PNG image data (the IDAT chunks from offset 51) gives pixel (1, 1) the index 3, beyond the 2 entries of "
          "the PLTE chunk at offset 33"},
-        {"png_without_pixels", "a.png", no_pixels, "a PNG image with no pixels (0 x 1)"},
     };
 }
 

@@ -265,11 +265,8 @@ bool decode_png(std::span<const std::uint8_t> file, Image& out, std::string& err
                 return false;
             }
             interlaced = data[12] == 1;
-            if (width < 1 || height < 1) {
-                error = "a PNG image with no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-                return false;
-            }
-            if (width > static_cast<std::uint32_t>(kMaxImageSide) || height > static_cast<std::uint32_t>(kMaxImageSide) ||
+            if (width < 1 || height < 1 || width > static_cast<std::uint32_t>(kMaxImageSide) ||
+                height > static_cast<std::uint32_t>(kMaxImageSide) ||
                 std::uint64_t{width} * height > kMaxImagePixels) {
                 error = "a PNG image larger than the host takes (" + std::to_string(width) + " x " + std::to_string(height) + ")";
                 return false;

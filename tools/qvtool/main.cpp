@@ -1,5 +1,5 @@
 // main.cpp -- qvtool: makes and inspects the files the plug-in reads (PCP images, QVX
-// containers, DPM2 and DPMX packs, scrambled WAVE files) with the plug-in's own format code.
+// containers, DPMX packs, scrambled WAVE files) with the plug-in's own format code.
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -26,7 +26,7 @@ std::vector<const Command*> all_commands()
 }
 
 constexpr const char* kGroupTitles[][2] = {
-    {"pcp", "PCP images"}, {"qvx", "QVX containers"}, {"pack", "DPM2 and DPMX packs"}, {"wave", "WAVE files"}};
+    {"pcp", "PCP images"}, {"qvx", "QVX containers"}, {"pack", "DPMX packs"}, {"wave", "WAVE files"}};
 
 void print_overview(std::FILE* to)
 {
@@ -34,8 +34,8 @@ void print_overview(std::FILE* to)
                  "usage: qvtool <command> [options] <files>\n"
                  "\n"
                  "Makes and inspects the files the quorvel plug-in reads: PCP images, QVX containers,\n"
-                 "DPM2 and DPMX packs and scrambled WAVE files, with the plug-in's own code for each\n"
-                 "format. The Linux and Windows builds (qvtool.exe) write the same bytes.\n");
+                 "DPMX packs and scrambled WAVE files, with the plug-in's own code for each format.\n"
+                 "The Linux and Windows builds (qvtool.exe) write the same bytes.\n");
     for (const auto& [group, title] : kGroupTitles) {
         std::fprintf(to, "\n%s\n", title);
         for (const Command* c : all_commands())
