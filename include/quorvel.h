@@ -1,4 +1,4 @@
-/* quorvel.h -- the plug-in's public interface: the host screen record and the 56 operations.
+/* quorvel.h -- the plug-in's public interface: the host screen record and the 57 operations.
  *
  * Every operation takes four argument slots and returns a 32-bit result. On 32-bit x86
  * the slots are the four 32-bit values the host pushes, and the operation removes them

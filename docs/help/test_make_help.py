@@ -61,7 +61,7 @@ SOURCE_CASES = [
      lambda t: in_section(t, "zuvo_dsstop", "\nサウンドを停止します。\n", "\n"),
      "'zuvo_dsstop' has no Japanese text under its heading"),
     ("a Japanese section without its summary", "japanese",
-     lambda t: in_section(t, "zuvo_count", "概要: 基準時刻からの経過ミリ秒を調べて、基準を今にする\n", ""),
+     lambda t: in_section(t, "zuvo_count", "概要: 基準時刻からの経過ミリ秒を調べて、基準時刻を更新\n", ""),
      "'zuvo_count' has no '概要:' line"),
     ("an argument line left out", "japanese", lambda t: in_section(t, "zuvo_gcopy", "p4=1〜 : 高さ\n", ""),
      "'zuvo_gcopy': the argument lines describe 3 argument(s) (p1, p2, p3), but argument 4 (int) is one the script "

@@ -1,7 +1,7 @@
 // art_files_test.cpp -- qvtool's picture readers on damaged files: every cut and every
 // changed header byte ends in a picture that holds exactly its pixels or a refusal with a
-// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes), and the
-// damage they once let through is refused naming the field and its offset.
+// reason (AddressSanitizer, in the sanitize preset, sees any read past the bytes), and
+// damage that would still decode to a picture is refused naming the field and its offset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,7 +115,7 @@ TEST(ArtFiles, HeadersClaimingHugePicturesAreRefused)
     EXPECT_NE(error.find("GIF screen of 65535 x 65535"), std::string::npos) << error;
 }
 
-// Damage the readers used to let through into a picture: each file is refused with a
+// Damage a lenient reader would turn into a picture: each file is refused with a
 // message naming the file, the field and its offset, and nothing is written.
 struct RefusedArt {
     const char* name;

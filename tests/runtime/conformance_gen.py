@@ -49,9 +49,9 @@ def stride(w, depth):
 
 # ---- art: pixel bytes, top row first, packed rows (3 bytes a pixel, blue first, on 24-bit) ----
 
-def art_pixels(spec, w, h, depth):
+def art_pixels(art, w, h, depth):
     bpp = depth // 8
-    kind, _, arg = spec.partition(":")
+    kind, _, arg = art.partition(":")
     if kind == "pattern":   # qvhost's own pattern: 10y + x + 1, byte c of a pixel adds 100c
         return bytes((10 * y + x + 1 + 100 * c) & 255 for y in range(h) for x in range(w) for c in range(bpp))
     if kind == "fill":
@@ -61,7 +61,7 @@ def art_pixels(spec, w, h, depth):
         return bytes(rng.randrange(256) for _ in range(w * h * bpp))
     if kind in table.PICTURES:
         return table.PICTURES[kind](w, h, arg)
-    raise ValueError("unknown art " + spec)
+    raise ValueError("unknown art " + art)
 
 
 def png_bytes(pixels, w, h, depth):

@@ -108,8 +108,10 @@ CHECKS = {
                                           ("pixel", 0, 115, 65, 4), ("pixel", 0, 115, 55, 12)],
     },
     "index.md": {
+        # Ten frames of await 16: the first await has no earlier one to count from and may
+        # return at once, so nine full waits are all the counter can be sure to see.
         "A first script": [("value", "layout = 0 | layout = 1", "1"), ("value", "w", "32"),
-                           ("true", "size > 0 & size < 32 * 32"), ("true", "elapsed >= 150 & elapsed < 5000"),
+                           ("true", "size > 0 & size < 32 * 32"), ("true", "elapsed >= 9 * 16 & elapsed < 5000"),
                            ("value", "ver", '"[zuvo 0.17]"'), ("value", "key", "-1"),
                            ("pixel", 0, 100, 50, WHITE), ("pixel", 0, 115, 65, 4), ("pixel", 0, 224, 74, 4),
                            ("pixel", 0, 200, 50, WHITE), ("pixel", 0, 315, 215, 42), ("pixel", 0, 300, 200, 0),

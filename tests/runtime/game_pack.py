@@ -187,8 +187,8 @@ class Run:
         work = self.folder("game_from_outside", "game_pack.hsp", [tools / "game.exe"])
         unopened = [windows_path(hsp_run.runtime_path(self.kit, self.a.bits))] + self.damaged(tools / "game.exe", work)
         items = []
-        for spec in unopened:
-            items += ["init " + spec, "pcp title.pcp"]
+        for pack in unopened:
+            items += ["init " + pack, "pcp title.pcp"]
         more, want = loads(PICTURES)
         write_items(work, items + ["init game.exe,100"] + more)
         self.run_script(work, "game_pack")
@@ -224,12 +224,8 @@ class Run:
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--kit", required=True)
-    p.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    p.add_argument("--dll", required=True)
-    p.add_argument("--declarations", required=True)
+    hsp_run.add_runtime_arguments(p)
     p.add_argument("--work", required=True)
-    p.add_argument("--display-file")
     p.add_argument("scripts")
     a = p.parse_args(argv)
     try:

@@ -128,14 +128,20 @@ def run_script(kit, bits, work, name, timeout=60, display_file=None, log=None):
     return lines
 
 
+def add_runtime_arguments(parser):
+    """The options of every run in the runtime: the kit, the runtime's bitness, the DLL and
+    the declarations put beside the script, and the file that names the display."""
+    parser.add_argument("--kit", required=True)
+    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--declarations", required=True)
+    parser.add_argument("--display-file")
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--kit", required=True)
-    p.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    p.add_argument("--dll", required=True)
-    p.add_argument("--declarations", required=True)
+    add_runtime_arguments(p)
     p.add_argument("--work", required=True)
-    p.add_argument("--display-file")
     p.add_argument("--timeout", type=int, default=60)
     p.add_argument("--allow-warnings", action="store_true")
     p.add_argument("script")

@@ -43,13 +43,9 @@ def hashes_for(path, name):
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("--kit", required=True)
-    p.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    p.add_argument("--dll", required=True)
-    p.add_argument("--declarations", required=True)
+    hsp_run.add_runtime_arguments(p)
     p.add_argument("--samples", required=True, type=pathlib.Path)
     p.add_argument("--work", required=True, type=pathlib.Path)
-    p.add_argument("--display-file")
     p.add_argument("--timeout", type=int, default=60)
     p.add_argument("--frames", type=int)
     p.add_argument("--demo", type=pathlib.Path)
