@@ -54,3 +54,17 @@ qv_add_sample_test(07_input_timing FRAMES 30 EXPECT)
 # device) for the window: opened while a buffer was current it would stay silent.
 qv_add_sample_test(game DEMO ${CMAKE_CURRENT_LIST_DIR}/samples_game_demo.txt HASHES
   LOG "zuvo_dsinit: 0")
+
+# The game shipped as one executable by the steps of samples/README.md: its #pack lines,
+# the kit's exe builder, game.exe alone with quorvel.dll; the same recorded game must draw
+# the same screens.
+add_test(NAME sample_game_shipped
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/game_shipped.py
+    --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
+    --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
+    --samples ${qv_samples_dir} --readme ${CMAKE_SOURCE_DIR}/samples/README.md
+    --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --qvtool $<TARGET_FILE:qvtool>
+    --demo ${CMAKE_CURRENT_LIST_DIR}/samples_game_demo.txt
+    --hashes ${CMAKE_CURRENT_LIST_DIR}/samples.sha256
+    --work ${QV_HSP_RUN_DIR}/sample_game_shipped --display-file ${QV_HSP_RUN_DIR}/display/display)
+set_tests_properties(sample_game_shipped PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 180)
