@@ -52,6 +52,8 @@ def main(argv):
     p.add_argument("--qvhost")
     p.add_argument("--emulator")
     p.add_argument("--expect", type=pathlib.Path)
+    p.add_argument("--log-line", action="append", default=[],
+                   help="a line the sample's log must hold (may be given again)")
     p.add_argument("--hashes", type=pathlib.Path)
     p.add_argument("name")
     a = p.parse_args(argv)
@@ -71,6 +73,10 @@ def main(argv):
         hsp_run.compile_script(a.kit, work, a.name)
         lines = hsp_run.run_script(a.kit, a.bits, work, a.name, a.timeout, a.display_file)
         print("\n".join(lines))
+        missing = [l for l in a.log_line if l not in lines]
+        if missing:
+            raise hsp_run.RunFailure("%s's log lacks the line(s): %s"
+                                     % (a.name, "; ".join(missing)))
 
         shots = {f.name for f in work.glob(a.name + "_*.raw")}
         wanted = {}
