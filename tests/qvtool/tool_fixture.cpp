@@ -112,13 +112,10 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace
-
-ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
+// One run of the tool in `dir`, its streams read whole.
+ToolRun run_once(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
                  const Bytes* input)
 {
-    if (tool_is_emulated())
-        static const WineKeeper keeper;
     int out[2], err[2], in[2] = {-1, -1};
     if (::pipe(out) != 0 || (terminal ? ::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) : ::pipe(err)) != 0 ||
         (input != nullptr && ::pipe(in) != 0))
@@ -187,6 +184,27 @@ ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::filesystem::path& dir, const std::vector<std::string>& args, bool terminal,
+                 const Bytes* input)
+{
+    if (!tool_is_emulated())
+        return run_once(dir, args, terminal, input);
+    static const WineKeeper keeper;
+    ToolRun r = run_once(dir, args, terminal, input);
+    // qvtool says something on every failure, so a failure with no word on either stream
+    // is a start of the emulator that never reached the program (seen now and then under
+    // a loaded Wine). Such a run is made once more, and the log says so; a program that
+    // truly fails in silence fails again.
+    if (r.status != 0 && r.out.empty() && r.err.empty()) {
+        std::fprintf(stderr, "qvtool_tests: the tool ended with status %d and no output under the emulator: run again\n",
+                     r.status);
+        r = run_once(dir, args, terminal, input);
+    }
     return r;
 }
 
