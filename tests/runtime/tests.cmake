@@ -45,9 +45,12 @@ if(NOT EXISTS "${QV_HSP_KIT}/tools/hspcmp" OR NOT EXISTS "${qv_hsp_runtime}" OR 
   set_tests_properties(runtime_skipped PROPERTIES SKIP_REGULAR_EXPRESSION "are skipped")
   function(qv_add_runtime_test)
   endfunction()
+  set_property(GLOBAL PROPERTY QV_HSP_KIT_MISSING "${why}")
   return()
 endif()
 set(QV_HSP_KIT_FOUND ON)
+# The benchmark in the runtime (bench/win32) runs in the same kit and bitness.
+set_property(GLOBAL PROPERTY QV_HSP_BITS ${QV_HSP_BITS})
 message(STATUS "Tests in the interpreter's runtime: ${qv_hsp_runtime}")
 
 set(QV_HSP_RUN_DIR ${CMAKE_BINARY_DIR}/runtime)
