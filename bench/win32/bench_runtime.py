@@ -157,8 +157,10 @@ def write_docs(source, bits, results):
         "whole frame's time: %s; the rest is the runtime's `redraw 1`. The" % share,
         "32 × 32 sprites' art and the background are index patterns made in the script",
         "(every pixel of the background differs from its neighbours, so any difference in",
-        "sampling shows); the rotation samples only its own rectangle (`zuvo_rotclip` on it),",
-        "as `grotate` draws only the turned rectangle.",
+        "sampling shows). `zuvo_rotcopy` fits its rectangle to the area it draws, so its",
+        "rectangle is the 350 × 350 about the 256 × 256 that `grotate` turns, at 1:1, with",
+        "sampling held to those 256 × 256 (`zuvo_rotclip`): both then draw the same turned",
+        "square, and their outlines agree to a pixel.",
         "",
     ] + rows + [""] + data_lines(data) + [END])
     bench_md.write_text(replace_block(text, block, "## Block copies"))
