@@ -27,7 +27,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 import conformance_cases as table  # noqa: E402
 import conformance_gen as gen  # noqa: E402
-from hsp_run import RunFailure, compile_script, display_env, prepare, run_script  # noqa: E402
+from hsp_run import RunFailure, compile_script, display_env, prepare, run_program, run_script  # noqa: E402
 
 
 class Mismatch(Exception):
@@ -212,10 +212,10 @@ def main(argv):
             (gen_dir / (name + ".hsp")).write_bytes(script.hsp_text(extra).encode())
 
         # qvhost's sound meets the null device as the runtime's does (display_env).
-        r = subprocess.run([a.emulator, a.qvhost, "--transcript", "--dir", str(qvs_dir)]
-                           + [str(qvs_dir / (n + ".qvs")) for n in scripts],
-                           cwd=qvs_dir, env=display_env(a.display_file), capture_output=True, text=True,
-                           errors="replace", timeout=300)
+        r = run_program([a.emulator, a.qvhost, "--transcript", "--dir", str(qvs_dir)]
+                        + [str(qvs_dir / (n + ".qvs")) for n in scripts],
+                        cwd=qvs_dir, env=display_env(a.display_file), text=True,
+                        errors="replace", timeout=300)
         (work / "qvhost.out").write_text(r.stdout + r.stderr)
         if r.returncode != 0:
             raise Mismatch("qvhost did not pass the call scripts (exit %d):\n%s" % (r.returncode, r.stderr[-3000:]))

@@ -115,8 +115,8 @@ def make_fixtures(folder, qvtool, env):
     files.mkdir()
 
     def qvtool_run(*words):
-        result = subprocess.run(["wine", os.path.abspath(qvtool)] + list(words), cwd=folder, env=env,
-                                capture_output=True, text=True, errors="replace", timeout=60)
+        result = hsp_run.run_program(["wine", os.path.abspath(qvtool)] + list(words), cwd=folder, env=env,
+                                     text=True, errors="replace", timeout=60)
         if result.returncode != 0:
             raise hsp_run.RunFailure("qvtool %s failed:\n%s" % (" ".join(words), result.stdout + result.stderr))
 

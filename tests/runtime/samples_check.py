@@ -83,8 +83,7 @@ def main(argv):
         if a.expect:
             shutil.copyfile(a.expect, work / a.expect.name)
             cmd = ([a.emulator] if a.emulator else []) + [a.qvhost, a.expect.name]
-            result = subprocess.run(cmd, cwd=work, capture_output=True, text=True,
-                                    errors="replace", timeout=a.timeout)
+            result = hsp_run.run_program(cmd, cwd=work, text=True, errors="replace", timeout=a.timeout)
             if result.returncode != 0:
                 raise hsp_run.RunFailure("qvhost %s failed (%d):\n%s%s" % (
                     a.expect.name, result.returncode, result.stdout, result.stderr))
