@@ -101,16 +101,18 @@ def display_env(display_file=None):
     return env
 
 
-def run_program(cmd, **kw):
+def run_program(cmd, ran=None, **kw):
     """Runs a Windows program under Wine (subprocess.run with its output captured).
 
     A start of Wine now and then ends with a failing status before the program ran, saying
     nothing at all. The programs run here (qvhost, qvtool, the runtime, which writes its
     log) never fail in silence, so such a run is made once more, and stderr says so; a
-    program that truly fails in silence fails again."""
+    program that truly fails in silence fails again. `ran`, where given, tells whether the
+    program left a trace of having run (the runtime's log), which a silent run is not
+    made again for."""
     kw.setdefault("capture_output", True)
     result = subprocess.run(cmd, **kw)
-    if result.returncode != 0 and not result.stdout and not result.stderr:
+    if result.returncode != 0 and not result.stdout and not result.stderr and not (ran and ran()):
         print("hsp_run: %s ended with status %d and no output under Wine: run again"
               % (os.path.basename(str(cmd[1] if len(cmd) > 1 else cmd[0])), result.returncode),
               file=sys.stderr)
@@ -127,17 +129,9 @@ def run_script(kit, bits, work, name, timeout=60, display_file=None, log=None):
     runtime = runtime_path(kit, bits)
     log = pathlib.Path(work) / (log or name + ".log")
     try:
-        result = subprocess.run(["wine", str(runtime), name + ".ax"], cwd=work, env=env,
-                                capture_output=True, text=True, errors="replace",
-                                timeout=timeout)
-        # The runtime prints nothing; a failing start of Wine that never reached the script
-        # leaves no log either (see run_program): that run is made once more.
-        if result.returncode != 0 and not log.exists() and not result.stdout and not result.stderr:
-            print("hsp_run: %s.ax ended with status %d, no output and no log under Wine: run again"
-                  % (name, result.returncode), file=sys.stderr)
-            result = subprocess.run(["wine", str(runtime), name + ".ax"], cwd=work, env=env,
-                                    capture_output=True, text=True, errors="replace",
-                                    timeout=timeout)
+        # The runtime prints nothing, so its log tells a run that reached the script.
+        result = run_program(["wine", str(runtime), name + ".ax"], ran=log.exists, cwd=work, env=env,
+                             text=True, errors="replace", timeout=timeout)
     except subprocess.TimeoutExpired:
         raise RunFailure("%s.ax outlived %d s in %s (a message box of an untrapped error "
                          "waits for ever)" % (name, timeout, runtime.name))
