@@ -24,6 +24,19 @@ TEST(SimdChoice, NamesReadBackAndOtherTextIsRefused)
     }
 }
 
+TEST(SimdChoice, AKernelTableFallsBackToTheNearestLowerLevel)
+{
+    struct Table { int id; };
+    static constexpr Table plain{0}, sse2{1}, avx2{3};
+    constexpr KernelTables<Table> tables{&plain, &sse2, nullptr, &avx2};
+    EXPECT_EQ(kernels_for(Simd::Plain, tables).id, 0);
+    EXPECT_EQ(kernels_for(Simd::Sse2, tables).id, 1);
+    EXPECT_EQ(kernels_for(Simd::Ssse3, tables).id, 1);
+    EXPECT_EQ(kernels_for(Simd::Avx2, tables).id, 3);
+    constexpr KernelTables<Table> only_plain{&plain};
+    EXPECT_EQ(kernels_for(Simd::Avx2, only_plain).id, 0);
+}
+
 TEST(SimdChoice, TheCapLowersTheLevelAndNeverRaisesItAboveTheProcessor)
 {
     const Simd offered = processor_simd();
