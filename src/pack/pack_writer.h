@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-#include "pack/pack.h"
+#include "pack/pack_format.h"
 
 namespace quorvel::pack {
 

@@ -1,4 +1,4 @@
-// op_table.cpp -- the operation list as data, built from operations.h.
+// op_table.cpp -- the linked operation table, built from operations.h.
 #include "plugin/op_table.h"
 
 #include <iterator>
@@ -26,19 +26,6 @@ const OperationInfo* find_operation(std::string_view name) noexcept
         if (name == op.name)
             return &op;
     return nullptr;
-}
-
-std::string_view slot_kind_name(SlotKind kind) noexcept
-{
-    switch (kind) {
-    case SlotKind::Int: return "int";
-    case SlotKind::Screen: return "screen";
-    case SlotKind::Text: return "text";
-    case SlotKind::Var: return "var";
-    case SlotKind::HostInfo: return "host info";
-    case SlotKind::Unused: return "unused";
-    }
-    return "unused";
 }
 
 }  // namespace quorvel::plugin

@@ -26,7 +26,7 @@
 
 #include "cases/call_case.h"
 #include "number_words.h"
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 #include "support/guarded_screen.h"
 #include "support/host_record.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 
 namespace quorvel::test {
 

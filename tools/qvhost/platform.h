@@ -8,7 +8,7 @@
 
 #include "image.h"
 #include "image_files.h"
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 
 namespace quorvel::qvhost::platform {
 

@@ -10,7 +10,7 @@
 
 #include "file_names.h"
 #include "files.h"
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 #include "platform.h"
 #include "session_parts.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 #include "screens.h"
 #include "script.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "plugin/op_table.h"
+#include "plugin/operation_specs.h"
 #include "session.h"
 #include "session_parts.h"
 

@@ -12,7 +12,7 @@
 #include "member_names.h"
 #include "pack_reading.h"
 #include "shift_jis.h"
-#include "pack/pack.h"
+#include "pack/pack_format.h"
 #include "pack/pack_writer.h"
 
 namespace quorvel::qvtool {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "file_names.h"
-#include "pack/pack.h"
+#include "pack/pack_format.h"
 #include "tool.h"
 
 namespace quorvel::qvtool {
