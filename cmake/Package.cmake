@@ -1,6 +1,7 @@
 # Package.cmake -- what a user downloads: install rules and the release archive (CPack ZIP).
 # Included at the end of the top-level list, once every target it installs exists.
 #
+#   cmake --build --preset win32 --target reference    (an ordinary build does not write it)
 #   cmake --build --preset win32 --target package
 #       ->  build/win32/quorvel-<version>-win32-win64.zip (-win32.zip without the 64-bit DLL)
 #
@@ -75,6 +76,10 @@ if(TARGET keyword_help)
   install(FILES ${QV_HELP_DIR}/hsphelp_en/quorvel.hs DESTINATION hsphelp_en)
 endif()
 if(TARGET reference)
+  # An archive without its reference is refused, not made.
+  install(CODE "if(NOT EXISTS \"${QV_REFERENCE_DIR}/index.html\")
+    message(FATAL_ERROR \"The reference is not written: build the target reference before the archive\")
+  endif()")
   install(DIRECTORY ${QV_REFERENCE_DIR}/ DESTINATION doclib/quorvel)
 endif()
 # The samples in the interpreter's language, as the target that makes them lays them out.
@@ -129,6 +134,10 @@ add_test(NAME package_runs_sample
   COMMAND ${CMAKE_COMMAND} -DMODE=run -DWORK=${qv_package_work}
     "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DSCRIPT=quorvel_tools/examples/rectangle_copies.qvs -P ${qv_package_check})
 set_tests_properties(package_unpack PROPERTIES FIXTURES_SETUP package)
+if(TARGET reference)
+  # The archive ships the reference, which an ordinary build does not write.
+  set_tests_properties(package_unpack PROPERTIES FIXTURES_REQUIRED reference)
+endif()
 set_tests_properties(package_contents PROPERTIES FIXTURES_REQUIRED package)
 set_tests_properties(package_runs_sample PROPERTIES FIXTURES_REQUIRED "package;wine")
 # The interpreter folder test needs the kit and the X display of the runtime tests

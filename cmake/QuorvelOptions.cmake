@@ -11,7 +11,8 @@ if(QV_SANITIZE)
 endif()
 
 if(WIN32)
-  # SSE2 is present on every processor that runs a current 32-bit Windows.
+  # SSE2 is part of x86-64 and present on every processor that runs a current 32-bit
+  # Windows: the baseline of both DLLs.
   add_compile_options(-msse2 -mfpmath=sse)
   # No libgcc, libstdc++ or libwinpthread DLL beside the plug-in or the test programs.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -31,6 +31,7 @@ cmake --build --preset win32 --target showcase 2>&1 | real_paths
 
 echo
 echo "Building the release archive."
+cmake --build --preset win32 --target reference >/dev/null
 cmake --build --preset win32 --target package >/dev/null
 archive=$(ls -t build/win32/quorvel-*-win*.zip | head -n 1)
 

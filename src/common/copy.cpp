@@ -1,4 +1,5 @@
-// copy.cpp -- block copies, forwards through memcpy or backwards where memcpy stalls.
+// copy.cpp -- block copies (forwards through memcpy, or backwards where memcpy stalls)
+// and row copies (16- or 32-byte moves from SSE2 on, memcpy at the plain level).
 #include "common/copy.h"
 
 #include <cstdint>

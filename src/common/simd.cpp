@@ -11,6 +11,7 @@ namespace {
 struct Choice {
     Simd offered = Simd::Plain;
     Simd cap = Simd::Avx2;
+    Simd loaded_cap = Simd::Avx2;  // the environment's, or none
 };
 
 Simd detect() noexcept
@@ -35,6 +36,7 @@ Choice& choice() noexcept
         // An unknown value leaves the cap open, as no value does.
         if (const char* env = std::getenv("QUORVEL_SIMD"); env != nullptr)
             parse_simd(env, made.cap);
+        made.loaded_cap = made.cap;
         return made;
     }();
     return c;
@@ -55,6 +57,8 @@ Simd processor_simd() noexcept { return choice().offered; }
 Simd simd_cap() noexcept { return choice().cap; }
 
 void set_simd_cap(Simd cap) noexcept { choice().cap = cap; }
+
+void reset_simd_cap() noexcept { choice().cap = choice().loaded_cap; }
 
 const char* simd_name(Simd level) noexcept { return kNames[static_cast<int>(level)]; }
 

@@ -1,7 +1,8 @@
 // simd.h -- the one choice of vector instructions for the whole library.
 //
-// Inner loops come in levels: plain C++, which every build compiles and every test runs;
-// SSE2, the baseline of both x86 builds; SSSE3 and AVX2 variants of a few loops, compiled
+// Inner loops come in levels: plain (scalar code, no vector instructions), which every
+// build compiles and every test runs; SSE2, the baseline of both x86 builds; SSSE3 and
+// AVX2 variants of a few loops, compiled
 // with target attributes. What the processor offers is detected once. A cap lowers the
 // level: QUORVEL_SIMD=plain|sse2|ssse3|avx2 in the environment sets it when the library
 // first asks, and tests and benchmarks set it through set_simd_cap(). An operation reads
@@ -27,9 +28,11 @@ Simd simd_level() noexcept;
 // What the processor offers (Plain for a build without vector code).
 Simd processor_simd() noexcept;
 
-// The cap; set_simd_cap() replaces the one the environment gave.
+// The cap; set_simd_cap() replaces the one the environment gave, reset_simd_cap() brings
+// that one back.
 Simd simd_cap() noexcept;
 void set_simd_cap(Simd cap) noexcept;
+void reset_simd_cap() noexcept;
 
 // "plain", "sse2", "ssse3", "avx2", and back; parse_simd() is false for any other text.
 const char* simd_name(Simd level) noexcept;

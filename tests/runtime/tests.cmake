@@ -93,7 +93,7 @@ add_test(NAME runtime_conformance
     --kit ${QV_HSP_KIT} --bits ${QV_HSP_BITS}
     --dll $<TARGET_FILE:quorvel> --declarations ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/quorvel.as
     --qvhost $<TARGET_FILE:qvhost> --emulator ${CMAKE_CROSSCOMPILING_EMULATOR}
-    --qvtool ${CMAKE_BINARY_DIR}/native-host/bin/qvtool
+    --qvtool ${QV_NATIVE_BUILD}/bin/qvtool
     --work ${QV_HSP_RUN_DIR}/conformance --display-file ${QV_HSP_RUN_DIR}/display/display)
 set_tests_properties(runtime_conformance PROPERTIES FIXTURES_REQUIRED "wine;hsp_display" TIMEOUT 240)
 
