@@ -6,7 +6,8 @@
 # tree (<build>/layers/<folder>/<folder>, a link to src/<folder>), which the folder's
 # library hands on to what links it. A file that includes a header of a folder its library
 # does not link fails to compile, naming the header. `..` in an include would step around
-# the roots; tests/tree/check_tree.py refuses it.
+# the roots, and src/ on an include path would open them all: tests/tree/check_tree.py
+# refuses both (tree_rules, tree_layer_roots).
 
 set(QV_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
