@@ -383,17 +383,16 @@ TEST_F(TraceTest, WriteFailureTurnsTheTraceOffAndChangesNoStatus)
 }
 
 // A name longer than a line, with a quote and a line break in it, still gives one line
-// of kMaxLine bytes that ends in the cut mark.
+// of kMaxLine bytes that ends in the cut mark. A long name inside a reason is cut as the
+// call's texts are, so that the reason after it survives.
 TEST_F(TraceTest, LinesAreCutAndStayOneLine)
 {
     const std::filesystem::path file = trace_to_file();
     const std::string name = "a\"b\nc" + std::string(600, 'x') + ".pcp";
     EXPECT_EQ(run("zuvo_PCP2Load dst \"" + std::string(400, 'y') + "\" 0 \"\""), "0");
     const std::string text = read_text_file(file);
-    ASSERT_EQ(text.size(), trace::kMaxLine + 1) << text;
-    EXPECT_EQ(text.substr(text.size() - 4), "...\n");
-    EXPECT_EQ(text.find('\n'), text.size() - 1);
-    EXPECT_EQ(text.rfind("zuvo_PCP2Load(3x1 8-bit, \"" + std::string(96, 'y') + "...\", \"\"): yyy", 0), 0u);
+    EXPECT_EQ(text, "zuvo_PCP2Load(3x1 8-bit, \"" + std::string(trace::kMaxTextShown, 'y') + "...\", \"\"): " +
+                        std::string(trace::kMaxNameShown, 'y') + "...: the file cannot be opened, nothing drawn\n");
 
     trace::clear_reasons();
     trace::note("%s", name.c_str());
@@ -451,8 +450,9 @@ TEST_P(TraceCut, KeepsWholeCharacters)
 INSTANTIATE_TEST_SUITE_P(Trace, TraceCut, testing::ValuesIn(kCuts),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// Texts of two-, three- and four-byte characters cut inside the line (at 96 bytes) and
-// at its end: the line stays whole UTF-8, for every offset of the characters.
+// Texts of two-, three- and four-byte characters cut inside the line (at 96 bytes, in the
+// call's arguments and in its reason) and at its end: the lines stay whole UTF-8, for
+// every offset of the characters.
 TEST_F(TraceTest, CutsNeverSplitAUtf8Character)
 {
     const std::filesystem::path file = trace_to_file();
@@ -467,17 +467,31 @@ TEST_F(TraceTest, CutsNeverSplitAUtf8Character)
             trace::note("%s", name.c_str());
             EXPECT_TRUE(whole_utf8(trace::reasons())) << unit.size() << " " << lead;
             trace::write_line(trace::reasons());
+            trace::clear_reasons();
             const std::string lines = read_text_file(file).substr(before);
             EXPECT_TRUE(whole_utf8(lines)) << unit.size() << " " << lead;
             const std::size_t first_end = lines.find('\n');
             ASSERT_NE(first_end, std::string::npos);
-            EXPECT_LE(first_end, trace::kMaxLine);
-            EXPECT_GT(first_end, trace::kMaxLine - 3 - unit.size());
-            EXPECT_EQ(lines.substr(first_end - 3, 3), "...");
-            const std::size_t quote = lines.find("...\"");
+            const std::string first = lines.substr(0, first_end);
+            const std::string second = lines.substr(first_end + 1);
+            // The call's line: the argument cut at up to 96 bytes, the name in the reason at
+            // up to 48, then the reason whole.
+            const std::size_t quote = first.find("...\"");
             ASSERT_NE(quote, std::string::npos);
             EXPECT_LE(quote, 26u + 96u);  // "zuvo_PCP2Load(3x1 8-bit, \"" and 96 bytes
             EXPECT_GT(quote, 26u + 96u - unit.size());
+            const std::string reason = "...: the file cannot be opened, nothing drawn";
+            const std::size_t subject = quote + 11;  // past `..."`, `, ""` and `): `
+            ASSERT_GE(first.size(), subject + reason.size());
+            const std::size_t name_bytes = first.size() - reason.size() - subject;
+            EXPECT_LE(name_bytes, 48u);
+            EXPECT_GT(name_bytes, 48u - unit.size());
+            EXPECT_EQ(first.substr(subject), first.substr(26, name_bytes) + reason) << unit.size() << " " << lead;
+            // The note's line: cut at the line's end.
+            ASSERT_FALSE(second.empty());
+            EXPECT_EQ(second.find('\n'), second.size() - 1);
+            EXPECT_LE(second.size() - 1, trace::kMaxLine);
+            EXPECT_GT(second.size() - 1, trace::kMaxLine - 3 - unit.size());
         }
     }
 }
