@@ -19,6 +19,7 @@
 #include "cases/trace_cases.h"
 #include "common/memory.h"
 #include "common/trace.h"
+#include "plugin/trace_call.h"
 #include "quorvel.h"
 #include "support/file_fixtures.h"
 #include "support/guarded_screen.h"
@@ -123,7 +124,16 @@ struct SoundTraceCase {
     const char* lines;
     bool refuse_buffer = false;     // the device refuses the next buffer, as DirectSound refuses a format
     bool refuse_duplicate = false;  // the device makes no duplicate
+    const char* failing = nullptr;  // a call of the device that answers `code` once (see ScriptedSound)
+    sound::HResult code = sound::kOk;
+    const char* delivers_null = nullptr;  // a call that succeeds and delivers nothing
 };
+
+// zuvo_dsinit with a primary format asks for a window, the primary buffer and its format,
+// in that order; each refusal has its status and its line.
+#define QV_DSINIT_CASE(name, call, code, status, reason)                                                 \
+    {name, "zuvo_dsinit scr 22050 2 16", status, "zuvo_dsinit(4x4 8-bit, 22050, 2, 16): " reason "\n", false, \
+     false, call, code}
 
 const SoundTraceCase kSoundTraceCases[] = {
     {"format_that_is_not_pcm", R"(zuvo_dsinit scr -1; zuvo_dsload "adpcm.wav" 1000 0 "")", "0 -1",
@@ -159,6 +169,27 @@ const SoundTraceCase kSoundTraceCases[] = {
      "zuvo_dsdup(4, 256): the destination lies outside 0..255, nothing done\n"
      "zuvo_dsdup(4, 5): the device made no duplicate of slot 4, the destination is left empty\n",
      false, true},
+    QV_DSINIT_CASE("open_no_device", "create", sound::kErrNoDriver, "-1", "the sound device could not be created"),
+    QV_DSINIT_CASE("open_level_refused", "level", sound::kErrGeneric, "-2", "the device refused the cooperative level"),
+    QV_DSINIT_CASE("open_no_primary", "create_buffer", sound::kErrGeneric, "-3",
+                   "the primary buffer could not be created"),
+    QV_DSINIT_CASE("open_format_bad", "set_format", sound::kErrBadFormat, "-41",
+                   "the primary format was refused as a bad format"),
+    QV_DSINIT_CASE("open_format_invalid_call", "set_format", sound::kErrInvalidCall, "-42",
+                   "the primary format was refused as an invalid call"),
+    QV_DSINIT_CASE("open_format_invalid_param", "set_format", sound::kErrInvalidParam, "-43",
+                   "the primary format was refused as an invalid parameter"),
+    QV_DSINIT_CASE("open_format_no_memory", "set_format", sound::kErrOutOfMemory, "-44",
+                   "the primary format was refused for lack of memory"),
+    QV_DSINIT_CASE("open_format_priority_needed", "set_format", sound::kErrPrioLevelNeeded, "-45",
+                   "the primary format was refused: the priority level is needed"),
+    QV_DSINIT_CASE("open_format_unsupported", "set_format", sound::kErrUnsupported, "-46",
+                   "the primary format was refused as unsupported"),
+    QV_DSINIT_CASE("open_format_refused_otherwise", "set_format", sound::kErrGeneric, "-4",
+                   "the primary format was refused"),
+    {"open_primary_not_delivered", "zuvo_dsinit scr 22050 2 16", "-31",
+     "zuvo_dsinit(4x4 8-bit, 22050, 2, 16): the device gave no primary buffer\n", false, false, nullptr, sound::kOk,
+     "create_buffer"},
     {"loaded_and_played_says_nothing", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0)",
      "0 0 0", ""},
 };
@@ -180,6 +211,10 @@ TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
         device.fail("create_buffer", {sound::kErrBadFormat});
     if (c.refuse_duplicate)
         device.fail("duplicate", {sound::kErrOutOfMemory});
+    if (c.failing != nullptr)
+        device.fail(c.failing, {c.code});
+    if (c.delivers_null != nullptr)
+        device.deliver_null(c.delivers_null);
     const std::filesystem::path file = trace_to_file();
     std::string results;
     {
@@ -192,6 +227,8 @@ TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(read_text_file(file), c.lines);
 }
+
+#undef QV_DSINIT_CASE
 
 INSTANTIATE_TEST_SUITE_P(Native, SoundTraceLine, testing::ValuesIn(kSoundTraceCases),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -402,6 +439,77 @@ TEST_F(TraceTest, LinesAreCutAndStayOneLine)
     EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
     EXPECT_EQ(second.find('\n'), second.size() - 1);
 }
+
+bool whole_utf8(std::string_view text);
+
+// A 300-byte file name, in a call whose reasons name it up to twice, leaves every reason
+// whole: the names inside the reasons are cut, and the arguments give way before them.
+struct LongNameCase {
+    const char* name;
+    const char* call;    // "$" stands for the long name
+    const char* ending;  // how the line ends: its last reason, whole
+    const char* holds = "";  // a reason before it, whole
+};
+
+const LongNameCase kLongNames[] = {
+    {"pack_fallback_then_the_disk", R"(zuvo_PCP2Load dst "$" 0 "game.dpm")",
+     "...: the file cannot be opened, nothing drawn",
+     "...: longer than a name in the pack game.dpm can be, read from the disk instead; nnn"},
+    {"container_member", R"(zuvo_PCP2BLoad dst "$" 2 "")", "... member 2: the file cannot be opened, nothing drawn"},
+    {"format_query", R"(zuvo_GetQVXFormat 0 "$" 0 "")", "... member 0: the file cannot be opened, no format"},
+    {"bank_load", R"(chibi_LoadQV 3 "$" -1 "")", "...: the file cannot be opened, the slot is left as it was"},
+    {"saver_into_a_missing_folder", R"(zuvo_PCPSaveA dst "$/x.pcp" 2 1)",
+     "): the file could not be written, any old file of that name stays"},
+    {"pack_that_cannot_be_opened", R"(zuvo_dpminit 0 0 0 "$")",
+     "): no pack could be opened from it, files are read from the disk"},
+};
+
+class TraceLongName : public TraceTest, public testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(TraceLongName, KeepsEveryReasonWhole)
+{
+    const LongNameCase& c = GetParam();
+    const std::string name = std::string(300, 'n') + ".pcp";
+    std::string call = c.call;
+    call.replace(call.find('$'), 1, name);
+    const std::filesystem::path file = trace_to_file();
+    run(call, "~a.pcp = pcp QV00 2 1 0 0A 0B; game.dpm = pack a.pcp");
+    const std::string text = read_text_file(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line
+    EXPECT_LE(text.size() - 1, trace::kMaxLine);
+    const std::string ending = std::string(c.ending) + "\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << text;
+    EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(call.substr(0, call.find(' ')) + "(", 0), 0u) << text;
+}
+
+// Reasons that with the call's arguments would pass the line's end keep the line: the
+// arguments are cut, after a whole character, and marked.
+TEST_F(TraceTest, ArgumentsGiveWayToTheReasons)
+{
+    const std::filesystem::path file = trace_to_file();
+    GuardedScreen screen(5, 2);
+    // The cut falls inside the three-byte character.
+    const std::string name = std::string(63, 'n') + "\xE6\x97\xA5" + std::string(40, 'n');
+    const std::string reason = std::string(300, 'r') + " end";
+    trace::note("%s", reason.c_str());
+    plugin::write_call_line("zuvo_PCP2Load", screen.slot(), reinterpret_cast<QvSlot>(name.c_str()), 0,
+                            reinterpret_cast<QvSlot>(name.c_str()));
+    const std::string text = read_text_file(file);
+    const std::string ending = "...): " + reason + "\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    EXPECT_LE(text.size() - 1, trace::kMaxLine);
+    EXPECT_GT(text.size() - 1, trace::kMaxLine - 3);
+    EXPECT_EQ(text.rfind("zuvo_PCP2Load(5x2 8-bit, \"nnn", 0), 0u);
+    EXPECT_TRUE(whole_utf8(text));
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, TraceLongName, testing::ValuesIn(kLongNames),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Whether `text` is whole UTF-8: every lead byte followed by its continuation bytes.
 bool whole_utf8(std::string_view text)
