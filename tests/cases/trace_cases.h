@@ -94,6 +94,18 @@ inline const TraceCase kTraceCases[] = {
      "chibi_LoadQVX(4, \"box.qvx\", 9, -1): box.qvx member 9: the index lies outside the container's table, the "
      "slot is left as it was\n"},
 
+    {"bank_load_of_a_tag_of_no_layout", "x.pcp = pcp QV02 2 1 0 0A 0B", "", R"(chibi_LoadQV 4 "x.pcp" -1 "")", "0",
+     "chibi_LoadQV(4, \"x.pcp\", -1, \"\"): x.pcp: the tag names none of the four layouts, the slot holds only its "
+     "base\n"},
+    {"bank_load_over_a_base_it_cannot_use", "d.pcp = pcp QV10 2 1 0 0A 0B", "src 4x1 fill 9",
+     R"(chibi_LoadQV 4 "d.pcp" 7 ""; chibi_Get src 8 4 1; chibi_LoadQV 5 "d.pcp" 8 ""; chibi_LoadQV 6 "d.pcp" -1 "";
+        chibi_LoadQV 6 "d.pcp" 6 ""; chibi_LoadQV 9 "d.pcp" 6 ""; chibi_LoadQV 10 "d.pcp" 2048 "")",
+     "0 0 0 0 0 0 0",
+     "chibi_LoadQV(4, \"d.pcp\", 7, \"\"): base slot 7 is empty, not used: the pixels the image skips are 0\n"
+     "chibi_LoadQV(5, \"d.pcp\", 8, \"\"): base slot 8 is wider or higher than the image, not used: the pixels the "
+     "image skips are 0\n"
+     "chibi_LoadQV(6, \"d.pcp\", 6, \"\"): base slot 6 is the slot being loaded, which is released first, not used: "
+     "the pixels the image skips are 0\n"},
     {"bank_compress_refusals", "", "src 8x2 pattern; full 8x2 pattern depth 3",
      "chibi_Compress 5; chibi_Compress -1; chibi_Get src 1 8 2; chibi_Compress 1; chibi_Compress 1; "
      "chibi_GetF full 2 8 2; chibi_Compress 2",

@@ -633,6 +633,22 @@ TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
                                     "as it was, not compressed\n");
 }
 
+// Without memory a capture leaves its slot empty and a save writes nothing; each says so.
+TEST_F(TraceTest, CapturesAndSavesWithoutMemoryTellWhatTheyLeft)
+{
+    const std::filesystem::path file = trace_to_file();
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run("chibi_Get dst 2 4 1"), "0");
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run(R"(zuvo_PCPSaveD dst "out.pcp" 3 1)"), "-100");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(run("chibi_GetInfo 2 1"), "0");
+    EXPECT_FALSE(files_.exists("out.pcp"));
+    EXPECT_EQ(read_text_file(file), "chibi_Get(3x1 8-bit, 2, 4, 1): no memory for the 4x1 slot, the slot is left empty\n"
+                                    "zuvo_PCPSaveD(3x1 8-bit, \"out.pcp\", 3, 1): no memory for the stream, nothing "
+                                    "written\n");
+}
+
 // Quotes and backslashes inside a text are escaped, so that the text's end stays plain; a
 // line break shows as '?'. A null text and a null screen are named as such.
 TEST_F(TraceTest, ArgumentsShowAsTheScriptGaveThem)
