@@ -30,10 +30,8 @@ void note_capture(const CaptureOutcome& o, std::int32_t n, std::int32_t h, bool 
     }
 }
 
-void note_put(const PutOutcome& o, std::int32_t n) noexcept
+void note_put_refusal(const PutOutcome& o, std::int32_t n) noexcept
 {
-    if (o.result == PutResult::drawn || !trace::on())
-        return;
     const int slot = static_cast<int>(n);
     switch (o.result) {
     case PutResult::drawn: break;
