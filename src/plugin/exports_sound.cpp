@@ -9,11 +9,18 @@ namespace sound = quorvel::sound;
 
 namespace {
 
-// The status of an operation that acts on the device or a slot, after its note.
-std::int32_t control_status(sound::ControlStatus s, std::int32_t slot) noexcept
+// The status of an operation that acts on the device, after its note.
+std::int32_t control_status(sound::ControlStatus s) noexcept
 {
-    sound::note_control(s, slot);
+    sound::note_control(s);
     return status(static_cast<std::int32_t>(s));
+}
+
+// The status of an operation on one slot, after its note.
+std::int32_t slot_status(const sound::SlotOutcome& o, sound::SlotCall call, QvSlot slot, QvSlot value) noexcept
+{
+    sound::note_slot(o, call, as_int(slot), as_int(value));
+    return status(static_cast<std::int32_t>(o.status));
 }
 
 }  // namespace
@@ -30,7 +37,7 @@ int32_t QV_CALL zuvo_dsinit(QvSlot screen, QvSlot rate, QvSlot channels, QvSlot 
 
 int32_t QV_CALL zuvo_dsexit(QvSlot a, QvSlot b, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::close_device(), 0), __func__, a, b, c, d);
+    return traced(control_status(sound::close_device()), __func__, a, b, c, d);
 }
 
 int32_t QV_CALL zuvo_dsload(QvSlot name, QvSlot size, QvSlot slot, QvSlot pack_spec)
@@ -49,23 +56,23 @@ int32_t QV_CALL zuvo_dsdup(QvSlot source, QvSlot destination, QvSlot c, QvSlot d
 
 int32_t QV_CALL zuvo_dsfree(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::free_slot(as_int(slot)), as_int(slot)), __func__, slot, b, c, d);
+    return traced(slot_status(sound::free_slot(as_int(slot)), sound::SlotCall::free, slot, 0), __func__, slot, b, c, d);
 }
 
 int32_t QV_CALL zuvo_dsplay(QvSlot slot, QvSlot position, QvSlot loop, QvSlot d)
 {
-    const sound::ControlStatus v = sound::play(as_int(slot), as_int(position), as_int(loop));
-    return traced(control_status(v, as_int(slot)), __func__, slot, position, loop, d);
+    const sound::SlotOutcome o = sound::play(as_int(slot), as_int(position), as_int(loop));
+    return traced(slot_status(o, sound::SlotCall::play, slot, position), __func__, slot, position, loop, d);
 }
 
 int32_t QV_CALL zuvo_dsstop(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::stop(as_int(slot)), as_int(slot)), __func__, slot, b, c, d);
+    return traced(slot_status(sound::stop(as_int(slot)), sound::SlotCall::stop, slot, 0), __func__, slot, b, c, d);
 }
 
 int32_t QV_CALL zuvo_dsstopall(QvSlot a, QvSlot b, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::stop_all(), 0), __func__, a, b, c, d);
+    return traced(control_status(sound::stop_all()), __func__, a, b, c, d);
 }
 
 int32_t QV_CALL zuvo_dsstat(QvSlot slot, QvSlot, QvSlot, QvSlot)
@@ -75,19 +82,20 @@ int32_t QV_CALL zuvo_dsstat(QvSlot slot, QvSlot, QvSlot, QvSlot)
 
 int32_t QV_CALL zuvo_dssetvol(QvSlot slot, QvSlot volume, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::set_volume(as_int(slot), as_int(volume)), as_int(slot)), __func__, slot, volume,
-                  c, d);
+    const sound::SlotOutcome o = sound::set_volume(as_int(slot), as_int(volume));
+    return traced(slot_status(o, sound::SlotCall::volume, slot, volume), __func__, slot, volume, c, d);
 }
 
 int32_t QV_CALL zuvo_dssetpan(QvSlot slot, QvSlot pan, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::set_pan(as_int(slot), as_int(pan)), as_int(slot)), __func__, slot, pan, c, d);
+    const sound::SlotOutcome o = sound::set_pan(as_int(slot), as_int(pan));
+    return traced(slot_status(o, sound::SlotCall::pan, slot, pan), __func__, slot, pan, c, d);
 }
 
 int32_t QV_CALL zuvo_dssetfreq(QvSlot slot, QvSlot frequency, QvSlot c, QvSlot d)
 {
-    return traced(control_status(sound::set_frequency(as_int(slot), as_int(frequency)), as_int(slot)), __func__, slot,
-                  frequency, c, d);
+    const sound::SlotOutcome o = sound::set_frequency(as_int(slot), as_int(frequency));
+    return traced(slot_status(o, sound::SlotCall::frequency, slot, frequency), __func__, slot, frequency, c, d);
 }
 
 int32_t QV_CALL zuvo_dsgetfreq(QvSlot slot, QvSlot, QvSlot, QvSlot)

@@ -134,15 +134,51 @@ void note_duplicate(DuplicateResult r, std::int32_t source) noexcept
     }
 }
 
-void note_control(ControlStatus s, std::int32_t slot) noexcept
+void note_control(ControlStatus s) noexcept
 {
-    if (s == ControlStatus::done || !trace::on())
+    if (s == ControlStatus::no_device && trace::on())
+        trace::note("no sound device is open, nothing done");
+}
+
+void note_slot(const SlotOutcome& o, SlotCall call, std::int32_t slot, std::int32_t value) noexcept
+{
+    if ((o.status == ControlStatus::done && o.finding == SlotFinding::done) || !trace::on())
         return;
-    switch (s) {
-    case ControlStatus::done: break;
-    case ControlStatus::no_device: trace::note("no sound device is open, nothing done"); break;
-    case ControlStatus::empty_slot:
-        trace::note("slot %d holds no sound, nothing played", static_cast<int>(slot));
+    if (o.status == ControlStatus::no_device) {
+        note_control(o.status);
+        return;
+    }
+    const int n = static_cast<int>(slot);
+    const char* outcome = call == SlotCall::play ? "nothing played" : "nothing done";
+    const char* setting = nullptr;  // what the call sets, for the ones that set a value
+    switch (call) {
+    case SlotCall::volume: setting = "volume"; break;
+    case SlotCall::pan: setting = "pan"; break;
+    case SlotCall::frequency: setting = "frequency"; break;
+    case SlotCall::free:
+    case SlotCall::play:
+    case SlotCall::stop: break;
+    }
+    const auto code = static_cast<unsigned long>(static_cast<std::uint32_t>(o.code));
+    switch (o.finding) {
+    case SlotFinding::done: break;
+    case SlotFinding::outside_table: trace::note("slot %d is outside 0..%d, %s", n, kSlotCount - 1, outcome); break;
+    case SlotFinding::empty:
+        // Stopping or freeing silence leaves what was asked for.
+        if (call != SlotCall::stop && call != SlotCall::free)
+            trace::note("slot %d holds no sound, %s", n, outcome);
+        break;
+    case SlotFinding::refused:
+        if (setting != nullptr)
+            trace::note("the device refused the %s %d (code %08lX), the sound is as it was", setting,
+                        static_cast<int>(value), code);
+        else
+            trace::note("the device did not %s slot %d (code %08lX)%s", call == SlotCall::play ? "play" : "stop", n,
+                        code, call == SlotCall::play ? ", nothing played" : "");
+        break;
+    case SlotFinding::position_refused:
+        trace::note("the device refused the play position %d (code %08lX), played from where the sound stood",
+                    static_cast<int>(value), code);
         break;
     }
 }

@@ -105,15 +105,19 @@ std::int32_t query_result(HResult hr, std::uint32_t word) noexcept
 }
 
 // The device test, then one call on the slot's buffer when it holds one; the call's
-// result is not reported.
+// answer is not reported to the script, only kept for the trace.
 template <typename Call>
-ControlStatus on_buffer(std::int32_t slot, Call call) noexcept
+SlotOutcome on_buffer(std::int32_t slot, Call call) noexcept
 {
     if (!device_open())
-        return ControlStatus::no_device;
-    if (Buffer* b = buffer_at(slot))
-        call(*b);
-    return ControlStatus::done;
+        return {ControlStatus::no_device};
+    if (slot_at(slot) == nullptr)
+        return {ControlStatus::done, SlotFinding::outside_table};
+    Buffer* b = buffer_at(slot);
+    if (b == nullptr)
+        return {ControlStatus::done, SlotFinding::empty};
+    const HResult hr = call(*b);
+    return {ControlStatus::done, hr == kOk ? SlotFinding::done : SlotFinding::refused, hr};
 }
 
 // A query: the word the buffer's call fills, starting from 0.
@@ -338,30 +342,34 @@ DuplicateResult duplicate(std::int32_t source, std::int32_t destination) noexcep
     return DuplicateResult::made;
 }
 
-ControlStatus free_slot(std::int32_t slot) noexcept
+SlotOutcome free_slot(std::int32_t slot) noexcept
 {
     if (!device_open())
-        return ControlStatus::no_device;
-    if (SoundSlot* s = slot_at(slot))
-        empty_slot(*s);
-    return ControlStatus::done;
+        return {ControlStatus::no_device};
+    SoundSlot* s = slot_at(slot);
+    if (s == nullptr)
+        return {ControlStatus::done, SlotFinding::outside_table};
+    empty_slot(*s);
+    return {};
 }
 
-ControlStatus play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept
+SlotOutcome play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept
 {
     if (!device_open())
-        return ControlStatus::no_device;
+        return {ControlStatus::no_device};
     Buffer* b = buffer_at(slot);
     if (b == nullptr)
-        return ControlStatus::empty_slot;
-    b->set_current_position(static_cast<std::uint32_t>(position));
-    b->play(0, 0, loop != 0 ? kPlayLooping : 0);
-    return ControlStatus::done;
+        return {ControlStatus::empty_slot, slot_at(slot) == nullptr ? SlotFinding::outside_table : SlotFinding::empty};
+    const HResult placed = b->set_current_position(static_cast<std::uint32_t>(position));
+    const HResult hr = b->play(0, 0, loop != 0 ? kPlayLooping : 0);
+    if (hr != kOk)
+        return {ControlStatus::done, SlotFinding::refused, hr};
+    return {ControlStatus::done, placed == kOk ? SlotFinding::done : SlotFinding::position_refused, placed};
 }
 
-ControlStatus stop(std::int32_t slot) noexcept
+SlotOutcome stop(std::int32_t slot) noexcept
 {
-    return on_buffer(slot, [](Buffer& b) { b.stop(); });
+    return on_buffer(slot, [](Buffer& b) { return b.stop(); });
 }
 
 ControlStatus stop_all() noexcept
@@ -374,19 +382,19 @@ ControlStatus stop_all() noexcept
     return ControlStatus::done;
 }
 
-ControlStatus set_volume(std::int32_t slot, std::int32_t volume) noexcept
+SlotOutcome set_volume(std::int32_t slot, std::int32_t volume) noexcept
 {
-    return on_buffer(slot, [volume](Buffer& b) { b.set_volume(volume); });
+    return on_buffer(slot, [volume](Buffer& b) { return b.set_volume(volume); });
 }
 
-ControlStatus set_pan(std::int32_t slot, std::int32_t pan) noexcept
+SlotOutcome set_pan(std::int32_t slot, std::int32_t pan) noexcept
 {
-    return on_buffer(slot, [pan](Buffer& b) { b.set_pan(pan); });
+    return on_buffer(slot, [pan](Buffer& b) { return b.set_pan(pan); });
 }
 
-ControlStatus set_frequency(std::int32_t slot, std::int32_t frequency) noexcept
+SlotOutcome set_frequency(std::int32_t slot, std::int32_t frequency) noexcept
 {
-    return on_buffer(slot, [frequency](Buffer& b) { b.set_frequency(static_cast<std::uint32_t>(frequency)); });
+    return on_buffer(slot, [frequency](Buffer& b) { return b.set_frequency(static_cast<std::uint32_t>(frequency)); });
 }
 
 std::int32_t status_flags(std::int32_t slot) noexcept

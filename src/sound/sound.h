@@ -63,6 +63,21 @@ enum class ControlStatus : std::int32_t {
     empty_slot = 2,  // zuvo_dsplay only: the slot holds no sound (the others do nothing for it)
 };
 
+// What an operation on one slot found, for the trace (the status stays the ControlStatus).
+enum class SlotFinding : std::int32_t {
+    done = 0,
+    outside_table,     // the slot number lies outside 0..255: nothing is done
+    empty,             // the slot holds no sound: nothing is done
+    refused,           // the device refused the call (its answer in `code`): nothing changed
+    position_refused,  // zuvo_dsplay: the device refused the play position, and played
+};
+
+struct SlotOutcome {
+    ControlStatus status = ControlStatus::done;
+    SlotFinding finding = SlotFinding::done;
+    HResult code = kOk;  // the device's answer, for the refusals
+};
+
 // zuvo_dsinit: opens the device for `window` (null: no window, which fails as the
 // cooperative level fails). A negative rate asks for the normal level and no primary
 // format; otherwise the priority level and a PCM primary format of rate, channels, bits.
@@ -125,16 +140,16 @@ constexpr std::int32_t duplicate_status(DuplicateResult r) noexcept
 DuplicateResult duplicate(std::int32_t source, std::int32_t destination) noexcept;
 
 // zuvo_dsfree: stops and releases a slot's buffer.
-ControlStatus free_slot(std::int32_t slot) noexcept;
+SlotOutcome free_slot(std::int32_t slot) noexcept;
 
 // Playback control (zuvo_dsplay, zuvo_dsstop, zuvo_dsstopall, zuvo_dssetvol,
 // zuvo_dssetpan, zuvo_dssetfreq).
-ControlStatus play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept;
-ControlStatus stop(std::int32_t slot) noexcept;
+SlotOutcome play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept;
+SlotOutcome stop(std::int32_t slot) noexcept;
 ControlStatus stop_all() noexcept;
-ControlStatus set_volume(std::int32_t slot, std::int32_t volume) noexcept;
-ControlStatus set_pan(std::int32_t slot, std::int32_t pan) noexcept;
-ControlStatus set_frequency(std::int32_t slot, std::int32_t frequency) noexcept;
+SlotOutcome set_volume(std::int32_t slot, std::int32_t volume) noexcept;
+SlotOutcome set_pan(std::int32_t slot, std::int32_t pan) noexcept;
+SlotOutcome set_frequency(std::int32_t slot, std::int32_t frequency) noexcept;
 
 // Queries (zuvo_dsstat, zuvo_dsgetfreq): the value the buffer reports, or 0 when there is
 // no device, no buffer, the call fails, or the value does not fit a status (2^31 or more).
