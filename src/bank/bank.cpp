@@ -30,12 +30,15 @@ void move_rows(const Plane& src, const Plane& dst, Transfer t) noexcept
         screen::copy_rows(src, dst, t);
 }
 
-void capture_into(const HostScreen* record, std::int32_t n, std::int32_t width, std::int32_t height,
-                  bool is_24bit) noexcept
+CaptureOutcome capture_into(const HostScreen* record, std::int32_t n, std::int32_t width, std::int32_t height,
+                            bool is_24bit) noexcept
 {
     std::uint8_t* buffer = remake_slot(n, width, height, is_24bit);
-    if (buffer == nullptr)
-        return;
+    if (buffer == nullptr) {
+        std::int32_t area = 0, bytes = 0;
+        const bool holds = checked_area(width, height, area) && checked_area(area, is_24bit ? 3 : 1, bytes);
+        return {holds ? CaptureResult::no_memory : CaptureResult::bad_size, screen::ScreenFault::none, width};
+    }
     const Plane slot = slot_plane(*slot_at(n));
     const screen::Screen from = screen::host_screen(record, slot.bytes_per_pixel);
     const Transfer t{from.cursor.x, from.cursor.y, 0, 0, width, height};
@@ -45,6 +48,10 @@ void capture_into(const HostScreen* record, std::int32_t n, std::int32_t width, 
     if (!screen::clip_transfer(from.plane, slot, on_screen) || on_screen.w != width || on_screen.h != height)
         std::memset(buffer, 0, plain_bytes(*slot_at(n)));
     move_rows(from.plane, slot, t);
+    const screen::ScreenFault fault = screen::host_screen_fault(record, slot.bytes_per_pixel);
+    if (fault != screen::ScreenFault::none)
+        return {CaptureResult::no_screen, fault, width};
+    return {CaptureResult::captured, fault, width};
 }
 
 }  // namespace
@@ -131,44 +138,44 @@ void init_bank() noexcept
     g_state.bank_initialised = 1;
 }
 
-void capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept
+CaptureOutcome capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept
 {
     if (slot_at(n) == nullptr)
-        return;
-    capture_into(screen, n, (w / 4) * 4, h, false);
+        return {CaptureResult::outside_table};
+    return capture_into(screen, n, (w / 4) * 4, h, false);
 }
 
-void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept
+CaptureOutcome capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept
 {
     if (slot_at(n) == nullptr)
-        return;
+        return {CaptureResult::outside_table};
     // In 64 bits, so that a huge width cannot wrap round to a small one.
     const std::int64_t words = (3 * std::int64_t{w}) / 4;
     const auto width = static_cast<std::int32_t>((4 * words) / 3);
-    capture_into(screen, n, width, h, true);
+    return capture_into(screen, n, width, h, true);
 }
 
-PutResult put(const HostScreen* record, std::int32_t n) noexcept
+PutOutcome put(const HostScreen* record, std::int32_t n) noexcept
 {
     const ChibiSlot* slot = slot_at(n);
     if (slot == nullptr)
-        return PutResult::outside_table;
+        return {PutResult::outside_table};
     if (slot->pixels == nullptr)
-        return PutResult::empty_slot;
+        return {PutResult::empty_slot};
     const int bpp = slot->is_24bit != 0 ? 3 : 1;
     const screen::Screen to = screen::host_screen(record, bpp);
     if (to.plane.empty())
-        return PutResult::no_pixels;
+        return {PutResult::no_pixels, screen::host_screen_fault(record, bpp), bpp == 3};
     screen::Point at = to.cursor;
     if (slot->width == to.plane.width && slot->height == to.plane.height)
         at = {0, 0};
 
     if (slot->is_24bit == 0 && slot->is_compressed != 0) {
         draw_compressed_slot(*slot, to.plane, at.x, at.y);
-        return PutResult::drawn;
+        return {};
     }
     move_rows(slot_plane(*slot), to.plane, {0, 0, at.x, at.y, slot->width, slot->height});
-    return PutResult::drawn;
+    return {};
 }
 
 void free_slots(std::int32_t a, std::int32_t b) noexcept

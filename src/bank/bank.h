@@ -70,25 +70,47 @@ std::size_t plain_bytes(const ChibiSlot& slot) noexcept;
 // Empties the table the first time it is called (releasing any buffers); later calls do nothing.
 void init_bank() noexcept;
 
+// What a capture came to, one value per reason (worded in bank/reasons.cpp); the status
+// is 0 for every one.
+enum class CaptureResult : std::int32_t {
+    captured = 0,   // (an area partly off the screen keeps 0 where it lies off)
+    outside_table,  // n lies outside 0..2047: nothing changes
+    bad_size,       // a size below 1, or more bytes than a slot holds: the slot is left empty
+    no_memory,      // the slot is left empty
+    no_screen,      // the screen has no pixels of the slot's depth: the slot holds zeros
+};
+
+struct CaptureOutcome {
+    CaptureResult result = CaptureResult::captured;
+    screen::ScreenFault fault = screen::ScreenFault::none;  // why the screen has no pixels
+    std::int32_t width = 0;                                 // the slot's width, after the width rule
+};
+
 // Captures the slot-sized area at the screen's current position into slot n: 8-bit with
 // the width rounded down to a multiple of 4, or 24-bit with the width rule
 // width = (4 × ((3 × w) / 4)) / 3. Out-of-range numbers change nothing; any other call
 // replaces the slot's image, and sizes that cannot be held leave it empty. A slot that
 // holds a plain image of the same byte size keeps its buffer.
-void capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
-void capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
+CaptureOutcome capture(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
+CaptureOutcome capture_full_colour(const HostScreen* screen, std::int32_t n, std::int32_t w, std::int32_t h) noexcept;
 
-// What a draw of a slot came to.
+// What a draw of a slot came to (worded in bank/reasons.cpp); the status is 0 for every one.
 enum class PutResult : std::int32_t {
     drawn = 0,      // (clipped to the screen: possibly no pixel)
     outside_table,  // n lies outside 0..2047
     empty_slot,     // the slot holds no image
-    no_pixels,      // the screen has no pixels to draw on
+    no_pixels,      // the screen has no pixels of the slot's depth to draw on
+};
+
+struct PutOutcome {
+    PutResult result = PutResult::drawn;
+    screen::ScreenFault fault = screen::ScreenFault::none;  // for no_pixels
+    bool full_colour = false;                               // the slot holds a 24-bit image
 };
 
 // Draws slot n onto the screen at its current position (at (0, 0) when the slot is as
 // large as the screen): 24-bit slots onto a 24-bit screen, the others onto an 8-bit one.
-PutResult put(const HostScreen* screen, std::int32_t n) noexcept;
+PutOutcome put(const HostScreen* screen, std::int32_t n) noexcept;
 
 // Releases slots a..b (or a alone when a ≥ b), after clamping both into 0..2047.
 void free_slots(std::int32_t a, std::int32_t b) noexcept;

@@ -473,23 +473,18 @@ void write_record(std::uint8_t* buf, std::size_t& out, std::size_t& link, std::u
 
 }  // namespace
 
-std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
+CompressOutcome compress_slot(std::int32_t n) noexcept
 {
-    const auto refuse = [why](CompressRefusal r) -> std::uint32_t {
-        if (why != nullptr)
-            *why = r;
-        return 0;
-    };
-    refuse(CompressRefusal::none);
+    const auto refuse = [](CompressResult r) { return CompressOutcome{0, r}; };
     ChibiSlot* slot = slot_at(n);
     if (slot == nullptr)
-        return refuse(CompressRefusal::outside_table);
+        return refuse(CompressResult::outside_table);
     if (slot->pixels == nullptr)
-        return refuse(CompressRefusal::empty_slot);
+        return refuse(CompressResult::empty_slot);
     if (slot->is_24bit != 0)
-        return refuse(CompressRefusal::full_colour);
+        return refuse(CompressResult::full_colour);
     if (slot->is_compressed != 0)
-        return refuse(CompressRefusal::already_compressed);
+        return refuse(CompressResult::already_compressed);
     const std::size_t bytes = plain_bytes(*slot);
     const std::size_t words = (bytes + 3) / 4;
     std::size_t capacity = bytes;
@@ -497,7 +492,7 @@ std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
         // Nothing is changed yet, so a failure here leaves the slot as it was.
         auto* grown = static_cast<std::uint8_t*>(mem::resize(slot->pixels, words * 4));
         if (grown == nullptr)
-            return refuse(CompressRefusal::no_memory);
+            return refuse(CompressResult::no_memory);
         std::memset(grown + bytes, 0, words * 4 - bytes);
         slot->pixels = grown;
         capacity = words * 4;
@@ -520,7 +515,7 @@ std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
                 auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, out + stretch));
                 if (grown == nullptr) {
                     release_slot(n);
-                    return refuse(CompressRefusal::no_memory_released);
+                    return refuse(CompressResult::no_memory_released);
                 }
                 slot->pixels = buf = grown;
             }
@@ -539,12 +534,12 @@ std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why) noexcept
         auto* shrunk = static_cast<std::uint8_t*>(mem::resize(buf, size));
         if (shrunk == nullptr) {
             release_slot(n);
-            return refuse(CompressRefusal::no_memory_released);
+            return refuse(CompressResult::no_memory_released);
         }
         slot->pixels = shrunk;
     }
     slot->is_compressed = 1;
-    return static_cast<std::uint32_t>(size);
+    return {static_cast<std::uint32_t>(size), CompressResult::compressed};
 }
 
 void draw_compressed_slot(const ChibiSlot& slot, const Plane& dst, std::int32_t x, std::int32_t y) noexcept

@@ -9,9 +9,10 @@
 
 namespace quorvel::bank {
 
-// Why a compression gave 0, one value per reason.
-enum class CompressRefusal : std::int32_t {
-    none = 0,
+// What a compression came to, one value per reason (worded in bank/reasons.cpp); every
+// value but compressed gives the status 0.
+enum class CompressResult : std::int32_t {
+    compressed = 0,
     outside_table,       // n lies outside 0..2047
     empty_slot,
     full_colour,         // a 24-bit slot
@@ -20,11 +21,16 @@ enum class CompressRefusal : std::int32_t {
     no_memory_released,  // it could not be resized once the form was begun: the slot is released
 };
 
+struct CompressOutcome {
+    std::uint32_t size = 0;  // of the form in bytes; 0 unless compressed
+    CompressResult result = CompressResult::compressed;
+};
+
 // Compresses plain 8-bit slot n in place and returns the size of the form in bytes.
-// Returns 0 and changes nothing for a number outside 0..2047, an empty, 24-bit or already
-// compressed slot; returns 0 with the slot released when the buffer cannot be resized
-// after the form was begun. `why`, when given, receives the reason for a 0.
-std::uint32_t compress_slot(std::int32_t n, CompressRefusal* why = nullptr) noexcept;
+// Returns size 0 and changes nothing for a number outside 0..2047, an empty, 24-bit or
+// already compressed slot; returns size 0 with the slot released when the buffer cannot
+// be resized after the form was begun.
+CompressOutcome compress_slot(std::int32_t n) noexcept;
 
 // Draws compressed slot `slot` onto the 8-bit plane `dst` with its top-left corner at
 // (x, y), y counted from the top; pixels off the plane are not written. Draws nothing for

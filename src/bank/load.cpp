@@ -83,6 +83,9 @@ Read read_image(pack::NamedFile& file, pcp::Subject what, std::int32_t offset, p
         pcp::note_stream(what, checked, facts, stream.bytes().size(), outcome);
         return Read::refused;
     }
+    // A tag of no layout is loaded all the same, as a slot of its size holding the base.
+    if (!image.stream)
+        pcp::note_stream(what, pcp::Status::unknown_tag, facts, stream.bytes().size(), "the slot holds only its base");
     return Read::loaded;
 }
 
@@ -91,6 +94,24 @@ void note_bad_slot(std::int32_t n) noexcept
 {
     if (trace::on())
         trace::note("slot %d is outside 0..%d, nothing loaded", static_cast<int>(n), static_cast<int>(kSlotCount - 1));
+}
+
+// Notes a base slot in the table that the image cannot use (a number outside it, as -1,
+// asks for none): where the image sets no pixel, the slot holds 0.
+void note_unused_base(std::int32_t base, std::int32_t n, const Image& image) noexcept
+{
+    const ChibiSlot* b = slot_at(base);
+    if (b == nullptr || !trace::on())
+        return;
+    const char* why = nullptr;
+    if (base == n)
+        why = "is the slot being loaded, which is released first";
+    else if (b->pixels == nullptr)
+        why = "is empty";
+    else if (b->width > image.width || b->height > image.height)
+        why = "is wider or higher than the image";
+    if (why != nullptr)
+        trace::note("base slot %d %s, not used: the pixels the image skips are 0", static_cast<int>(base), why);
 }
 
 // Makes slot n from a checked image over base slot `base` and returns the status.
@@ -111,6 +132,7 @@ std::int32_t fill_slot(std::int32_t n, std::int32_t base, const Image& image) no
         if (b == nullptr || b == slot_at(n) || b->pixels == nullptr || b->width != image.width ||
             b->height != image.height)
             std::memset(buffer, 0, plain_bytes(*slot_at(n)));
+        note_unused_base(base, n, image);
         copy_slot_pixels(base, n);
     }
     if (image.stream)

@@ -138,22 +138,29 @@ void mesh_fill(const Plane& dst, std::int32_t x0, std::int32_t y0, std::int32_t 
         alternate(nullptr, dst.at(x0, y), static_cast<std::size_t>(w), static_cast<unsigned>(x0 ^ y) & 1u, colour);
 }
 
-void meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept
+TransferOutcome meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept
 {
-    const BlitState& s = state();
-    const screen::Screen target = screen::host_screen(s.target, 1);
-    mesh_copy(screen::host_plane(s.source, 1), target.plane, {sx, sy, target.cursor.x, target.cursor.y, w, h});
+    const Selected p = selected_planes(true);
+    if (p.outcome.ready())
+        mesh_copy(p.source.plane, p.target.plane, {sx, sy, p.target.cursor.x, p.target.cursor.y, w, h});
+    return p.outcome;
 }
 
-void meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
+TransferOutcome meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
 {
-    mesh_box(state().target, w, h, colour);
+    const Selected p = selected_planes(false);
+    if (p.outcome.ready())
+        mesh_fill(p.target.plane, p.target.cursor.x, p.target.cursor.y, w, h, static_cast<std::uint8_t>(colour & 0xFF));
+    return p.outcome;
 }
 
-void mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
+TransferOutcome mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept
 {
+    const TransferOutcome o = given_screen(screen);
     const screen::Screen s = screen::host_screen(screen, 1);
-    mesh_fill(s.plane, s.cursor.x, s.cursor.y, w, h, static_cast<std::uint8_t>(colour & 0xFF));
+    if (o.ready())
+        mesh_fill(s.plane, s.cursor.x, s.cursor.y, w, h, static_cast<std::uint8_t>(colour & 0xFF));
+    return o;
 }
 
 }  // namespace quorvel::blit

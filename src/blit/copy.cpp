@@ -96,28 +96,29 @@ void keyed_copy(const Plane& src, const Plane& dst, Transfer t, std::int32_t key
     }
 }
 
-void gcopy(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
+TransferOutcome gcopy(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept
 {
-    const BlitState& s = state();
-    const screen::Screen target = screen::host_screen(s.target, 1);
-    unit_copy(screen::host_plane(s.source, 1), target.plane,
-              {x, y, target.cursor.x, target.cursor.y, w, h});
+    const Selected p = selected_planes(true);
+    if (p.outcome.ready())
+        unit_copy(p.source.plane, p.target.plane, {x, y, p.target.cursor.x, p.target.cursor.y, w, h});
+    return p.outcome;
 }
 
-void gcopy2(std::int32_t key) noexcept
+TransferOutcome gcopy2(std::int32_t key) noexcept
 {
-    const BlitState& s = state();
-    const screen::Screen target = screen::host_screen(s.target, 1);
-    const CopyRect& r = s.copy_rect;
-    keyed_copy(screen::host_plane(s.source, 1), target.plane,
-               {r.x, r.y, target.cursor.x, target.cursor.y, r.width, r.height}, key);
+    const Selected p = selected_planes(true);
+    const CopyRect& r = state().copy_rect;
+    if (p.outcome.ready())
+        keyed_copy(p.source.plane, p.target.plane,
+                   {r.x, r.y, p.target.cursor.x, p.target.cursor.y, r.width, r.height}, key);
+    return p.outcome;
 }
 
-void gcopy2e(std::int32_t key) noexcept
+TransferOutcome gcopy2e(std::int32_t key) noexcept
 {
     // gcopy2 already clips both sides, so within gcopy2's limits the two agree and
     // beyond them both stay on the screens.
-    gcopy2(key);
+    return gcopy2(key);
 }
 
 namespace {
@@ -283,11 +284,12 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
     move_bands_plain(bands);
 }
 
-void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept
+TransferOutcome fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept
 {
-    const BlitState& s = state();
-    const screen::Screen target = screen::host_screen(s.target, 1);
-    wrap_copy(screen::host_plane(s.source, 1), target.plane, target.cursor, lx, ly, sx, sy);
+    const Selected p = selected_planes(true);
+    if (p.outcome.ready())
+        wrap_copy(p.source.plane, p.target.plane, p.target.cursor, lx, ly, sx, sy);
+    return p.outcome;
 }
 
 }  // namespace quorvel::blit

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "blit/state.h"
 #include "quorvel.h"
 #include "screen/plane.h"
 
@@ -19,14 +20,14 @@ void set_copy_rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int3
 
 // Copies the w × h source rectangle at (x, y) to the target's current position in units
 // of four pixels; the last w mod 4 pixels of each row are not copied.
-void gcopy(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
+TransferOutcome gcopy(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) noexcept;
 
 // Copies the copy rectangle to the target's current position, skipping source pixels
 // equal to `key` (a key outside 0..255 skips nothing).
-void gcopy2(std::int32_t key) noexcept;
+TransferOutcome gcopy2(std::int32_t key) noexcept;
 
 // As gcopy2; the call is clipped to the target (and, beyond that, to the source).
-void gcopy2e(std::int32_t key) noexcept;
+TransferOutcome gcopy2e(std::int32_t key) noexcept;
 
 // The unit copy shared with the pattern effects: w / 4 units of four pixels per row from
 // (t.sx, t.sy) on src to (t.dx, t.dy) on dst, in the defined order (rows from the top,
@@ -46,6 +47,6 @@ void wrap_copy(const screen::Plane& src, const screen::Plane& dst, screen::Point
                std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
 
 // The wrap-around copy on the selected screens, into the window at the target's position.
-void fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
+TransferOutcome fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept;
 
 }  // namespace quorvel::blit

@@ -146,12 +146,12 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     }
 }
 
-void mozcopy(std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept
+TransferOutcome mozcopy(std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept
 {
-    const BlitState& s = state();
-    const screen::Screen source = screen::host_screen(s.source, 1);
-    const screen::Screen target = screen::host_screen(s.target, 1);
-    mosaic(source.plane, source.cursor, target.plane, target.cursor, w, h, block, key);
+    const Selected p = selected_planes(true);
+    if (p.outcome.ready())
+        mosaic(p.source.plane, p.source.cursor, p.target.plane, p.target.cursor, w, h, block, key);
+    return p.outcome;
 }
 
 }  // namespace quorvel::blit

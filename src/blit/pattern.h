@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "blit/state.h"
 #include "quorvel.h"
 #include "screen/plane.h"
 
@@ -33,9 +34,9 @@ void mosaic(const screen::Plane& src, screen::Point from, const screen::Plane& d
             std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept;
 
 // The operations on the selected screens (and, for mesh_box, on the screen given).
-void meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept;
-void meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
-void mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
-void mozcopy(std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept;
+TransferOutcome meshcpy(std::int32_t sx, std::int32_t sy, std::int32_t w, std::int32_t h) noexcept;
+TransferOutcome meshboxs(std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
+TransferOutcome mesh_box(const HostScreen* screen, std::int32_t w, std::int32_t h, std::int32_t colour) noexcept;
+TransferOutcome mozcopy(std::int32_t w, std::int32_t h, std::int32_t block, std::int32_t key) noexcept;
 
 }  // namespace quorvel::blit

@@ -235,8 +235,9 @@ void rotclip(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
     rs.clip_height = height;
 }
 
-void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
+TransferOutcome rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
 {
+    const Selected p = selected_planes(true);
     BlitState& s = state();
     RotationState& rs = s.rotation;
 
@@ -252,21 +253,21 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
     const Turned b = turned(wrap_sub(rs.rect_width, ox), wrap_neg(oy));
     const Turned d = turned(wrap_neg(ox), wrap_sub(rs.rect_height, oy));
 
-    const Plane src = screen::host_plane(s.source, 1);
+    const Plane src = p.source.plane;
     const Window win = sampling_window(rs, src);
     // Every call, whatever it draws, leaves the centre on the window's first corner.
     rs.centre_x = rs.clip_x < 0 ? 0 : rs.clip_x;
     rs.centre_y = rs.clip_x < 0 ? 0 : rs.clip_y;
     // A zero size has no step to walk with; a negative one has no pixels.
-    if (dw <= 0 || dh <= 0)
-        return;
+    if (dw <= 0 || dh <= 0 || !p.outcome.ready())
+        return p.outcome;
     const std::int32_t step_xx = edge_step(a.x, b.x, dw), step_yx = edge_step(a.y, b.y, dw);
     const std::int32_t step_xy = edge_step(a.x, d.x, dh), step_yy = edge_step(a.y, d.y, dh);
 
-    const screen::Screen dst = screen::host_screen(s.target, 1);
+    const screen::Screen& dst = p.target;
     Visible out;
-    if (src.empty() || !visible_part(dst, dw, dh, out))
-        return;
+    if (!visible_part(dst, dw, dh, out))
+        return p.outcome;
 
     const std::int32_t rx = wrap_mul(wrap_add(a.x, rs.rect_x), 256);
     const std::int32_t ry = wrap_mul(wrap_add(a.y, rs.rect_y), 256);
@@ -280,6 +281,7 @@ void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t k
         const std::int32_t y8 = wrap_add(wrap_add(ry, wrap_mul(row, step_yy)), wrap_mul(advance, step_yx));
         rotated_row(turn, x8, y8, out.row(dst, v), out.width());
     }
+    return p.outcome;
 }
 
 }  // namespace quorvel::blit

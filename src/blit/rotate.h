@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "blit/state.h"
+
 namespace quorvel::blit {
 
 // 256 × sin(2πi / 256) and −256 × cos(2πi / 256), truncated toward zero, for the 256
@@ -27,6 +29,6 @@ void rotclip(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t he
 // to `key` are skipped (a key outside 0..255 equals no pixel). Every call then moves the
 // centre to the window's first corner, also when dw or dh is 0 or less and nothing is
 // drawn.
-void rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept;
+TransferOutcome rotcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept;
 
 }  // namespace quorvel::blit

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "quorvel.h"
+#include "screen/plane.h"
 
 namespace quorvel::blit {
 
@@ -33,18 +34,40 @@ BlitState& state() noexcept;
 // Back to the state at load: nothing selected, everything 0.
 void reset_state() noexcept;
 
-// Whether the selected screens can take part in a transfer, one value per reason
-// (the trace tells it; the operations themselves draw nothing when not ready).
+// What a transfer came to, one value per reason: the operations return it, and the trace
+// words it (note_transfer). Only `ready` draws.
 enum class Selection : std::int32_t {
     ready = 0,
     no_source,              // zuvo_fset has selected no screen
     no_target,              // zuvo_tset has selected no screen
     source_without_pixels,  // the selected source has no pixels to read
     target_without_pixels,  // the selected target has no pixels to write
+    given_without_pixels,   // the screen the operation was given has no pixels to write
 };
 
-// `uses_source`: the operation reads the source screen (every transfer but the fills).
-Selection check_selection(bool uses_source) noexcept;
-const char* selection_reason(Selection s) noexcept;
+struct TransferOutcome {
+    Selection selection = Selection::ready;
+    screen::ScreenFault fault = screen::ScreenFault::none;  // of the screen without pixels
+
+    bool ready() const noexcept { return selection == Selection::ready; }
+};
+
+// The selected screens as one transfer addresses them (8-bit planes with their current
+// positions), both empty unless the outcome is ready. `uses_source`: the operation reads
+// the source screen (every transfer but the fills). The one test of the selection: what
+// an operation draws with and what it returns come from here.
+struct Selected {
+    TransferOutcome outcome;
+    screen::Screen source;
+    screen::Screen target;
+};
+
+Selected selected_planes(bool uses_source) noexcept;
+
+// The outcome of an operation on a screen it is given rather than the selection.
+TransferOutcome given_screen(const HostScreen* screen) noexcept;
+
+// Notes why a transfer drew nothing ("..., nothing drawn") when the trace is on.
+void note_transfer(TransferOutcome o) noexcept;
 
 }  // namespace quorvel::blit

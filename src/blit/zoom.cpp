@@ -169,21 +169,22 @@ const std::uint8_t* source_row(const Plane& src, std::int32_t sy) noexcept
 
 }  // namespace
 
-void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
+TransferOutcome zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
 {
+    const Selected p = selected_planes(true);
     // A zero size has no step to sample with; a negative one has no pixels.
-    if (dw <= 0 || dh <= 0)
-        return;
+    if (dw <= 0 || dh <= 0 || !p.outcome.ready())
+        return p.outcome;
     const BlitState& s = state();
     const CopyRect& r = s.copy_rect;
     const std::int32_t hstep = wrap_div(wrap_mul(r.width, 256), dw);
     const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), dh);
 
-    const Plane src = screen::host_plane(s.source, 1);
-    const screen::Screen dst = screen::host_screen(s.target, 1);
+    const Plane src = p.source.plane;
+    const screen::Screen& dst = p.target;
     Visible out;
-    if (src.empty() || !visible_part(dst, dw, dh, out))
-        return;
+    if (!visible_part(dst, dw, dh, out))
+        return p.outcome;
 
     const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(out.cols.lo), hstep));
     const std::int32_t y8 = wrap_mul(r.y, 256);
@@ -207,22 +208,24 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
         repeat_from = (whole && separate) ? from : nullptr;
         repeat_row = to;
     }
+    return p.outcome;
 }
 
-void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept
+TransferOutcome polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept
 {
-    if (n <= 0)
-        return;
+    const Selected p = selected_planes(true);
+    if (n <= 0 || !p.outcome.ready())
+        return p.outcome;
     const BlitState& s = state();
     const CopyRect& r = s.copy_rect;
     const std::int32_t vstep = wrap_div(wrap_mul(r.height, 256), n);
     const std::int32_t wstep = wrap_div(wrap_mul(wrap_sub(row_width, top) / 2, 256), n);
 
-    const Plane src = screen::host_plane(s.source, 1);
-    const screen::Screen dst = screen::host_screen(s.target, 1);
+    const Plane src = p.source.plane;
+    const screen::Screen& dst = p.target;
     Visible out;
-    if (src.empty() || !visible_part(dst, row_width, n, out))
-        return;
+    if (!visible_part(dst, row_width, n, out))
+        return p.outcome;
 
     const bool separate = !screen::share_bytes(src, dst.plane);
     const std::int32_t cw0 = wrap_mul(top, 256);
@@ -241,6 +244,7 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
         RowSampling sampling(src, t, fill, -1, separate);
         scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width());
     }
+    return p.outcome;
 }
 
 }  // namespace quorvel::blit

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "blit/state.h"
+
 namespace quorvel::blit {
 
 // Draws the copy rectangle scaled to dw × dh pixels at the target's current position,
@@ -10,7 +12,7 @@ namespace quorvel::blit {
 // off the source screen take `fill` (its low 8 bits; a negative fill leaves the target
 // pixel as it was); source pixels equal to `key` (0..255) are skipped. A size of 0 or
 // less draws nothing.
-void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept;
+TransferOutcome zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept;
 
 // Draws the copy rectangle as a symmetric trapezoid of n rows, each row_width pixels
 // wide, at the target's current position: the first row's image is `top` pixels wide,
@@ -19,6 +21,6 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
 // `fill` as in zoomcopy. There is no transparent colour. n of 0 or less draws nothing; a
 // row whose image width comes out below 1 is left as it was; target pixels off the
 // screen are not written.
-void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept;
+TransferOutcome polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int32_t fill) noexcept;
 
 }  // namespace quorvel::blit

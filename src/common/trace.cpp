@@ -132,6 +132,23 @@ void clear_reasons() noexcept
     g_state.reasons[0] = '\0';
 }
 
+ShownText::ShownText(const char* text, std::size_t most) noexcept
+{
+    most = std::min(most, kMaxTextShown);
+    // A byte past the cut is looked at, so that no UTF-8 character is split.
+    std::size_t length = 0;
+    while (length <= most && text[length] != '\0')
+        ++length;
+    const std::size_t shown = character_cut(std::string_view(text, length), most);
+    std::memcpy(text_, text, shown);
+    std::size_t n = shown;
+    if (shown < length) {
+        std::memcpy(text_ + n, "...", 3);
+        n += 3;
+    }
+    text_[n] = '\0';
+}
+
 void write_line(std::string_view line) noexcept
 {
     if (detail::g_mode != Mode::file && detail::g_mode != Mode::debugger)

@@ -66,6 +66,24 @@ void note(const char* format, ...) noexcept
 std::string_view reasons() noexcept;
 void clear_reasons() noexcept;
 
+// Bytes of a script's text shown in a line before it is cut: a text argument of the call,
+// and a name inside a reason, which is shorter still, so that a call whose reasons name
+// its file twice (a pack's fallback, then the disk) keeps every reason whole.
+constexpr std::size_t kMaxTextShown = 96;
+constexpr std::size_t kMaxNameShown = 48;
+
+// A text as a line shows it: whole when it holds at most `most` bytes (at most
+// kMaxTextShown), otherwise cut there (before a UTF-8 character it would split) and
+// ended in "...".
+class ShownText {
+public:
+    explicit ShownText(const char* text, std::size_t most = kMaxNameShown) noexcept;
+    const char* c_str() const noexcept { return text_; }
+
+private:
+    char text_[kMaxTextShown + 4];
+};
+
 // Writes one line (cut at kMaxLine bytes, control bytes shown as '?', then a newline).
 void write_line(std::string_view line) noexcept;
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/trace.h"
 #include "pack/pack.h"
 
 namespace quorvel::pack {
@@ -27,6 +28,30 @@ struct NameCopy {
 };
 
 }  // namespace
+
+void note_host_install(HostInstall got, const HostInfo* info) noexcept
+{
+    if (!trace::on())
+        return;
+    switch (got) {
+    case HostInstall::no_record:
+        trace::note("no runtime info record was passed (declare the operation with pexinfo), files are read by the "
+                    "plug-in itself");
+        break;
+    case HostInstall::unknown_version:
+        trace::note("the runtime's info record has version %04X.%d, which the plug-in does not know; files are read "
+                    "by the plug-in itself",
+                    static_cast<unsigned>(static_cast<std::uint16_t>(info->version)), static_cast<int>(info->minor));
+        break;
+    case HostInstall::no_functions:
+        trace::note("the runtime's info record has no file functions, files are read by the plug-in itself");
+        break;
+    case HostInstall::installed:
+        trace::note("files are read through the runtime (its info record has version %04X.%d)",
+                    static_cast<unsigned>(static_cast<std::uint16_t>(info->version)), static_cast<int>(info->minor));
+        break;
+    }
+}
 
 HostInstall install_host_reader(const HostInfo* info) noexcept
 {

@@ -45,6 +45,9 @@ enum class HostInstall {
 // `installed` leaves the reader as it was.
 HostInstall install_host_reader(const HostInfo* info) noexcept;
 
+// Notes for the trace which reader serves the loads after that outcome, when it is on.
+void note_host_install(HostInstall got, const HostInfo* info) noexcept;
+
 // Forgets the runtime's functions (also a part of reset_state()).
 void remove_host_reader() noexcept;
 

@@ -342,7 +342,7 @@ std::int32_t pack_open(const char* spec) noexcept
         const GameSearch search = find_game_pack(source, marker);
         if (search != GameSearch::found || marker.pack_offset > INT32_MAX) {
             if (trace::on() && search != GameSearch::not_executable)
-                trace::note("%s: %s", s.path, game_search_name(search));
+                trace::note("%s: %s", trace::ShownText(s.path).c_str(), game_search_name(search));
             return -1;
         }
         s.base_offset = static_cast<std::int32_t>(marker.pack_offset);
@@ -381,28 +381,32 @@ namespace {
 
 // Says in the trace why a name the open pack was asked for comes from elsewhere: the
 // disk, or the runtime's reader (`instead`).
-void note_fallback(const char* name, Lookup why, const char* instead) noexcept
+void note_fallback(const char* full_name, Lookup why, const char* instead) noexcept
 {
-    const PackState& s = g_state;
+    // Names are cut as the call's texts are, so that the reason after them survives.
+    const trace::ShownText shown_name(full_name), shown_path(g_state.path);
+    const char* name = shown_name.c_str();
+    const char* path = shown_path.c_str();
+    const std::int32_t count = g_state.entry_count;
     switch (why) {
     case Lookup::not_in_pack:
-        trace::note("%s: not in the pack %s (it holds %d member%s), read %s instead", name, s.path,
-                    static_cast<int>(s.entry_count), s.entry_count == 1 ? "" : "s", instead);
+        trace::note("%s: not in the pack %s (it holds %d member%s), read %s instead", name, path,
+                    static_cast<int>(count), count == 1 ? "" : "s", instead);
         return;
     case Lookup::encrypted:
-        trace::note("%s: encrypted in the pack %s, read %s instead", name, s.path, instead);
+        trace::note("%s: encrypted in the pack %s, read %s instead", name, path, instead);
         return;
     case Lookup::compressed:
-        trace::note("%s: compressed in the pack %s, read %s instead", name, s.path, instead);
+        trace::note("%s: compressed in the pack %s, read %s instead", name, path, instead);
         return;
     case Lookup::damaged:
-        trace::note("%s: its entry in the pack %s is damaged, read %s instead", name, s.path, instead);
+        trace::note("%s: its entry in the pack %s is damaged, read %s instead", name, path, instead);
         return;
     case Lookup::name_too_long:
-        trace::note("%s: longer than a name in the pack %s can be, read %s instead", name, s.path, instead);
+        trace::note("%s: longer than a name in the pack %s can be, read %s instead", name, path, instead);
         return;
     case Lookup::pack_unreadable:
-        trace::note("%s: the pack %s could not be read again, read %s instead", name, s.path, instead);
+        trace::note("%s: the pack %s could not be read again, read %s instead", name, path, instead);
         return;
     case Lookup::found:
     case Lookup::no_pack:
@@ -437,7 +441,8 @@ NamedFile::NamedFile(const char* name) noexcept
             member_size_ = s.found_size;
             // With two readers in play, the trace tells which one served.
             if (host && trace::on())
-                trace::note("%s: read from the pack %s", name, s.path);
+                trace::note("%s: read from the pack %s", trace::ShownText(name).c_str(),
+                            trace::ShownText(s.path).c_str());
             return;
         }
         if (trace::on())
@@ -449,9 +454,11 @@ NamedFile::NamedFile(const char* name) noexcept
             host_name_ = name;
         if (trace::on()) {
             if (host_size_ >= 0)
-                trace::note("%s: read through the runtime (%lld bytes)", name, static_cast<long long>(host_size_));
+                trace::note("%s: read through the runtime (%lld bytes)", trace::ShownText(name).c_str(),
+                            static_cast<long long>(host_size_));
             else
-                trace::note("%s: the runtime has no file of that name (in its packs or on the disk)", name);
+                trace::note("%s: the runtime has no file of that name (in its packs or on the disk)",
+                            trace::ShownText(name).c_str());
         }
         return;
     }

@@ -278,24 +278,29 @@ std::int32_t encode_shortest(const AreaView& area, const AreaView& reference, st
     return best;
 }
 
-std::int32_t save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
-                      Candidates candidates) noexcept
+SaveOutcome save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
+                     Candidates candidates) noexcept
 {
+    const screen::ScreenFault fault = screen::host_screen_fault(screen, 1);
+    if (fault != screen::ScreenFault::none)
+        return {kStatusAreaRefused, SaveResult::no_screen, fault};
     const screen::Screen s = screen::host_screen(screen, 1);
     const AreaView area{s.plane, s.cursor};
     const AreaView reference{s.plane, state().reference};
     const std::size_t most = max_stream_bytes(w, h);
     // An area that is not wholly on the screen is refused: a saved image holds every pixel.
     if (most == 0 || !area_on_plane(area, w, h))
-        return kStatusAreaRefused;
+        return {kStatusAreaRefused, SaveResult::area_refused};
     auto* buffer = static_cast<std::uint8_t*>(mem::allocate(most));
     if (buffer == nullptr)
-        return kStatusNoMemory;
+        return {kStatusNoMemory, SaveResult::no_memory};
     std::size_t length = 0;
     const std::int32_t mode = encode_shortest(area, reference, w, h, candidates, {buffer, most}, length);
     const bool saved = mode >= 0 && replace_file(name, {buffer, length});
     mem::release(buffer);
-    return saved ? mode : kStatusWriteFailed;
+    if (!saved)
+        return {kStatusWriteFailed, SaveResult::write_failed};
+    return {mode, SaveResult::saved};
 }
 
 }  // namespace quorvel::pcp

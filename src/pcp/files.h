@@ -7,15 +7,11 @@
 
 #include "pack/pack.h"
 #include "pcp/codec.h"
+#include "pcp/statuses.h"
 #include "quorvel.h"
+#include "screen/plane.h"
 
 namespace quorvel::pcp {
-
-// Statuses the operations report (the exports return their negation).
-constexpr std::int32_t kStatusBadIndex = 1;       // container member index below 0 or not below N
-constexpr std::int32_t kStatusNoMemory = 100;     // the stream's memory cannot be allocated
-constexpr std::int32_t kStatusWriteFailed = 101;  // savers: the file could not be written; any old file stays
-constexpr std::int32_t kStatusAreaRefused = 102;  // savers: size below 1, too large, or area off the screen
 
 // A loader takes a stream whose tag, as a signed little-endian int32, lies between the
 // values of "QV00" and "QV99" (so every fourth byte from '1' to '8' passes, whatever the
@@ -99,10 +95,24 @@ enum class Candidates {
 std::int32_t encode_shortest(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
                              Candidates candidates, std::span<std::uint8_t> buffer, std::size_t& length) noexcept;
 
+// What a save came to, one value per reason (worded in pcp/reasons.cpp).
+enum class SaveResult : std::int32_t {
+    saved = 0,
+    no_screen,     // the screen has no 8-bit pixels: status 102
+    area_refused,  // size below 1, too large, or the area not wholly on the screen: status 102
+    no_memory,     // status 100
+    write_failed,  // status 101
+};
+
+struct SaveOutcome {
+    std::int32_t status = 0;  // the mode written, or the failure's status (pcp/statuses.h)
+    SaveResult result = SaveResult::saved;
+    screen::ScreenFault fault = screen::ScreenFault::none;  // for no_screen
+};
+
 // Saves the w × h area at the screen's current position to the named file in the
-// shortest candidate layout; returns the mode written, or one of the failure statuses
-// above. A failure leaves any existing file of that name as it was.
-std::int32_t save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
-                      Candidates candidates) noexcept;
+// shortest candidate layout. A failure leaves any existing file of that name as it was.
+SaveOutcome save_pcp(const HostScreen* screen, const char* name, std::int32_t w, std::int32_t h,
+                     Candidates candidates) noexcept;
 
 }  // namespace quorvel::pcp

@@ -48,4 +48,16 @@ bool unfilter_rows(const screen::Plane& plane, screen::Point at, std::int32_t w,
     return true;
 }
 
+FilterOutcome filter_screen(const HostScreen* screen, std::int32_t w, std::int32_t h, bool undo) noexcept
+{
+    const screen::ScreenFault fault = screen::host_screen_fault(screen, 1);
+    if (fault != screen::ScreenFault::none)
+        return {FilterResult::no_screen, fault};
+    if (w < 1 || h < 1)
+        return {FilterResult::bad_size};
+    const screen::Screen s = screen::host_screen(screen, 1);
+    const bool done = undo ? unfilter_rows(s.plane, s.cursor, w, h) : filter_rows(s.plane, s.cursor, w, h);
+    return {done ? FilterResult::filtered : FilterResult::off_screen};
+}
+
 }  // namespace quorvel::pcp

@@ -14,13 +14,14 @@ namespace {
 struct SubjectText {
     explicit SubjectText(Subject what) noexcept
     {
-        const char* name = what.name != nullptr ? what.name : "(no name)";
+        // The name is cut as the call's texts are, so that the reason after it survives.
+        const trace::ShownText name(what.name != nullptr ? what.name : "(no name)");
         if (!what.is_member)
-            std::snprintf(text, sizeof text, "%s", name);
+            std::snprintf(text, sizeof text, "%s", name.c_str());
         else
-            std::snprintf(text, sizeof text, "%s member %d", name, static_cast<int>(what.member));
+            std::snprintf(text, sizeof text, "%s member %d", name.c_str(), static_cast<int>(what.member));
     }
-    char text[trace::kMaxLine + 1];
+    char text[trace::kMaxTextShown + 32];
 };
 
 }  // namespace
@@ -111,6 +112,43 @@ void note_no_plane(Subject what, const HostScreen* screen) noexcept
     if (trace::on())
         trace::note("%s: %s, nothing drawn", SubjectText(what).text,
                     screen::screen_fault_reason(screen::host_screen_fault(screen, 1), 1));
+}
+
+void note_save(const SaveOutcome& o) noexcept
+{
+    if (o.result == SaveResult::saved || !trace::on())
+        return;
+    switch (o.result) {
+    case SaveResult::saved: break;
+    case SaveResult::no_screen: trace::note("%s, nothing written", screen::screen_fault_reason(o.fault, 1)); break;
+    case SaveResult::area_refused:
+        trace::note("the area is below 1 pixel, too large or not wholly on the screen, nothing written");
+        break;
+    case SaveResult::no_memory: trace::note("no memory for the stream, nothing written"); break;
+    case SaveResult::write_failed:
+        trace::note("the file could not be written, any old file of that name stays");
+        break;
+    }
+}
+
+void note_filter(const FilterOutcome& o, std::int32_t w, std::int32_t h) noexcept
+{
+    if (o.result == FilterResult::filtered || !trace::on())
+        return;
+    switch (o.result) {
+    case FilterResult::filtered: break;
+    case FilterResult::no_screen:
+        trace::note("%s, the screen is left as it was", screen::screen_fault_reason(o.fault, 1));
+        break;
+    case FilterResult::bad_size:
+        trace::note("the size %dx%d is below 1 pixel, the screen is left as it was", static_cast<int>(w),
+                    static_cast<int>(h));
+        break;
+    case FilterResult::off_screen:
+        trace::note("the %dx%d area does not lie wholly on the screen, the screen is left as it was",
+                    static_cast<int>(w), static_cast<int>(h));
+        break;
+    }
 }
 
 }  // namespace quorvel::pcp

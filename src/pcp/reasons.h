@@ -1,5 +1,5 @@
-// reasons.h -- the trace's sentence for each way a PCP read, stream or container can be
-// refused (one sentence per status value), and the notes made of them.
+// reasons.h -- the trace's sentence for each way a PCP read, stream, container, save or
+// filter can be refused (one sentence per status value), and the notes made of them.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include "pcp/codec.h"
 #include "pcp/container.h"
 #include "pcp/files.h"
+#include "pcp/filter.h"
 #include "quorvel.h"
 
 namespace quorvel::pcp {
@@ -31,5 +32,9 @@ void note_container(Subject what, ContainerStatus s, const char* outcome) noexce
 void note_stream(Subject what, Status s, const StreamFacts& facts, std::size_t size, const char* outcome) noexcept;
 // A screen whose pixels the load cannot address (none, or no record).
 void note_no_plane(Subject what, const HostScreen* screen) noexcept;
+
+// A save or a filter of the w × h area that did not happen.
+void note_save(const SaveOutcome& o) noexcept;
+void note_filter(const FilterOutcome& o, std::int32_t w, std::int32_t h) noexcept;
 
 }  // namespace quorvel::pcp

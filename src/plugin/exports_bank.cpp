@@ -2,9 +2,9 @@
 #include "bank/bank.h"
 #include "bank/compress.h"
 #include "bank/load.h"
+#include "bank/reasons.h"
 #include "plugin/boundary.h"
 #include "plugin/trace_call.h"
-#include "screen/plane.h"
 
 using namespace quorvel::plugin;
 namespace bank = quorvel::bank;
@@ -19,42 +19,23 @@ int32_t QV_CALL chibi_Init(QvSlot, QvSlot, QvSlot, QvSlot)
 // still answers 0; scripts see it through chibi_GetInfo.
 int32_t QV_CALL chibi_Get(QvSlot screen, QvSlot slot, QvSlot width, QvSlot height)
 {
-    bank::capture(as_screen(screen), as_int(slot), as_int(width), as_int(height));
-    return 0;
+    const bank::CaptureOutcome o = bank::capture(as_screen(screen), as_int(slot), as_int(width), as_int(height));
+    bank::note_capture(o, as_int(slot), as_int(height), false);
+    return traced(0, __func__, screen, slot, width, height);
 }
 
 int32_t QV_CALL chibi_GetF(QvSlot screen, QvSlot slot, QvSlot width, QvSlot height)
 {
-    bank::capture_full_colour(as_screen(screen), as_int(slot), as_int(width), as_int(height));
-    return 0;
+    const bank::CaptureOutcome o =
+        bank::capture_full_colour(as_screen(screen), as_int(slot), as_int(width), as_int(height));
+    bank::note_capture(o, as_int(slot), as_int(height), true);
+    return traced(0, __func__, screen, slot, width, height);
 }
 
 // A slot that cannot be drawn draws nothing and still answers 0.
 int32_t QV_CALL chibi_Put(QvSlot screen, QvSlot slot, QvSlot c, QvSlot d)
 {
-    const bank::PutResult r = bank::put(as_screen(screen), as_int(slot));
-    if (r != bank::PutResult::drawn && quorvel::trace::on()) {
-        const int n = as_int(slot);
-        switch (r) {
-        case bank::PutResult::drawn: break;
-        case bank::PutResult::outside_table:
-            quorvel::trace::note("slot %d is outside 0..%d, nothing drawn", n, bank::kSlotCount - 1);
-            break;
-        case bank::PutResult::empty_slot: quorvel::trace::note("slot %d is empty, nothing drawn", n); break;
-        case bank::PutResult::no_pixels: {
-            const bool full_colour = bank::slot_info(n, 4) == 1;
-            const int bpp = full_colour ? 3 : 1;
-            const auto fault = quorvel::screen::host_screen_fault(as_screen(screen), bpp);
-            if (fault == quorvel::screen::ScreenFault::other_depth)
-                quorvel::trace::note("slot %d: %s cannot be drawn on %s, nothing drawn", n,
-                                     full_colour ? "a 24-bit slot" : "an 8-bit slot",
-                                     full_colour ? "an 8-bit screen" : "a full-colour screen");
-            else
-                quorvel::trace::note("%s, nothing drawn", quorvel::screen::screen_fault_reason(fault, bpp));
-            break;
-        }
-        }
-    }
+    bank::note_put(bank::put(as_screen(screen), as_int(slot)), as_int(slot));
     return traced(0, __func__, screen, slot, c, d);
 }
 
@@ -75,35 +56,11 @@ int32_t QV_CALL chibi_GetInfo(QvSlot slot, QvSlot code, QvSlot, QvSlot)
     return status(bank::slot_info(as_int(slot), as_int(code)));
 }
 
-namespace {
-
-const char* compress_reason(bank::CompressRefusal r) noexcept
-{
-    switch (r) {
-    case bank::CompressRefusal::none: return nullptr;
-    case bank::CompressRefusal::outside_table: return "the slot number lies outside 0..2047";
-    case bank::CompressRefusal::empty_slot: return "the slot is empty";
-    case bank::CompressRefusal::full_colour: return "the slot holds a 24-bit image";
-    case bank::CompressRefusal::already_compressed: return "the slot is compressed already";
-    case bank::CompressRefusal::no_memory:
-        return "no memory to round the image up to whole words, the slot is as it was";
-    case bank::CompressRefusal::no_memory_released:
-        return "no memory to resize the compressed form, the slot is released";
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 int32_t QV_CALL chibi_Compress(QvSlot slot, QvSlot b, QvSlot c, QvSlot d)
 {
-    bank::CompressRefusal why = bank::CompressRefusal::none;
-    const std::uint32_t size = bank::compress_slot(as_int(slot), &why);
-    if (size == 0 && quorvel::trace::on()) {
-        if (const char* reason = compress_reason(why))
-            quorvel::trace::note("%s, not compressed", reason);
-    }
-    return traced(status(size), __func__, slot, b, c, d);
+    const bank::CompressOutcome o = bank::compress_slot(as_int(slot));
+    bank::note_compress(o);
+    return traced(status(o.size), __func__, slot, b, c, d);
 }
 
 int32_t QV_CALL chibi_LoadQV(QvSlot slot, QvSlot name, QvSlot base, QvSlot pack_spec)

@@ -26,18 +26,15 @@ int32_t QV_CALL zuvo_copyset(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 
 int32_t QV_CALL zuvo_gcopy(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 {
-    blit::gcopy(as_int(x), as_int(y), as_int(w), as_int(h));
-    return traced_transfer(__func__, true, x, y, w, h);
+    return traced_transfer(blit::gcopy(as_int(x), as_int(y), as_int(w), as_int(h)), __func__, x, y, w, h);
 }
 
 int32_t QV_CALL zuvo_gcopy2(QvSlot key, QvSlot b, QvSlot c, QvSlot d)
 {
-    blit::gcopy2(as_int(key));
-    return traced_transfer(__func__, true, key, b, c, d);
+    return traced_transfer(blit::gcopy2(as_int(key)), __func__, key, b, c, d);
 }
 
 int32_t QV_CALL zuvo_gcopy2e(QvSlot key, QvSlot b, QvSlot c, QvSlot d)
 {
-    blit::gcopy2e(as_int(key));
-    return traced_transfer(__func__, true, key, b, c, d);
+    return traced_transfer(blit::gcopy2e(as_int(key)), __func__, key, b, c, d);
 }

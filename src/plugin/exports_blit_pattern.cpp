@@ -9,30 +9,26 @@ namespace blit = quorvel::blit;
 
 int32_t QV_CALL zuvo_meshcpy(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 {
-    blit::meshcpy(as_int(x), as_int(y), as_int(w), as_int(h));
-    return traced_transfer(__func__, true, x, y, w, h);
+    return traced_transfer(blit::meshcpy(as_int(x), as_int(y), as_int(w), as_int(h)), __func__, x, y, w, h);
 }
 
 int32_t QV_CALL zuvo_meshboxs(QvSlot w, QvSlot h, QvSlot colour, QvSlot d)
 {
-    blit::meshboxs(as_int(w), as_int(h), as_int(colour));
-    return traced_transfer(__func__, false, w, h, colour, d);
+    return traced_transfer(blit::meshboxs(as_int(w), as_int(h), as_int(colour)), __func__, w, h, colour, d);
 }
 
 int32_t QV_CALL zuvo_MeshBOX(QvSlot screen, QvSlot w, QvSlot h, QvSlot colour)
 {
-    blit::mesh_box(as_screen(screen), as_int(w), as_int(h), as_int(colour));
-    return 0;
+    return traced_transfer(blit::mesh_box(as_screen(screen), as_int(w), as_int(h), as_int(colour)), __func__, screen,
+                           w, h, colour);
 }
 
 int32_t QV_CALL zuvo_mozcopy(QvSlot w, QvSlot h, QvSlot block, QvSlot key)
 {
-    blit::mozcopy(as_int(w), as_int(h), as_int(block), as_int(key));
-    return traced_transfer(__func__, true, w, h, block, key);
+    return traced_transfer(blit::mozcopy(as_int(w), as_int(h), as_int(block), as_int(key)), __func__, w, h, block, key);
 }
 
 int32_t QV_CALL zuvo_fillcopy(QvSlot lx, QvSlot ly, QvSlot sx, QvSlot sy)
 {
-    blit::fillcopy(as_int(lx), as_int(ly), as_int(sx), as_int(sy));
-    return traced_transfer(__func__, true, lx, ly, sx, sy);
+    return traced_transfer(blit::fillcopy(as_int(lx), as_int(ly), as_int(sx), as_int(sy)), __func__, lx, ly, sx, sy);
 }

@@ -9,14 +9,14 @@ namespace blit = quorvel::blit;
 
 int32_t QV_CALL zuvo_zoomcopy(QvSlot dw, QvSlot dh, QvSlot fill, QvSlot key)
 {
-    blit::zoomcopy(as_int(dw), as_int(dh), as_int(fill), as_int(key));
-    return traced_transfer(__func__, true, dw, dh, fill, key);
+    return traced_transfer(blit::zoomcopy(as_int(dw), as_int(dh), as_int(fill), as_int(key)), __func__, dw, dh, fill,
+                           key);
 }
 
 int32_t QV_CALL zuvo_polycopy(QvSlot row_width, QvSlot rows, QvSlot top, QvSlot fill)
 {
-    blit::polycopy(as_int(row_width), as_int(rows), as_int(top), as_int(fill));
-    return traced_transfer(__func__, true, row_width, rows, top, fill);
+    return traced_transfer(blit::polycopy(as_int(row_width), as_int(rows), as_int(top), as_int(fill)), __func__,
+                           row_width, rows, top, fill);
 }
 
 int32_t QV_CALL zuvo_rotset(QvSlot centre_x, QvSlot centre_y, QvSlot angle, QvSlot)
@@ -39,6 +39,6 @@ int32_t QV_CALL zuvo_rotclip(QvSlot x, QvSlot y, QvSlot w, QvSlot h)
 
 int32_t QV_CALL zuvo_rotcopy(QvSlot dw, QvSlot dh, QvSlot fill, QvSlot key)
 {
-    blit::rotcopy(as_int(dw), as_int(dh), as_int(fill), as_int(key));
-    return traced_transfer(__func__, true, dw, dh, fill, key);
+    return traced_transfer(blit::rotcopy(as_int(dw), as_int(dh), as_int(fill), as_int(key)), __func__, dw, dh, fill,
+                           key);
 }

@@ -22,28 +22,6 @@ int32_t QV_CALL zuvo_dpmhost(QvSlot info, QvSlot b, QvSlot c, QvSlot d)
     namespace pack = quorvel::pack;
     const auto* record = reinterpret_cast<const pack::HostInfo*>(info);
     const pack::HostInstall got = pack::install_host_reader(record);
-    if (quorvel::trace::on()) {
-        switch (got) {
-        case pack::HostInstall::no_record:
-            quorvel::trace::note("no runtime info record was passed (declare the operation with pexinfo), "
-                                 "files are read by the plug-in itself");
-            break;
-        case pack::HostInstall::unknown_version:
-            quorvel::trace::note("the runtime's info record has version %04X.%d, which the plug-in does not know; "
-                                 "files are read by the plug-in itself",
-                                 static_cast<unsigned>(static_cast<std::uint16_t>(record->version)),
-                                 static_cast<int>(record->minor));
-            break;
-        case pack::HostInstall::no_functions:
-            quorvel::trace::note("the runtime's info record has no file functions, files are read by the plug-in "
-                                 "itself");
-            break;
-        case pack::HostInstall::installed:
-            quorvel::trace::note("files are read through the runtime (its info record has version %04X.%d)",
-                                 static_cast<unsigned>(static_cast<std::uint16_t>(record->version)),
-                                 static_cast<int>(record->minor));
-            break;
-        }
-    }
+    pack::note_host_install(got, record);
     return traced(got == pack::HostInstall::installed ? 0 : status(1), __func__, info, b, c, d);
 }

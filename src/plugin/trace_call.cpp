@@ -1,6 +1,7 @@
 // trace_call.cpp -- formats an operation call for the trace.
 #include "plugin/trace_call.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -9,9 +10,6 @@
 
 namespace quorvel::plugin {
 namespace {
-
-// Bytes of a text argument shown before it is cut.
-constexpr std::size_t kMaxTextShown = 96;
 
 // Appends to a fixed buffer; what does not fit is dropped (the trace cuts lines anyway).
 class LineBuffer {
@@ -46,18 +44,12 @@ void add_text(LineBuffer& out, const char* text) noexcept
         return;
     }
     out.add('"');
-    // A byte past the cut is looked at, so that no UTF-8 character is split.
-    std::size_t length = 0;
-    while (length <= kMaxTextShown && text[length] != '\0')
-        ++length;
-    const std::size_t shown = trace::character_cut(std::string_view(text, length), kMaxTextShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (text[i] == '"' || text[i] == '\\')
+    const trace::ShownText shown(text, trace::kMaxTextShown);
+    for (const char* c = shown.c_str(); *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\')
             out.add('\\');
-        out.add(text[i]);
+        out.add(*c);
     }
-    if (shown < length)
-        out.add("...");
     out.add('"');
 }
 
@@ -109,9 +101,22 @@ void write_call_line(const char* operation, QvSlot a, QvSlot b, QvSlot c, QvSlot
         case SlotKind::Unused: break;
         }
     }
-    line.add("): ");
-    line.add(reasons);
-    trace::write_line(line.text());
+    // The reasons are what the line is for: when the whole would pass the line's end, the
+    // arguments are cut instead (before a character they would split), with the cut mark.
+    static constexpr std::string_view kCut = "...";
+    static constexpr std::string_view kBeforeReasons = "): ";
+    std::string_view call = line.text();
+    const std::size_t room = trace::kMaxLine - std::min(trace::kMaxLine, kBeforeReasons.size() + reasons.size());
+    const bool cut = call.size() > room;
+    if (cut)
+        call = call.substr(0, trace::character_cut(call, room > kCut.size() ? room - kCut.size() : 0));
+    LineBuffer whole;
+    whole.add(call);
+    if (cut)
+        whole.add(kCut);
+    whole.add(kBeforeReasons);
+    whole.add(reasons);
+    trace::write_line(whole.text());
     trace::clear_reasons();
 }
 

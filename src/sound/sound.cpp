@@ -10,7 +10,6 @@
 
 #include "common/byte_cursor.h"
 #include "common/memory.h"
-#include "common/trace.h"
 #include "input/ticks.h"
 #include "pack/pack.h"
 #include "sound/wave.h"
@@ -58,16 +57,16 @@ void release_device() noexcept
 }
 
 // The status of a primary SetFormat that failed.
-std::int32_t format_status(HResult hr) noexcept
+OpenStatus format_status(HResult hr) noexcept
 {
     switch (hr) {
-    case kErrBadFormat: return 41;
-    case kErrInvalidCall: return 42;
-    case kErrInvalidParam: return 43;
-    case kErrOutOfMemory: return 44;
-    case kErrPrioLevelNeeded: return 45;
-    case kErrUnsupported: return 46;
-    default: return 4;
+    case kErrBadFormat: return OpenStatus::format_bad;
+    case kErrInvalidCall: return OpenStatus::format_invalid_call;
+    case kErrInvalidParam: return OpenStatus::format_invalid_param;
+    case kErrOutOfMemory: return OpenStatus::format_no_memory;
+    case kErrPrioLevelNeeded: return OpenStatus::format_priority_needed;
+    case kErrUnsupported: return OpenStatus::format_unsupported;
+    default: return OpenStatus::format_refused;
     }
 }
 
@@ -106,15 +105,19 @@ std::int32_t query_result(HResult hr, std::uint32_t word) noexcept
 }
 
 // The device test, then one call on the slot's buffer when it holds one; the call's
-// result is not reported.
+// answer is not reported to the script, only kept for the trace.
 template <typename Call>
-std::int32_t on_buffer(std::int32_t slot, Call call) noexcept
+SlotOutcome on_buffer(std::int32_t slot, Call call) noexcept
 {
     if (!device_open())
-        return 1;
-    if (Buffer* b = buffer_at(slot))
-        call(*b);
-    return 0;
+        return {ControlStatus::no_device};
+    if (slot_at(slot) == nullptr)
+        return {ControlStatus::done, SlotFinding::outside_table};
+    Buffer* b = buffer_at(slot);
+    if (b == nullptr)
+        return {ControlStatus::done, SlotFinding::empty};
+    const HResult hr = call(*b);
+    return {ControlStatus::done, hr == kOk ? SlotFinding::done : SlotFinding::refused, hr};
 }
 
 // A query: the word the buffer's call fills, starting from 0.
@@ -186,10 +189,10 @@ void reset_state() noexcept
     g_state = SoundState{};
 }
 
-std::int32_t close_device() noexcept
+ControlStatus close_device() noexcept
 {
     if (!device_open())
-        return 1;
+        return ControlStatus::no_device;
     for (SoundSlot& slot : g_state.slots)
         empty_slot(slot);
     // Nothing uses the primary buffer once the device is open; it goes with the device.
@@ -198,10 +201,10 @@ std::int32_t close_device() noexcept
         g_state.device.primary = nullptr;
     }
     release_device();
-    return 0;
+    return ControlStatus::done;
 }
 
-std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels, std::int32_t bits) noexcept
+OpenStatus open_device(void* window, std::int32_t rate, std::int32_t channels, std::int32_t bits) noexcept
 {
     close_device();
     for (SoundSlot& slot : g_state.slots)
@@ -213,17 +216,17 @@ std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels,
     const ClockFn clock = g_state.clock != nullptr ? g_state.clock : input::ticks_now;
     Device* device = nullptr;
     if (factory.create(device, clock) != kOk || device == nullptr)
-        return 1;
+        return OpenStatus::no_device;
     g_state.device.device = device;
 
     // Without a window no cooperative level can be set: that fails as a refused level does.
     const std::uint32_t level = rate < 0 ? kLevelNormal : kLevelPriority;
     if (window == nullptr || device->set_cooperative_level(window, level) != kOk) {
         release_device();
-        return 2;
+        return OpenStatus::level_refused;
     }
     if (rate < 0)
-        return 0;
+        return OpenStatus::opened;
 
     device->set_speaker_config(kSpeakerStereoWide);
 
@@ -231,14 +234,14 @@ std::int32_t open_device(void* window, std::int32_t rate, std::int32_t channels,
     desc.flags = kCapsPrimaryBuffer;
     Buffer* primary = nullptr;
     if (device->create_sound_buffer(desc, primary) != kOk)
-        return 3;
+        return OpenStatus::no_primary;
     if (primary == nullptr)
-        return 31;
+        return OpenStatus::primary_not_delivered;
     g_state.device.primary = primary;
 
     const auto format = primary_format(rate, channels, bits);
     const HResult hr = primary->set_format(format);
-    return hr == kOk ? 0 : format_status(hr);
+    return hr == kOk ? OpenStatus::opened : format_status(hr);
 }
 
 LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot_number, const char* pack_spec) noexcept
@@ -320,167 +323,78 @@ LoadOutcome load_sound(const char* name, std::int32_t size, std::int32_t slot_nu
     return out;
 }
 
-const char* load_reason(LoadResult r) noexcept
+DuplicateResult duplicate(std::int32_t source, std::int32_t destination) noexcept
 {
-    switch (r) {
-    case LoadResult::loaded: return "loaded";
-    case LoadResult::no_device: return "no sound device is open";
-    case LoadResult::outside_table: return "the slot number lies outside 0..255";
-    case LoadResult::negative_size: return "the size is below 0";
-    case LoadResult::no_memory: return "no memory for a load block of that size";
-    case LoadResult::cannot_open: return "the file cannot be opened";
-    case LoadResult::not_riff: return "the data does not begin with a RIFF header";
-    case LoadResult::not_wave: return "the RIFF data is not of kind WAVE";
-    case LoadResult::short_format: return "the fmt chunk holds fewer than 14 bytes";
-    case LoadResult::header_cut: return "a chunk header is cut off by the end of the data";
-    case LoadResult::data_at_end: return "the chunk that completes the pair starts at the end of the data";
-    case LoadResult::no_format: return "there is no fmt chunk";
-    case LoadResult::no_data: return "there is no data chunk with samples";
-    case LoadResult::format_unusable: return "the format's extra bytes are not all in its chunk";
-    case LoadResult::buffer_refused: return "the device refused a buffer of that format";
-    case LoadResult::lock_failed: return "the new buffer could not be locked for filling";
-    }
-    return "refused";
-}
-
-namespace {
-
-// The name of a registered WAVE format tag, or null.
-const char* format_name(std::uint16_t tag) noexcept
-{
-    switch (tag) {
-    case 0x0001: return "PCM";
-    case 0x0002: return "MS-ADPCM";
-    case 0x0003: return "IEEE float";
-    case 0x0006: return "A-law";
-    case 0x0007: return "mu-law";
-    case 0x0011: return "IMA ADPCM";
-    case 0x0055: return "MPEG layer 3";
-    case 0xFFFE: return "extensible";
-    default: return nullptr;
-    }
-}
-
-void note_load(const char* name, const LoadOutcome& o) noexcept
-{
-    const char* subject = name != nullptr ? name : "(no name)";
-    switch (o.result) {
-    case LoadResult::loaded: return;
-    case LoadResult::no_device:
-    case LoadResult::outside_table:
-    case LoadResult::negative_size:
-    case LoadResult::no_memory:
-        trace::note("%s, nothing loaded", load_reason(o.result));
-        return;
-    case LoadResult::buffer_refused: {
-        const char* known = format_name(o.format_tag);
-        if (o.format_tag != kFormatPcm)
-            trace::note("%s: format %u%s%s%s is not PCM, %s, nothing loaded", subject, unsigned{o.format_tag},
-                        known != nullptr ? " (" : "", known != nullptr ? known : "", known != nullptr ? ")" : "",
-                        load_reason(o.result));
-        else
-            trace::note("%s: %s (PCM, %u channel%s, %lu Hz, %u bits), nothing loaded", subject, load_reason(o.result),
-                        unsigned{o.channels}, o.channels == 1 ? "" : "s", static_cast<unsigned long>(o.rate),
-                        unsigned{o.bits});
-        return;
-    }
-    case LoadResult::cannot_open:
-    case LoadResult::format_unusable:
-    case LoadResult::lock_failed:
-        break;
-    default:
-        // The walk's findings: how much the file gave matters (a size too small cuts the data).
-        trace::note("%s: %s (in the %ld bytes read), nothing loaded", subject, load_reason(o.result),
-                    static_cast<long>(o.delivered));
-        return;
-    }
-    trace::note("%s: %s, nothing loaded", subject, load_reason(o.result));
-}
-
-}  // namespace
-
-std::int32_t load(const char* name, std::int32_t size, std::int32_t slot, const char* pack_spec) noexcept
-{
-    const LoadOutcome o = load_sound(name, size, slot, pack_spec);
-    if (o.result != LoadResult::loaded && trace::on())
-        note_load(name, o);
-    return o.result == LoadResult::loaded ? 0 : 1;
-}
-
-std::int32_t duplicate(std::int32_t source, std::int32_t destination, DuplicateRefusal* why) noexcept
-{
-    const auto refuse = [why](DuplicateRefusal r, std::int32_t v) {
-        if (why != nullptr)
-            *why = r;
-        return v;
-    };
-    refuse(DuplicateRefusal::none, 0);
     if (!device_open())
-        return refuse(DuplicateRefusal::no_device, 1);
+        return DuplicateResult::no_device;
     SoundSlot* to = slot_at(destination);
     if (to == nullptr)
-        return refuse(DuplicateRefusal::outside_table, 1);
+        return DuplicateResult::outside_table;
     empty_slot(*to);
     Buffer* original = buffer_at(source);
     if (original == nullptr)
-        return refuse(DuplicateRefusal::empty_source, 0);
+        return DuplicateResult::empty_source;
     Buffer* copy = nullptr;
     // A duplication that did not happen is reported (a failed call delivers nothing).
     if (g_state.device.device->duplicate_sound_buffer(original, copy) != kOk || copy == nullptr)
-        return refuse(DuplicateRefusal::refused, 1);
+        return DuplicateResult::refused;
     to->buffer = copy;
-    return 0;
+    return DuplicateResult::made;
 }
 
-std::int32_t free_slot(std::int32_t slot) noexcept
+SlotOutcome free_slot(std::int32_t slot) noexcept
 {
     if (!device_open())
-        return 1;
-    if (SoundSlot* s = slot_at(slot))
-        empty_slot(*s);
-    return 0;
+        return {ControlStatus::no_device};
+    SoundSlot* s = slot_at(slot);
+    if (s == nullptr)
+        return {ControlStatus::done, SlotFinding::outside_table};
+    empty_slot(*s);
+    return {};
 }
 
-std::int32_t play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept
+SlotOutcome play(std::int32_t slot, std::int32_t position, std::int32_t loop) noexcept
 {
     if (!device_open())
-        return 1;
+        return {ControlStatus::no_device};
     Buffer* b = buffer_at(slot);
     if (b == nullptr)
-        return 2;
-    b->set_current_position(static_cast<std::uint32_t>(position));
-    b->play(0, 0, loop != 0 ? kPlayLooping : 0);
-    return 0;
+        return {ControlStatus::empty_slot, slot_at(slot) == nullptr ? SlotFinding::outside_table : SlotFinding::empty};
+    const HResult placed = b->set_current_position(static_cast<std::uint32_t>(position));
+    const HResult hr = b->play(0, 0, loop != 0 ? kPlayLooping : 0);
+    if (hr != kOk)
+        return {ControlStatus::done, SlotFinding::refused, hr};
+    return {ControlStatus::done, placed == kOk ? SlotFinding::done : SlotFinding::position_refused, placed};
 }
 
-std::int32_t stop(std::int32_t slot) noexcept
+SlotOutcome stop(std::int32_t slot) noexcept
 {
-    return on_buffer(slot, [](Buffer& b) { b.stop(); });
+    return on_buffer(slot, [](Buffer& b) { return b.stop(); });
 }
 
-std::int32_t stop_all() noexcept
+ControlStatus stop_all() noexcept
 {
     if (!device_open())
-        return 1;
+        return ControlStatus::no_device;
     for (SoundSlot& slot : g_state.slots)
         if (slot.buffer != nullptr)
             slot.buffer->stop();
-    return 0;
+    return ControlStatus::done;
 }
 
-std::int32_t set_volume(std::int32_t slot, std::int32_t volume) noexcept
+SlotOutcome set_volume(std::int32_t slot, std::int32_t volume) noexcept
 {
-    return on_buffer(slot, [volume](Buffer& b) { b.set_volume(volume); });
+    return on_buffer(slot, [volume](Buffer& b) { return b.set_volume(volume); });
 }
 
-std::int32_t set_pan(std::int32_t slot, std::int32_t pan) noexcept
+SlotOutcome set_pan(std::int32_t slot, std::int32_t pan) noexcept
 {
-    return on_buffer(slot, [pan](Buffer& b) { b.set_pan(pan); });
+    return on_buffer(slot, [pan](Buffer& b) { return b.set_pan(pan); });
 }
 
-std::int32_t set_frequency(std::int32_t slot, std::int32_t frequency) noexcept
+SlotOutcome set_frequency(std::int32_t slot, std::int32_t frequency) noexcept
 {
-    return on_buffer(slot, [frequency](Buffer& b) { b.set_frequency(static_cast<std::uint32_t>(frequency)); });
+    return on_buffer(slot, [frequency](Buffer& b) { return b.set_frequency(static_cast<std::uint32_t>(frequency)); });
 }
 
 std::int32_t status_flags(std::int32_t slot) noexcept

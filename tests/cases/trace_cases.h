@@ -94,6 +94,18 @@ inline const TraceCase kTraceCases[] = {
      "chibi_LoadQVX(4, \"box.qvx\", 9, -1): box.qvx member 9: the index lies outside the container's table, the "
      "slot is left as it was\n"},
 
+    {"bank_load_of_a_tag_of_no_layout", "x.pcp = pcp QV02 2 1 0 0A 0B", "", R"(chibi_LoadQV 4 "x.pcp" -1 "")", "0",
+     "chibi_LoadQV(4, \"x.pcp\", -1, \"\"): x.pcp: the tag names none of the four layouts, the slot holds only its "
+     "base\n"},
+    {"bank_load_over_a_base_it_cannot_use", "d.pcp = pcp QV10 2 1 0 0A 0B", "src 4x1 fill 9",
+     R"(chibi_LoadQV 4 "d.pcp" 7 ""; chibi_Get src 8 4 1; chibi_LoadQV 5 "d.pcp" 8 ""; chibi_LoadQV 6 "d.pcp" -1 "";
+        chibi_LoadQV 6 "d.pcp" 6 ""; chibi_LoadQV 9 "d.pcp" 6 ""; chibi_LoadQV 10 "d.pcp" 2048 "")",
+     "0 0 0 0 0 0 0",
+     "chibi_LoadQV(4, \"d.pcp\", 7, \"\"): base slot 7 is empty, not used: the pixels the image skips are 0\n"
+     "chibi_LoadQV(5, \"d.pcp\", 8, \"\"): base slot 8 is wider or higher than the image, not used: the pixels the "
+     "image skips are 0\n"
+     "chibi_LoadQV(6, \"d.pcp\", 6, \"\"): base slot 6 is the slot being loaded, which is released first, not used: "
+     "the pixels the image skips are 0\n"},
     {"bank_compress_refusals", "", "src 8x2 pattern; full 8x2 pattern depth 3",
      "chibi_Compress 5; chibi_Compress -1; chibi_Get src 1 8 2; chibi_Compress 1; chibi_Compress 1; "
      "chibi_GetF full 2 8 2; chibi_Compress 2",
@@ -120,6 +132,87 @@ inline const TraceCase kTraceCases[] = {
      "zuvo_PCP2Load(3x1 24-bit, \"a.pcp\", \"\"): a.pcp: the screen is not an 8-bit palette screen, nothing "
      "drawn\n"
      "chibi_Put(3x1 8-bit, 0): slot 0: a 24-bit slot cannot be drawn on an 8-bit screen, nothing drawn\n"},
+
+    // Every transfer tells the selection it found, whatever its sizes; the fills need no
+    // source, zuvo_MeshBOX no selection at all, only a screen of its depth.
+    {"every_transfer_without_a_source", "", "dst 4x4 fill 9",
+     "zuvo_tset dst; zuvo_gcopy2e 0; zuvo_zoomcopy 4 4 0 -1; zuvo_zoomcopy 0 0 0 -1; zuvo_polycopy 4 4 4 0; "
+     "zuvo_rotcopy 4 4 0 -1; zuvo_meshcpy 0 0 4 4; zuvo_mozcopy 4 4 2 -1; zuvo_fillcopy 0 0 0 0; zuvo_meshboxs 2 2 1",
+     "0 0 0 0 0 0 0 0 0 0",
+     "zuvo_gcopy2e(0): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_zoomcopy(4, 4, 0, -1): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_zoomcopy(0, 0, 0, -1): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_polycopy(4, 4, 4, 0): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_rotcopy(4, 4, 0, -1): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_meshcpy(0, 0, 4, 4): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_mozcopy(4, 4, 2, -1): no source screen is selected (zuvo_fset), nothing drawn\n"
+     "zuvo_fillcopy(0, 0, 0, 0): no source screen is selected (zuvo_fset), nothing drawn\n"},
+    {"fills_without_a_screen_of_their_depth", "", "full 4x4 fill 9 depth 3; pal 4x4 fill 9",
+     "zuvo_meshboxs 4 4 1; zuvo_MeshBOX full 4 4 1; zuvo_MeshBOX 0 4 4 1; zuvo_MeshBOX pal 4 4 1; zuvo_tset full; "
+     "zuvo_meshboxs 4 4 1; zuvo_fset pal; zuvo_zoomcopy 4 4 0 -1",
+     "0 0 0 0 0 0 0 0",
+     "zuvo_meshboxs(4, 4, 1): no target screen is selected (zuvo_tset), nothing drawn\n"
+     "zuvo_MeshBOX(4x4 24-bit, 4, 4, 1): the screen is not an 8-bit palette screen, nothing drawn\n"
+     "zuvo_MeshBOX(no screen, 4, 4, 1): no screen was given, nothing drawn\n"
+     "zuvo_meshboxs(4, 4, 1): the target screen: the screen is not an 8-bit palette screen, nothing drawn\n"
+     "zuvo_zoomcopy(4, 4, 0, -1): the target screen: the screen is not an 8-bit palette screen, nothing drawn\n"},
+
+    // The row filter leaves the screen as it was for each of its refusals.
+    {"row_filter_refusals", "", "pal 4x4 fill 9 cursor 2 2; full 4x4 fill 9 depth 3",
+     "zuvo_PCPEncode full 2 2; zuvo_PCPDecode full 2 2; zuvo_PCPEncode pal 4 4; zuvo_PCPDecode pal 0 3; "
+     "zuvo_PCPEncode pal 2 -1; zuvo_PCPEncode pal 2 2; zuvo_PCPDecode pal 2 2; zuvo_PCPEncode 0 1 1",
+     "0 0 0 0 0 0 0 0",
+     "zuvo_PCPEncode(4x4 24-bit, 2, 2): the screen is not an 8-bit palette screen, the screen is left as it was\n"
+     "zuvo_PCPDecode(4x4 24-bit, 2, 2): the screen is not an 8-bit palette screen, the screen is left as it was\n"
+     "zuvo_PCPEncode(4x4 8-bit, 4, 4): the 4x4 area does not lie wholly on the screen, the screen is left as it "
+     "was\n"
+     "zuvo_PCPDecode(4x4 8-bit, 0, 3): the size 0x3 is below 1 pixel, the screen is left as it was\n"
+     "zuvo_PCPEncode(4x4 8-bit, 2, -1): the size 2x-1 is below 1 pixel, the screen is left as it was\n"
+     "zuvo_PCPEncode(no screen, 1, 1): no screen was given, the screen is left as it was\n"},
+
+    // The savers: status 102 on a screen of the other depth blames the depth.
+    {"saver_refusals", "", "full 4x4 fill 9 depth 3; pal 4x4 fill 9",
+     R"(zuvo_PCPSaveA full "a.pcp" 2 2; zuvo_PCPSaveD full "d.pcp" 2 2; zuvo_PCPSaveA 0 "n.pcp" 2 2;
+        zuvo_PCPSaveD pal "d.pcp" 0 2; zuvo_PCPSaveA pal "none/a.pcp" 2 2)",
+     "-102 -102 -102 -102 -101",
+     "zuvo_PCPSaveA(4x4 24-bit, \"a.pcp\", 2, 2): the screen is not an 8-bit palette screen, nothing written\n"
+     "zuvo_PCPSaveD(4x4 24-bit, \"d.pcp\", 2, 2): the screen is not an 8-bit palette screen, nothing written\n"
+     "zuvo_PCPSaveA(no screen, \"n.pcp\", 2, 2): no screen was given, nothing written\n"
+     "zuvo_PCPSaveD(4x4 8-bit, \"d.pcp\", 0, 2): the area is below 1 pixel, too large or not wholly on the "
+     "screen, nothing written\n"
+     "zuvo_PCPSaveA(4x4 8-bit, \"none/a.pcp\", 2, 2): the file could not be written, any old file of that name "
+     "stays\n"},
+
+    // Captures: a screen of the other depth (or none) gives a slot of zeros; sizes that
+    // cannot be held and numbers off the table give no slot.
+    {"capture_refusals_and_fallbacks", "", "full 4x4 fill 9 depth 3; pal 4x4 fill 9",
+     "chibi_Get full 1 4 4; chibi_GetF pal 2 4 4; chibi_Get 0 3 4 4; chibi_Get pal 2048 4 4; "
+     "chibi_GetF full -1 4 4; chibi_Get pal 4 3 4; chibi_GetF full 5 4 -1; chibi_Get pal 6 4 4; "
+     "chibi_GetF full 7 4 4; chibi_GetInfo 1 1; chibi_GetInfo 4 1; chibi_Put 0 6",
+     "0 0 0 0 0 0 0 0 0 -4 0 0",
+     "chibi_Get(4x4 24-bit, 1, 4, 4): the screen is not an 8-bit palette screen, slot 1 holds zeros\n"
+     "chibi_GetF(4x4 8-bit, 2, 4, 4): the screen is not a full-colour screen, slot 2 holds zeros\n"
+     "chibi_Get(no screen, 3, 4, 4): no screen was given, slot 3 holds zeros\n"
+     "chibi_Get(4x4 8-bit, 2048, 4, 4): slot 2048 is outside 0..2047, nothing captured\n"
+     "chibi_GetF(4x4 24-bit, -1, 4, 4): slot -1 is outside 0..2047, nothing captured\n"
+     "chibi_Get(4x4 8-bit, 4, 3, 4): the size comes to 0x4, below 1 pixel or more than a slot holds, the slot is "
+     "left empty\n"
+     "chibi_GetF(4x4 24-bit, 5, 4, -1): the size comes to 4x-1, below 1 pixel or more than a slot holds, the slot "
+     "is left empty\n"
+     "chibi_Put(no screen, 6): no screen was given, nothing drawn\n"},
+
+    // Every sound operation that acts refuses alike with no device open.
+    {"every_sound_control_without_a_device", "", "",
+     "zuvo_dsexit; zuvo_dsfree 0; zuvo_dsstop 0; zuvo_dsstopall; zuvo_dssetvol 0 -100; zuvo_dssetpan 0 10; "
+     "zuvo_dssetfreq 0 8000; zuvo_dsgetfreq 0",
+     "-1 -1 -1 -1 -1 -1 -1 0",
+     "zuvo_dsexit(): no sound device is open, nothing done\n"
+     "zuvo_dsfree(0): no sound device is open, nothing done\n"
+     "zuvo_dsstop(0): no sound device is open, nothing done\n"
+     "zuvo_dsstopall(): no sound device is open, nothing done\n"
+     "zuvo_dssetvol(0, -100): no sound device is open, nothing done\n"
+     "zuvo_dssetpan(0, 10): no sound device is open, nothing done\n"
+     "zuvo_dssetfreq(0, 8000): no sound device is open, nothing done\n"},
 
     // Sound with no device open.
     {"sound_without_a_device", "", "",

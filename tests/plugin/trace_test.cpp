@@ -19,16 +19,16 @@
 #include "cases/trace_cases.h"
 #include "common/memory.h"
 #include "common/trace.h"
+#include "plugin/trace_call.h"
 #include "quorvel.h"
 #include "support/file_fixtures.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
 #include "support/pcp_case_check.h"
 #include "support/pcp_case_runner.h"
-#include "support/scripted_sound.h"
 #include "support/temp_dir.h"
 #include "support/trace_case_runner.h"
-#include "support/wave_writer.h"
+#include "support/trace_fixture.h"
 
 namespace quorvel::test {
 namespace {
@@ -45,33 +45,6 @@ void set_trace_variable(const std::string* value)
         unsetenv("QUORVEL_TRACE");
 #endif
 }
-
-class TraceTest : public testing::Test {
-protected:
-    void SetUp() override { reset_all_state(); }
-    void TearDown() override { reset_all_state(); }
-
-    // Starts the trace into trace.txt of a folder of its own.
-    std::filesystem::path trace_to_file()
-    {
-        const std::filesystem::path file = trace_dir_.path() / "trace.txt";
-        trace::configure(file.string().c_str());
-        return file;
-    }
-
-    // Runs calls in a folder of their own (files written there first).
-    std::string run(const std::string& calls, const char* files = "")
-    {
-        write_fixtures(files, files_.path());
-        const CurrentFolder in_dir(files_.path());
-        CallRunner runner(native_op);
-        runner.make_screens("dst 3x1 fill 9");
-        return results_text(runner.run(calls));
-    }
-
-    TempDir trace_dir_;
-    TempDir files_;
-};
 
 class TraceLine : public TraceTest, public testing::WithParamInterface<TraceCase> {};
 
@@ -113,87 +86,6 @@ TEST_P(TraceChangesNothing, StatusesPicturesAndFilesStayTheSame)
 INSTANTIATE_TEST_SUITE_P(Pcp, TraceChangesNothing, testing::ValuesIn(kPcpFileCases),
                          [](const auto& i) { return std::string(i.param.name); });
 INSTANTIATE_TEST_SUITE_P(BankLoad, TraceChangesNothing, testing::ValuesIn(kBankLoadCases),
-                         [](const auto& i) { return std::string(i.param.name); });
-
-// Sound refusals over the scripted device (the DLL test has no device to open).
-struct SoundTraceCase {
-    const char* name;
-    const char* calls;
-    const char* results;
-    const char* lines;
-    bool refuse_buffer = false;     // the device refuses the next buffer, as DirectSound refuses a format
-    bool refuse_duplicate = false;  // the device makes no duplicate
-};
-
-const SoundTraceCase kSoundTraceCases[] = {
-    {"format_that_is_not_pcm", R"(zuvo_dsinit scr -1; zuvo_dsload "adpcm.wav" 1000 0 "")", "0 -1",
-     "zuvo_dsload(\"adpcm.wav\", 1000, 0, \"\"): adpcm.wav: format 2 (MS-ADPCM) is not PCM, the device refused a "
-     "buffer of that format, nothing loaded\n",
-     true},
-    {"pcm_buffer_refused", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 "")", "0 -1",
-     "zuvo_dsload(\"tone.wav\", 1000, 0, \"\"): tone.wav: the device refused a buffer of that format (PCM, 1 "
-     "channel, 22050 Hz, 16 bits), nothing loaded\n",
-     true},
-    {"file_that_is_not_riff", R"(zuvo_dsinit scr -1; zuvo_dsload "noise.wav" 1000 0 "")", "0 -1",
-     "zuvo_dsload(\"noise.wav\", 1000, 0, \"\"): noise.wav: the data does not begin with a RIFF header (in the 12 "
-     "bytes read), nothing loaded\n"},
-    {"file_without_samples", R"(zuvo_dsinit scr -1; zuvo_dsload "nodata.wav" 1000 0 "")", "0 -1",
-     "zuvo_dsload(\"nodata.wav\", 1000, 0, \"\"): nodata.wav: there is no data chunk with samples (in the 36 bytes "
-     "read), nothing loaded\n"},
-    {"size_that_cuts_the_format", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 30 0 "")", "0 -1",
-     "zuvo_dsload(\"tone.wav\", 30, 0, \"\"): tone.wav: the fmt chunk holds fewer than 14 bytes (in the 30 bytes "
-     "read), nothing loaded\n"},
-    {"missing_file", R"(zuvo_dsinit scr -1; zuvo_dsload "none.wav" 1000 0 "")", "0 -1",
-     "zuvo_dsload(\"none.wav\", 1000, 0, \"\"): none.wav: the file cannot be opened, nothing loaded\n"},
-    {"slot_outside_the_table", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 256 "")", "0 -1",
-     "zuvo_dsload(\"tone.wav\", 1000, 256, \"\"): the slot number lies outside 0..255, nothing loaded\n"},
-    {"empty_slot_played", "zuvo_dsinit scr -1; zuvo_dsplay 3 0 0", "0 -2",
-     "zuvo_dsplay(3, 0, 0): slot 3 holds no sound, nothing played\n"},
-    {"screen_without_a_window", "zuvo_dsinit nowin -1; zuvo_dsinit 0 -1", "-2 -2",
-     "zuvo_dsinit(4x4 8-bit, -1, 0, 0): the screen has no window\n"
-     "zuvo_dsinit(no screen, -1, 0, 0): the screen has no window\n"},
-    {"duplicates_not_made",
-     R"(zuvo_dsinit scr -1; zuvo_dsdup 4 5; zuvo_dsdup 4 256; zuvo_dsload "tone.wav" 1000 4 ""; zuvo_dsdup 4 5)",
-     "0 0 -1 0 -1",
-     "zuvo_dsdup(4, 5): slot 4 holds no sound, the destination is left empty\n"
-     "zuvo_dsdup(4, 256): the destination lies outside 0..255, nothing done\n"
-     "zuvo_dsdup(4, 5): the device made no duplicate of slot 4, the destination is left empty\n",
-     false, true},
-    {"loaded_and_played_says_nothing", R"(zuvo_dsinit scr -1; zuvo_dsload "tone.wav" 1000 0 ""; zuvo_dsplay 0 0 0)",
-     "0 0 0", ""},
-};
-
-class SoundTraceLine : public TraceTest, public testing::WithParamInterface<SoundTraceCase> {};
-
-TEST_P(SoundTraceLine, WritesTheReasonOfEachRefusal)
-{
-    const SoundTraceCase& c = GetParam();
-    const PcmShape shape{1, 22050, 16};
-    WaveBytes adpcm_format = pcm_format(shape);
-    adpcm_format[0] = 2;
-    files_.write("tone.wav", pcm_wave(shape, counting_bytes(200)));
-    files_.write("adpcm.wav", riff_wave({{"fmt ", adpcm_format}, {"data", counting_bytes(200)}}));
-    files_.write("nodata.wav", riff_wave({{"fmt ", pcm_format(shape)}}));
-    files_.write("noise.wav", counting_bytes(12));
-    ScriptedSound device;
-    if (c.refuse_buffer)
-        device.fail("create_buffer", {sound::kErrBadFormat});
-    if (c.refuse_duplicate)
-        device.fail("duplicate", {sound::kErrOutOfMemory});
-    const std::filesystem::path file = trace_to_file();
-    std::string results;
-    {
-        const CurrentFolder in_dir(files_.path());
-        CallRunner runner(native_op);
-        runner.make_screens("scr 4x4; nowin 4x4");
-        runner.screen("scr").record()->window = reinterpret_cast<void*>(std::uintptr_t{0x1234});
-        results = results_text(runner.run(c.calls));
-    }
-    EXPECT_EQ(results, c.results);
-    EXPECT_EQ(read_text_file(file), c.lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(Native, SoundTraceLine, testing::ValuesIn(kSoundTraceCases),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(TraceTest, IsOffUntilTheSettingNamesAFile)
@@ -383,17 +275,16 @@ TEST_F(TraceTest, WriteFailureTurnsTheTraceOffAndChangesNoStatus)
 }
 
 // A name longer than a line, with a quote and a line break in it, still gives one line
-// of kMaxLine bytes that ends in the cut mark.
+// of kMaxLine bytes that ends in the cut mark. A long name inside a reason is cut as the
+// call's texts are, so that the reason after it survives.
 TEST_F(TraceTest, LinesAreCutAndStayOneLine)
 {
     const std::filesystem::path file = trace_to_file();
     const std::string name = "a\"b\nc" + std::string(600, 'x') + ".pcp";
     EXPECT_EQ(run("zuvo_PCP2Load dst \"" + std::string(400, 'y') + "\" 0 \"\""), "0");
     const std::string text = read_text_file(file);
-    ASSERT_EQ(text.size(), trace::kMaxLine + 1) << text;
-    EXPECT_EQ(text.substr(text.size() - 4), "...\n");
-    EXPECT_EQ(text.find('\n'), text.size() - 1);
-    EXPECT_EQ(text.rfind("zuvo_PCP2Load(3x1 8-bit, \"" + std::string(96, 'y') + "...\", \"\"): yyy", 0), 0u);
+    EXPECT_EQ(text, "zuvo_PCP2Load(3x1 8-bit, \"" + std::string(trace::kMaxTextShown, 'y') + "...\", \"\"): " +
+                        std::string(trace::kMaxNameShown, 'y') + "...: the file cannot be opened, nothing drawn\n");
 
     trace::clear_reasons();
     trace::note("%s", name.c_str());
@@ -403,6 +294,77 @@ TEST_F(TraceTest, LinesAreCutAndStayOneLine)
     EXPECT_EQ(second.rfind("a\"b?c", 0), 0u);
     EXPECT_EQ(second.find('\n'), second.size() - 1);
 }
+
+bool whole_utf8(std::string_view text);
+
+// A 300-byte file name, in a call whose reasons name it up to twice, leaves every reason
+// whole: the names inside the reasons are cut, and the arguments give way before them.
+struct LongNameCase {
+    const char* name;
+    const char* call;    // "$" stands for the long name
+    const char* ending;  // how the line ends: its last reason, whole
+    const char* holds = "";  // a reason before it, whole
+};
+
+const LongNameCase kLongNames[] = {
+    {"pack_fallback_then_the_disk", R"(zuvo_PCP2Load dst "$" 0 "game.dpm")",
+     "...: the file cannot be opened, nothing drawn",
+     "...: longer than a name in the pack game.dpm can be, read from the disk instead; nnn"},
+    {"container_member", R"(zuvo_PCP2BLoad dst "$" 2 "")", "... member 2: the file cannot be opened, nothing drawn"},
+    {"format_query", R"(zuvo_GetQVXFormat 0 "$" 0 "")", "... member 0: the file cannot be opened, no format"},
+    {"bank_load", R"(chibi_LoadQV 3 "$" -1 "")", "...: the file cannot be opened, the slot is left as it was"},
+    {"saver_into_a_missing_folder", R"(zuvo_PCPSaveA dst "$/x.pcp" 2 1)",
+     "): the file could not be written, any old file of that name stays"},
+    {"pack_that_cannot_be_opened", R"(zuvo_dpminit 0 0 0 "$")",
+     "): no pack could be opened from it, files are read from the disk"},
+};
+
+class TraceLongName : public TraceTest, public testing::WithParamInterface<LongNameCase> {};
+
+TEST_P(TraceLongName, KeepsEveryReasonWhole)
+{
+    const LongNameCase& c = GetParam();
+    const std::string name = std::string(300, 'n') + ".pcp";
+    std::string call = c.call;
+    call.replace(call.find('$'), 1, name);
+    const std::filesystem::path file = trace_to_file();
+    run(call, "~a.pcp = pcp QV00 2 1 0 0A 0B; game.dpm = pack a.pcp");
+    const std::string text = read_text_file(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;  // one line
+    EXPECT_LE(text.size() - 1, trace::kMaxLine);
+    const std::string ending = std::string(c.ending) + "\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << text;
+    EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(call.substr(0, call.find(' ')) + "(", 0), 0u) << text;
+}
+
+// Reasons that with the call's arguments would pass the line's end keep the line: the
+// arguments are cut, after a whole character, and marked.
+TEST_F(TraceTest, ArgumentsGiveWayToTheReasons)
+{
+    const std::filesystem::path file = trace_to_file();
+    GuardedScreen screen(5, 2);
+    // The cut falls inside the three-byte character.
+    const std::string name = std::string(63, 'n') + "\xE6\x97\xA5" + std::string(40, 'n');
+    const std::string reason = std::string(300, 'r') + " end";
+    trace::note("%s", reason.c_str());
+    plugin::write_call_line("zuvo_PCP2Load", screen.slot(), reinterpret_cast<QvSlot>(name.c_str()), 0,
+                            reinterpret_cast<QvSlot>(name.c_str()));
+    const std::string text = read_text_file(file);
+    const std::string ending = "...): " + reason + "\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    EXPECT_LE(text.size() - 1, trace::kMaxLine);
+    EXPECT_GT(text.size() - 1, trace::kMaxLine - 3);
+    EXPECT_EQ(text.rfind("zuvo_PCP2Load(5x2 8-bit, \"nnn", 0), 0u);
+    EXPECT_TRUE(whole_utf8(text));
+    EXPECT_TRUE(trace::reasons().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Native, TraceLongName, testing::ValuesIn(kLongNames),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Whether `text` is whole UTF-8: every lead byte followed by its continuation bytes.
 bool whole_utf8(std::string_view text)
@@ -451,8 +413,9 @@ TEST_P(TraceCut, KeepsWholeCharacters)
 INSTANTIATE_TEST_SUITE_P(Trace, TraceCut, testing::ValuesIn(kCuts),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// Texts of two-, three- and four-byte characters cut inside the line (at 96 bytes) and
-// at its end: the line stays whole UTF-8, for every offset of the characters.
+// Texts of two-, three- and four-byte characters cut inside the line (at 96 bytes, in the
+// call's arguments and in its reason) and at its end: the lines stay whole UTF-8, for
+// every offset of the characters.
 TEST_F(TraceTest, CutsNeverSplitAUtf8Character)
 {
     const std::filesystem::path file = trace_to_file();
@@ -467,17 +430,31 @@ TEST_F(TraceTest, CutsNeverSplitAUtf8Character)
             trace::note("%s", name.c_str());
             EXPECT_TRUE(whole_utf8(trace::reasons())) << unit.size() << " " << lead;
             trace::write_line(trace::reasons());
+            trace::clear_reasons();
             const std::string lines = read_text_file(file).substr(before);
             EXPECT_TRUE(whole_utf8(lines)) << unit.size() << " " << lead;
             const std::size_t first_end = lines.find('\n');
             ASSERT_NE(first_end, std::string::npos);
-            EXPECT_LE(first_end, trace::kMaxLine);
-            EXPECT_GT(first_end, trace::kMaxLine - 3 - unit.size());
-            EXPECT_EQ(lines.substr(first_end - 3, 3), "...");
-            const std::size_t quote = lines.find("...\"");
+            const std::string first = lines.substr(0, first_end);
+            const std::string second = lines.substr(first_end + 1);
+            // The call's line: the argument cut at up to 96 bytes, the name in the reason at
+            // up to 48, then the reason whole.
+            const std::size_t quote = first.find("...\"");
             ASSERT_NE(quote, std::string::npos);
             EXPECT_LE(quote, 26u + 96u);  // "zuvo_PCP2Load(3x1 8-bit, \"" and 96 bytes
             EXPECT_GT(quote, 26u + 96u - unit.size());
+            const std::string reason = "...: the file cannot be opened, nothing drawn";
+            const std::size_t subject = quote + 11;  // past `..."`, `, ""` and `): `
+            ASSERT_GE(first.size(), subject + reason.size());
+            const std::size_t name_bytes = first.size() - reason.size() - subject;
+            EXPECT_LE(name_bytes, 48u);
+            EXPECT_GT(name_bytes, 48u - unit.size());
+            EXPECT_EQ(first.substr(subject), first.substr(26, name_bytes) + reason) << unit.size() << " " << lead;
+            // The note's line: cut at the line's end.
+            ASSERT_FALSE(second.empty());
+            EXPECT_EQ(second.find('\n'), second.size() - 1);
+            EXPECT_LE(second.size() - 1, trace::kMaxLine);
+            EXPECT_GT(second.size() - 1, trace::kMaxLine - 3 - unit.size());
         }
     }
 }
@@ -509,6 +486,22 @@ TEST_F(TraceTest, CompressionWithoutMemoryTellsWhatItLeft)
     mem::fail_allocation_after(0);
     EXPECT_EQ(read_text_file(file), "chibi_Compress(1): no memory to round the image up to whole words, the slot is "
                                     "as it was, not compressed\n");
+}
+
+// Without memory a capture leaves its slot empty and a save writes nothing; each says so.
+TEST_F(TraceTest, CapturesAndSavesWithoutMemoryTellWhatTheyLeft)
+{
+    const std::filesystem::path file = trace_to_file();
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run("chibi_Get dst 2 4 1"), "0");
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(run(R"(zuvo_PCPSaveD dst "out.pcp" 3 1)"), "-100");
+    mem::fail_allocation_after(0);
+    EXPECT_EQ(run("chibi_GetInfo 2 1"), "0");
+    EXPECT_FALSE(files_.exists("out.pcp"));
+    EXPECT_EQ(read_text_file(file), "chibi_Get(3x1 8-bit, 2, 4, 1): no memory for the 4x1 slot, the slot is left empty\n"
+                                    "zuvo_PCPSaveD(3x1 8-bit, \"out.pcp\", 3, 1): no memory for the stream, nothing "
+                                    "written\n");
 }
 
 // Quotes and backslashes inside a text are escaped, so that the text's end stays plain; a

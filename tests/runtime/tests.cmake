@@ -85,6 +85,9 @@ qv_add_runtime_test(runtime_smoke SCRIPT ${CMAKE_CURRENT_LIST_DIR}/smoke.hsp)
 # C stream of the process).
 qv_add_runtime_test(runtime_trace_after_bsave SCRIPT ${CMAKE_CURRENT_LIST_DIR}/trace_after_bsave.hsp)
 set_tests_properties(runtime_trace_after_bsave PROPERTIES ENVIRONMENT "QUORVEL_TRACE=trace.log")
+# Refusals the trace once missed, run where game makers meet them: one line each.
+qv_add_runtime_test(runtime_trace_refusals SCRIPT ${CMAKE_CURRENT_LIST_DIR}/trace_refusals.hsp)
+set_tests_properties(runtime_trace_refusals PROPERTIES ENVIRONMENT "QUORVEL_TRACE=trace.log")
 
 # One table of calls (conformance_cases.py) run in the runtime and through qvhost.exe, with
 # packs made by the interpreter's own writers and the loaders' files made by qvtool.
