@@ -377,6 +377,7 @@ const QuorvelStudio = (() => {
     function queue(work) {
         busy = busy.then(async () => {
             $('status').textContent = 'Working…';
+            const started = performance.now();
             try {
                 await work();
             } catch (e) {
@@ -384,6 +385,10 @@ const QuorvelStudio = (() => {
                 return;
             }
             $('status').textContent = 'Ready.';
+            // For the benchmark: when the page became usable, and how long the last piece of work took.
+            document.body.dataset.lastMs = (performance.now() - started).toFixed(1);
+            if (!document.body.dataset.readyMs)
+                document.body.dataset.readyMs = performance.now().toFixed(1);
         }).finally(() => { document.body.dataset.finished = ++finished; });
         return busy;
     }

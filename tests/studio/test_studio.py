@@ -75,6 +75,11 @@ def make_fixtures(folder):
     # Entries a script never reads: capital letters, and a name an earlier entry has.
     write_dpmx(folder / "marked.dpm", [("title.pcp", 0, len(pcp)), ("Other.pcp", 0, len(pcp)), ("title.pcp", 0, 4)], pcp)
 
+    # Names a command line would misread: an option, a pattern's percent sign, NAME=FILE.
+    shutil.copyfile(folder / "title.pcp", folder / "-q.pcp")
+    shutil.copyfile(folder / "walk.qvx", folder / "50%d.qvx")
+    shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
+
     # Damaged files: cut short, and a header field that claims what the file does not hold.
     (folder / "cut.pcp").write_bytes(pcp[:40])
     (folder / "cut.qvx").write_bytes((folder / "walk.qvx").read_bytes()[:30])
@@ -181,7 +186,7 @@ class StudioTest(unittest.TestCase):
                 else:
                     self.assertIn("warning", r.text)
 
-    def test_entries_a_script_never_reads_are_marked_and_left_out(self):
+    def test_entries_a_script_never_reads_are_marked_and_offered(self):
         r, inputs = self.inspect_one("marked.dpm")
         self.agree_with_native(r, inputs)
         listing = "\n".join(r.runs[0].out)
@@ -225,6 +230,19 @@ class StudioTest(unittest.TestCase):
                 if status != 0:
                     self.assertIn("Nothing was written", r.text)
                     self.assertTrue(any(run.err for run in r.runs), "a refusal says why")
+
+    def test_names_are_files_never_options_or_patterns(self):
+        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx"])
+        by_name = {r.runs[0].args[-1]: r for r in results}
+        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp")):
+            with self.subTest(file=name):
+                r = by_name[name]
+                self.agree_with_native(r, {name: FIX / name})
+                self.assertIn(offered, r.downloads)
+        r = self.page.convert([FIX / "a=b.wav", FIX / "title.pcp"], "dpm2")[0]
+        self.agree_with_native(r, {"title.pcp": FIX / "title.pcp"})
+        self.assertEqual(r.runs[0].args[-1:], ["title.pcp"])
+        self.assertIn('a=b.wav: a member name cannot hold "="', r.text)
 
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
