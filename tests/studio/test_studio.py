@@ -51,6 +51,7 @@ def make_fixtures(folder):
     magick("title.png", "-type", "palette", "title.pcx")
     magick("title.png", "PNG24:full.png")
     magick("title.png", "-type", "TrueColor", "BMP3:full.bmp")
+    magick("walk0.png", "walk1.png", "walk2.png", "walk.gif")
     magick("-size", "8x8", "xc:none", "-fill", "red", "-draw", "rectangle 2,2 5,5", "PNG32:sprite.png")
 
     with wave.open(str(folder / "tone.wav"), "wb") as w:
@@ -87,6 +88,8 @@ def make_fixtures(folder):
     dpm2[4:8] = struct.pack("<i", 0x7FFFFFF)
     (folder / "count.dpm").write_bytes(bytes(dpm2))
     (folder / "cut.wav").write_bytes((folder / "tone.wav").read_bytes()[:50])
+    (folder / "empty.bin").write_bytes(b"")
+    (folder / "text.txt").write_text("no file the plug-in reads\n")
 
 
 class StudioTest(unittest.TestCase):
@@ -174,13 +177,13 @@ class StudioTest(unittest.TestCase):
     def test_damaged_files_show_offset_and_reason(self):
         # (file, refused: qvtool's status is not 0; otherwise it warns of what it leaves out)
         cases = [("cut.pcp", True), ("cut.qvx", True), ("count.dpm", True), ("short17.wav", True),
-                 ("walk1-diff.pcp", True), ("cut.wav", False)]
+                 ("walk1-diff.pcp", True), ("cut.wav", False), ("empty.bin", True), ("text.txt", True)]
         for name, refused in cases:
             with self.subTest(file=name):
                 r, inputs = self.inspect_one(name)
                 native = self.agree_with_native(r, inputs)
                 self.assertEqual(any(run.status != 0 for run in native), refused, r.text)
-                self.assertRegex(r.text, r"offset \d+|reference", "the place and the reason are shown")
+                self.assertRegex(r.text, r"offset \d+|reference|no DPMX or DPM2 pack", "the place and the reason are shown")
                 if refused:
                     self.assertIn("exit status", r.text)
                 else:
@@ -209,6 +212,7 @@ class StudioTest(unittest.TestCase):
             (["walk1.png"], "pcp", {"layout": "QV10", "reference": "walk0.png"}, 0, ["out/walk1.pcp"]),
             (["walk2.png", "walk0.png", "walk1.png"], "qvx", {"name": "walk"}, 0, ["out/walk.qvx"]),
             (["walk0.png", "walk1.png", "walk2.png"], "qvx", {"diff": True}, 0, ["out/out.qvx"]),
+            (["walk.gif"], "qvx", {"name": "gif"}, 0, ["out/gif.qvx"]),
             (["title.pcp", "tone.wav"], "dpm2", {"name": "data"}, 0, ["out/data.dpm"]),
             (["Title.PCP", "tone.wav"], "dpmx", {}, 1, []),
             (["Title.PCP", "tone.wav"], "dpmx", {"lower_case": True}, 0, ["out/out.dpm"]),
@@ -273,6 +277,21 @@ class StudioTest(unittest.TestCase):
     def test_the_page_needs_nothing_beside_it(self):
         html = ARGS.page.read_text(encoding="utf-8")
         self.assertNotRegex(html, r"<script[^>]+src=|<link[^>]+href=|https?://(?!www\.w3\.org)")
+        # Opened and used, it fetched nothing.
+        self.page.inspect([FIX / "title.pcp"])
+        fetched = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('blob:'))")
+        self.assertEqual(fetched, [])
+
+    def test_a_gif_gives_every_frame(self):
+        r = self.page.convert([FIX / "walk.gif"], "qvx")[0]
+        self.agree_with_native(r, {"walk.gif": FIX / "walk.gif"})
+        listed = self.page.inspect([FIX / "walk.gif"])
+        self.assertEqual(listed[0].kind, "picture")
+        (ARGS.scratch / "gif.qvx").write_bytes(r.downloads["out/out.qvx"])
+        members = subprocess.run([str(ARGS.qvtool), "qvx", "list", ARGS.scratch / "gif.qvx"],
+                                 capture_output=True, check=True).stdout.decode()
+        self.assertIn("3 members", members)
 
 
 def main():
