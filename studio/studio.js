@@ -393,8 +393,15 @@ const QuorvelStudio = (() => {
         return busy;
     }
 
+    let inspected = [];
     async function inspectFiles(list) {
-        const files = (await filesOf(list)).sort(byName);
+        inspected = (await filesOf(list)).sort(byName);
+        await showInspected();
+    }
+
+    // The files looked at last, shown again (a palette picked later redraws their pictures).
+    async function showInspected() {
+        const files = inspected;
         const paletteList = $('inspect-palette').files;
         const palette = paletteList.length ? (await filesOf(paletteList))[0] : null;
         const results = $('inspect-results');
@@ -430,6 +437,7 @@ const QuorvelStudio = (() => {
     function start() {
         $('inspect-files').addEventListener('change', (e) => queue(() => inspectFiles(e.target.files)));
         dropZone($('inspect-drop'), (files) => queue(() => inspectFiles(files)));
+        $('inspect-palette').addEventListener('change', () => queue(showInspected));
         $('convert-files').addEventListener('change', (e) => queue(() => takeConvertFiles(e.target.files)));
         dropZone($('convert-drop'), (files) => queue(() => takeConvertFiles(files)));
         $('convert-run').addEventListener('click', () => queue(runConvert));

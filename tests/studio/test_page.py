@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""test_studio.py -- the studio page, opened from disk in headless Chromium and used
+"""test_page.py -- the studio page, opened from disk in headless Chromium and used
 through its file inputs and drop zones: every command it runs is run again through the
 native qvtool on the same files, and what both print, the statuses and every file the
 page offers for download must agree byte for byte. The inputs are the test data's art,
@@ -173,6 +173,17 @@ class StudioTest(unittest.TestCase):
         for line in png.splitlines()[1:]:
             rgb = tuple(int(v) for v in line.split("(")[1].split(")")[0].split(",")[:3])
             self.assertIn(rgb, {tuple(colours[i:i + 3]) for i in range(0, len(colours), 4)})
+
+    def test_a_palette_picked_later_redraws_the_pictures(self):
+        self.page.inspect([FIX / "title.pcp"])
+        r = self.page.pick_palette(FIX / "title.png")[0]
+        self.agree_with_native(r, {"title.pcp": FIX / "title.pcp", "palette/title.png": FIX / "title.png"})
+        self.assertIn("-p", r.runs[1].args)
+        # With the picture's own palette, the round trip gives back the picture's pixels.
+        (ARGS.scratch / "back.png").write_bytes(r.downloads["picture/title.png"])
+        same = subprocess.run(["compare", "-metric", "AE", ARGS.scratch / "back.png", FIX / "title.png", "null:"],
+                              capture_output=True, text=True)
+        self.assertEqual(same.stderr.strip(), "0")
 
     def test_damaged_files_show_offset_and_reason(self):
         # (file, refused: qvtool's status is not 0; otherwise it warns of what it leaves out)
