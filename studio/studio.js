@@ -232,6 +232,7 @@ const QuorvelStudio = (() => {
         };
         const article = el('article', { className: 'file' });
         article.dataset.kind = kind;
+        article.dataset.file = name;
         article.append(el('h3', {}, name + ' — ' + kindText[kind]));
 
         const showPictures = (dir, mime) => {
@@ -282,6 +283,10 @@ const QuorvelStudio = (() => {
                 if (plain.status === 0)
                     downloads.push(download(stemOf(name) + '-plain.wav', s.read(stemOf(name) + '-plain.wav')));
             }
+        } else if (kind === 'picture') {
+            const entries = s.palette(name);
+            if (entries)
+                pictures.push(el('figure', {}, paletteCanvas(entries), el('figcaption', {}, 'its palette')));
         } else if (kind === 'unknown') {
             // A built game, or other data with a pack behind it: every pack found in it.
             const found = s.run(['pack', 'find', '--', name]);

@@ -140,14 +140,19 @@ class StudioTest(unittest.TestCase):
             ("built.exe", "unknown", ["members/title.pcp"]),
             ("tone.wav", "wave", []),
             ("tone.snd", "wave", ["tone-plain.wav"]),
+            ("title.gif", "picture", []),
         ]
         results = self.page.inspect([FIX / c[0] for c in cases])
-        by_name = {r.runs[0].args[-1]: r for r in results}
+        by_name = {r.file: r for r in results}
         self.assertEqual(sorted(by_name), sorted(c[0] for c in cases))
         for name, kind, offered in cases:
             with self.subTest(file=name):
                 r = by_name[name]
                 self.assertEqual(r.kind, kind)
+                if kind == "picture":
+                    self.assertEqual(r.runs, [])
+                    self.assertEqual(len(r.palettes), 1, "a picture shows its palette")
+                    continue
                 self.agree_with_native(r, {name: FIX / name})
                 self.assertTrue(all(run.status == 0 for run in r.runs), [(x.args, x.err) for x in r.runs])
                 for path in offered:
@@ -164,15 +169,13 @@ class StudioTest(unittest.TestCase):
             width = self.driver.execute_script("return arguments[0].naturalWidth", img)
             self.assertEqual(width, 16, "each frame is drawn from the PNG qvtool wrote")
         # The palette swatch holds the colours of the palette file given.
-        colours = self.driver.execute_script("""
-            const c = document.querySelector('#inspect-results canvas.palette');
-            return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);""")
         png = subprocess.run(["convert", FIX / "title.png", "-unique-colors", "-depth", "8", "txt:-"],
                              capture_output=True, text=True, check=True).stdout
-        self.assertGreater(len(colours) // 4, 1)
+        shown = set(r.palettes[0])
+        self.assertGreater(len(shown), 1)
         for line in png.splitlines()[1:]:
             rgb = tuple(int(v) for v in line.split("(")[1].split(")")[0].split(",")[:3])
-            self.assertIn(rgb, {tuple(colours[i:i + 3]) for i in range(0, len(colours), 4)})
+            self.assertIn(rgb, shown)
 
     def test_a_palette_picked_later_redraws_the_pictures(self):
         self.page.inspect([FIX / "title.pcp"])
@@ -248,7 +251,7 @@ class StudioTest(unittest.TestCase):
 
     def test_names_are_files_never_options_or_patterns(self):
         results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx"])
-        by_name = {r.runs[0].args[-1]: r for r in results}
+        by_name = {r.file: r for r in results}
         for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp")):
             with self.subTest(file=name):
                 r = by_name[name]
@@ -269,8 +272,7 @@ class StudioTest(unittest.TestCase):
         results = self.page.results("inspect-results")
         self.assertEqual([r.kind for r in results], ["dpm2", "pcp"])
         for r in results:
-            name = r.runs[0].args[-1]
-            self.agree_with_native(r, {name: FIX / name})
+            self.agree_with_native(r, {r.file: FIX / r.file})
         before = self.page.drop("convert-drop", [FIX / "title.gif"])
         self.page.wait_done(before)
         before = self.page.finished()
