@@ -197,7 +197,13 @@ const QuorvelStudio = (() => {
     function pictureOf(name, bytes, type) {
         const url = URL.createObjectURL(new Blob([bytes], { type }));
         links.push(url);
-        return el('figure', {}, el('img', { src: url, alt: name }), el('figcaption', {}, name));
+        const img = el('img', { src: url, alt: name });
+        // Small art is shown enlarged by a whole factor, pixels kept square and sharp.
+        img.addEventListener('load', () => {
+            const k = Math.max(1, Math.floor(256 / Math.max(img.naturalWidth, img.naturalHeight)));
+            img.style.width = img.naturalWidth * k + 'px';
+        });
+        return el('figure', {}, img, el('figcaption', {}, name));
     }
 
     function paletteCanvas(entries) {
@@ -350,7 +356,8 @@ const QuorvelStudio = (() => {
                 results.push(s.run(['pack', 'build', '-q', '--format', target, ...lower, '-o', 'out/' + out + '.dpm', '--', ...named]));
         }
         const article = el('article', { className: 'file' });
-        article.append(el('h3', {}, 'Made ' + ({ pcp: 'PCP images', qvx: 'a QVX container', dpm2: 'a DPM2 pack', dpmx: 'a DPMX pack' })[target]));
+        article.append(el('h3', {}, ({ pcp: 'PCP images', qvx: 'A QVX container', dpm2: 'A DPM2 pack', dpmx: 'A DPMX pack' })[target] +
+            ' from ' + names.join(', ')));
         for (const n of notes)
             article.append(el('p', { className: 'refused' }, n));
         article.append(transcript(results));
