@@ -111,6 +111,21 @@ const QuorvelStudio = (() => {
             return { status, args, lines: this.lines.slice(from) };
         }
 
+        // The entries of a pack and why a script could never read each ('' when it can), or null.
+        packNotes(path, offset) {
+            const text = this.m.ccall('studio_pack_notes', 'number', ['string', 'number'], [path, offset]);
+            if (text === 0)
+                return null;
+            try {
+                return this.m.UTF8ToString(text).split('\n').filter((l) => l).map((l) => {
+                    const tab = l.lastIndexOf('\t');
+                    return { path: l.slice(0, tab), note: l.slice(tab + 1) };
+                });
+            } finally {
+                this.m._free(text);
+            }
+        }
+
         kind(path) {
             return kinds[this.m.ccall('studio_file_kind', 'number', ['string'], [path])];
         }
@@ -254,12 +269,25 @@ const QuorvelStudio = (() => {
                     pictures.push(el('figure', {}, paletteCanvas(entries), el('figcaption', {}, 'palette')));
             }
         };
+        // A pack's members as files, each entry a script could never read marked with why;
+        // one that qvtool does not extract (an encrypted one) is listed without a link.
         const packMembers = (offsetArgs) => {
             results.push(s.run(['pack', 'list', ...offsetArgs, '--', name]));
             s.mkdir('members');
             results.push(s.run(['pack', 'extract', '-q', '--no-progress', ...offsetArgs, '-C', 'members', '--', name]));
-            for (const p of s.list('members'))
-                downloads.push(download(p, s.read('members/' + p), 'members/' + p));
+            const extracted = new Set(s.list('members'));
+            const shown = new Set();
+            for (const e of s.packNotes(name, Number(offsetArgs[1] || 0)) || []) {
+                const item = extracted.has(e.path) && !shown.has(e.path)
+                    ? download(e.path, s.read('members/' + e.path), 'members/' + e.path) : el('li', {}, e.path);
+                shown.add(e.path);
+                if (e.note)
+                    item.append(el('span', { className: 'note' }, ' — ' + e.note));
+                downloads.push(item);
+            }
+            for (const p of extracted)
+                if (!shown.has(p))
+                    downloads.push(download(p, s.read('members/' + p), 'members/' + p));
         };
 
         if (kind === 'pcp') {

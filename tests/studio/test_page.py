@@ -209,8 +209,12 @@ class StudioTest(unittest.TestCase):
         listing = "\n".join(r.runs[0].out)
         self.assertIn("capital letters", listing)
         self.assertIn("has the same name", listing)
-        # Marked, and still offered, as qvtool extracts them.
+        # Marked beside the files, and still offered, as qvtool extracts them; the entry
+        # of a name an earlier entry has is listed without a file of its own.
         self.assertIn("members/Other.pcp", r.downloads)
+        self.assertIn("Other.pcp — never found: capital letters in the stored name", r.text)
+        self.assertIn("title.pcp — never found: entry 0 has the same name", r.text)
+        self.assertNotIn("title.pcp — never found: capital", r.text)
         self.assertEqual(r.downloads["members/title.pcp"], (FIX / "title.pcp").read_bytes())
 
     def test_convert(self):
