@@ -168,8 +168,7 @@ const QuorvelStudio = (() => {
         return out;
     }
 
-    // The name a file gets in the session: its own, unless it would be read as an option
-    // or a folder; "--" before the files does the rest.
+    // A file's name without its extension.
     function stemOf(name) {
         const dot = name.lastIndexOf('.');
         return dot > 0 ? name.slice(0, dot) : name;
@@ -180,10 +179,15 @@ const QuorvelStudio = (() => {
         return text.replace(/%/g, '%%');
     }
 
+    // A word of a command line as a shell takes it back: in single quotes unless plain.
+    function shellWord(word) {
+        return /^[A-Za-z0-9._\/%=:,@+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
+    }
+
     function transcript(results) {
         const pre = el('pre', { className: 'transcript' });
         for (const r of results) {
-            const command = el('span', { className: 'command' }, '$ qvtool ' + r.args.join(' ') + '\n');
+            const command = el('span', { className: 'command' }, '$ qvtool ' + r.args.map(shellWord).join(' ') + '\n');
             command.dataset.args = JSON.stringify(r.args);
             command.dataset.status = r.status;
             command.dataset.out = JSON.stringify(r.lines.filter((l) => !l.err).map((l) => l.text));
@@ -199,20 +203,34 @@ const QuorvelStudio = (() => {
         return pre;
     }
 
-    const links = [];
+    // The files the page offers live as long as the elements that offer them: once those
+    // have left the page (new results replace them), their memory is given back.
+    let objectUrls = [];
+    function objectUrl(bytes, type, owner) {
+        const url = URL.createObjectURL(new Blob([bytes], { type }));
+        objectUrls.push({ url, owner });
+        return url;
+    }
+    function releaseUrls() {
+        objectUrls = objectUrls.filter((u) => {
+            if (document.contains(u.owner))
+                return true;
+            URL.revokeObjectURL(u.url);
+            return false;
+        });
+    }
+
     // A link that downloads `bytes` as the file `path` of the session (shown as `name`).
     function download(name, bytes, path) {
-        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-        links.push(url);
-        const a = el('a', { href: url, download: name.split('/').pop(), className: 'download' }, name);
+        const a = el('a', { className: 'download', download: name.split('/').pop() }, name);
+        a.href = objectUrl(bytes, 'application/octet-stream', a);
         a.dataset.path = path || name;
         return el('li', {}, a);
     }
 
     function pictureOf(name, bytes, type) {
-        const url = URL.createObjectURL(new Blob([bytes], { type }));
-        links.push(url);
-        const img = el('img', { src: url, alt: name });
+        const img = el('img', { alt: name });
+        img.src = objectUrl(bytes, type, img);
         // Small art is shown enlarged by a whole factor, pixels kept square and sharp.
         img.addEventListener('load', () => {
             const k = Math.max(1, Math.floor(256 / Math.max(img.naturalWidth, img.naturalHeight)));
@@ -424,6 +442,7 @@ const QuorvelStudio = (() => {
                 $('status').textContent = 'Failed: ' + e;
                 return;
             }
+            releaseUrls();
             $('status').textContent = 'Ready.';
             // For the benchmark: when the page became usable, and how long the last piece of work took.
             document.body.dataset.lastMs = (performance.now() - started).toFixed(1);

@@ -80,6 +80,7 @@ def make_fixtures(folder):
     shutil.copyfile(folder / "title.pcp", folder / "-q.pcp")
     shutil.copyfile(folder / "walk.qvx", folder / "50%d.qvx")
     shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
+    shutil.copyfile(folder / "title.pcp", folder / "it's mine.pcp")
 
     # Damaged files: cut short, and a header field that claims what the file does not hold.
     (folder / "cut.pcp").write_bytes(pcp[:40])
@@ -254,9 +255,12 @@ class StudioTest(unittest.TestCase):
                     self.assertTrue(any(run.err for run in r.runs), "a refusal says why")
 
     def test_names_are_files_never_options_or_patterns(self):
-        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx"])
+        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx", FIX / "it's mine.pcp"])
         by_name = {r.file: r for r in results}
-        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp")):
+        # The command shown is one a shell runs as it ran.
+        self.assertIn("$ qvtool pcp info -- 'it'\\''s mine.pcp'", by_name["it's mine.pcp"].text)
+        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp"),
+                              ("it's mine.pcp", "picture/it's mine.png")):
             with self.subTest(file=name):
                 r = by_name[name]
                 self.agree_with_native(r, {name: FIX / name})
