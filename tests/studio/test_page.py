@@ -82,6 +82,11 @@ def make_fixtures(folder):
     shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
     shutil.copyfile(folder / "title.pcp", folder / "it's mine.pcp")
 
+    # A DPM2 pack whose second entry (se/jump.wav) is marked encrypted.
+    dpm2 = bytearray((folder / "game.dpm").read_bytes())
+    dpm2[32 + 32:32 + 34] = struct.pack("<H", 1 | 2)
+    (folder / "sealed.dpm").write_bytes(bytes(dpm2))
+
     # Damaged files: cut short, and a header field that claims what the file does not hold.
     (folder / "cut.pcp").write_bytes(pcp[:40])
     (folder / "cut.qvx").write_bytes((folder / "walk.qvx").read_bytes()[:30])
@@ -216,6 +221,12 @@ class StudioTest(unittest.TestCase):
         self.assertIn("Other.pcp — never found: capital letters in the stored name", r.text)
         self.assertIn("title.pcp — never found: entry 0 has the same name", r.text)
         self.assertNotIn("title.pcp — never found: capital", r.text)
+
+    def test_an_entry_qvtool_leaves_out_is_listed_with_why(self):
+        r, inputs = self.inspect_one("sealed.dpm")
+        self.agree_with_native(r, inputs)
+        self.assertEqual(sorted(r.downloads), ["members/title.pcp"])
+        self.assertIn("se/jump.wav — encrypted", r.text)
         self.assertEqual(r.downloads["members/title.pcp"], (FIX / "title.pcp").read_bytes())
 
     def test_convert(self):
