@@ -281,6 +281,21 @@ class StudioTest(unittest.TestCase):
         self.assertEqual(r.runs[0].args[-1:], ["title.pcp"])
         self.assertIn('a=b.wav: a member name cannot hold "="', r.text)
 
+    def test_a_folder_becomes_a_pack_of_its_files_with_their_folders(self):
+        folder = ARGS.scratch / "game"
+        shutil.rmtree(folder, ignore_errors=True)
+        (folder / "se").mkdir(parents=True)
+        shutil.copyfile(FIX / "title.pcp", folder / "title.pcp")
+        shutil.copyfile(FIX / "tone.wav", folder / "se" / "jump.wav")
+        r = self.page.convert([folder], "dpm2", name="game", input_id="convert-folder")[0]
+        self.agree_with_native(r, {"title.pcp": folder / "title.pcp", "se/jump.wav": folder / "se" / "jump.wav"})
+        self.assertEqual(r.runs[0].args[-2:], ["se/jump.wav", "title.pcp"])
+        # The sound keeps its folder in the pack, where a script finds it as se/jump.wav.
+        (ARGS.scratch / "folder.dpm").write_bytes(r.downloads["out/game.dpm"])
+        listing = subprocess.run([str(ARGS.qvtool), "pack", "list", ARGS.scratch / "folder.dpm"],
+                                 capture_output=True, check=True, text=True).stdout
+        self.assertRegex(listing, r"se/\s*jump\.wav|se/jump\.wav")
+
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
         self.assertEqual(r.runs[0].args[-3:], ["walk0.png", "walk1.png", "walk2.png"])
