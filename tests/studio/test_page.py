@@ -259,6 +259,16 @@ class StudioTest(unittest.TestCase):
                         inputs[f"{folder}/{options[k]}"] = FIX / options[k]
                 self.agree_with_native(r, inputs)
                 self.assertEqual({run.status for run in r.runs}, {status}, r.text)
+                # Every option chosen reaches the command as qvtool's own.
+                flags = {"palette": lambda v: ["-p", f"palette/{v}"], "reference": lambda v: ["-r", f"reference/{v}"],
+                         "dither": lambda v: ["--dither"], "key": lambda v: ["-k", v], "layout": lambda v: ["-l", v],
+                         "diff": lambda v: ["--diff"], "lower_case": lambda v: ["--lower-case"],
+                         "name": lambda v: [f"out/{v}.{'qvx' if target == 'qvx' else 'dpm'}"]}
+                for option, value in options.items():
+                    words = flags[option](value)
+                    for run in r.runs:
+                        self.assertTrue(any(run.args[i:i + len(words)] == words for i in range(len(run.args))),
+                                        (option, run.args))
                 for path in made:
                     self.assertIn(path, r.downloads)
                 if status != 0:
@@ -294,7 +304,7 @@ class StudioTest(unittest.TestCase):
         (ARGS.scratch / "folder.dpm").write_bytes(r.downloads["out/game.dpm"])
         listing = subprocess.run([str(ARGS.qvtool), "pack", "list", ARGS.scratch / "folder.dpm"],
                                  capture_output=True, check=True, text=True).stdout
-        self.assertRegex(listing, r"se/\s*jump\.wav|se/jump\.wav")
+        self.assertIn("se/jump.wav", listing)
 
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
