@@ -65,7 +65,7 @@ class Page:
             if errors:
                 raise AssertionError(f"the page logged errors: {errors}")
             return self.finished() > before
-        WebDriverWait(self.d, timeout).until(done)
+        WebDriverWait(self.d, timeout, poll_frequency=0.05).until(done)
 
     def status(self):
         return self.d.find_element(By.ID, "status").text
