@@ -15,7 +15,7 @@ trap qv_end_own_wineserver EXIT
 # The studio page first, and the 64-bit plug-in: the win32 preset puts both into the archive
 # beside the 32-bit plug-in.
 cmake --preset wasm >/dev/null
-cmake --build --preset wasm
+cmake --build --preset wasm --target studio_page
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 cmake --preset win32 >/dev/null
