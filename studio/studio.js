@@ -415,8 +415,9 @@ const QuorvelStudio = (() => {
             for (const n of names.filter((x) => x.includes('=')))
                 notes.push(n + ': a member name cannot hold "=": rename the file to put it in a pack');
             const lower = target === 'dpmx' && options.lowerCase ? ['--lower-case'] : [];
+            const encoding = options.names ? ['--names', options.names] : [];
             if (named.length)
-                results.push(s.run(['pack', 'build', '-q', '--format', target, ...lower, '-o', 'out/' + out + '.dpm', '--', ...named]));
+                results.push(s.run(['pack', 'build', '-q', '--format', target, ...lower, ...encoding, '-o', 'out/' + out + '.dpm', '--', ...named]));
         }
         const article = el('article', { className: 'file' });
         article.append(el('h3', {}, ({ pcp: 'PCP images', qvx: 'A QVX container', dpm2: 'A DPM2 pack', dpmx: 'A DPMX pack' })[target] +
@@ -511,6 +512,7 @@ const QuorvelStudio = (() => {
             layout: $('convert-layout').value,
             diff: $('convert-diff').checked,
             lowerCase: $('convert-lower-case').checked,
+            names: $('convert-names').value,
             name: $('convert-name').value.trim(),
         }));
         $('convert-results').replaceChildren(article);

@@ -127,7 +127,7 @@ class Page:
         return self.results("inspect-results")
 
     def convert(self, paths, target, palette=None, reference=None, dither=False, key="", layout="",
-                diff=False, lower_case=False, name="", input_id="convert-files"):
+                diff=False, lower_case=False, name="", names="", input_id="convert-files"):
         """Converts the files (with input_id="convert-folder", the one folder in `paths`)."""
         before = self.pick(input_id, paths)
         self.wait_done(before)
@@ -137,7 +137,8 @@ class Page:
             if path is not None:
                 self.d.find_element(By.ID, input_id).send_keys(str(path))
         self.d.execute_script("""
-            const [target, dither, key, layout, diff, lower, name] = arguments;
+            const [target, dither, key, layout, diff, lower, name, names] = arguments;
+            document.getElementById('convert-names').value = names;
             document.querySelector(`input[name=convert-target][value=${target}]`).checked = true;
             document.getElementById('convert-dither').checked = dither;
             document.getElementById('convert-key').value = key;
@@ -145,7 +146,7 @@ class Page:
             document.getElementById('convert-diff').checked = diff;
             document.getElementById('convert-lower-case').checked = lower;
             document.getElementById('convert-name').value = name;
-        """, target, dither, key, layout, diff, lower_case, name)
+        """, target, dither, key, layout, diff, lower_case, name, names)
         before = self.finished()
         self.d.find_element(By.ID, "convert-run").click()
         self.wait_done(before)

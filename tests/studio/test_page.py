@@ -25,7 +25,7 @@ def write_dpmx(path, entries, data):
     """A DPMX pack laid out as the older writer lays it out; `entries` are (name, offset,
     length) with offsets into `data`."""
     head = b"DPMX" + struct.pack("<iii", 16 + 32 * len(entries), len(entries), 0)
-    table = b"".join(name.encode().ljust(16, b"\0")[:16] + b"\xff\xff\xff\xff" + bytes(4) + struct.pack("<ii", off, n)[:8]
+    table = b"".join(name.encode("latin-1").ljust(16, b"\0")[:16] + b"\xff\xff\xff\xff" + bytes(4) + struct.pack("<ii", off, n)[:8]
                      for name, off, n in entries)
     path.write_bytes(head + table + data)
 
@@ -81,6 +81,12 @@ def make_fixtures(folder):
     shutil.copyfile(folder / "walk.qvx", folder / "50%d.qvx")
     shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
     shutil.copyfile(folder / "title.pcp", folder / "it's mine.pcp")
+
+    # Japanese names, as most of the plug-in's users write them: a DPMX pack with a name in
+    # Shift-JIS (CP932, with the NEC row 13 character ①), and a file named in Japanese.
+    write_dpmx(folder / "japanese.dpm", [("タイトル①.pcp".encode("cp932").decode("latin-1"), 0, len(pcp))], pcp)
+    shutil.copyfile(folder / "title.pcp", folder / "タイトル.pcp")
+    shutil.copyfile(folder / "title.pcp", folder / "たい纊ⅰ.pcp")
 
     # A DPM2 pack whose second entry (se/jump.wav) is marked encrypted.
     dpm2 = bytearray((folder / "game.dpm").read_bytes())
@@ -246,6 +252,8 @@ class StudioTest(unittest.TestCase):
             (["title.pcp", "tone.wav"], "dpm2", {"name": "data"}, 0, ["out/data.dpm"]),
             (["Title.PCP", "tone.wav"], "dpmx", {}, 1, []),
             (["Title.PCP", "tone.wav"], "dpmx", {"lower_case": True}, 0, ["out/out.dpm"]),
+            (["タイトル.pcp"], "dpm2", {}, 0, ["out/out.dpm"]),
+            (["タイトル.pcp"], "dpm2", {"names": "utf-8"}, 0, ["out/out.dpm"]),
         ]
         for files, target, options, status, made in cases:
             with self.subTest(files=files, target=target, options=options):
@@ -263,6 +271,7 @@ class StudioTest(unittest.TestCase):
                 flags = {"palette": lambda v: ["-p", f"palette/{v}"], "reference": lambda v: ["-r", f"reference/{v}"],
                          "dither": lambda v: ["--dither"], "key": lambda v: ["-k", v], "layout": lambda v: ["-l", v],
                          "diff": lambda v: ["--diff"], "lower_case": lambda v: ["--lower-case"],
+                         "names": lambda v: ["--names", v],
                          "name": lambda v: [f"out/{v}.{'qvx' if target == 'qvx' else 'dpm'}"]}
                 for option, value in options.items():
                     words = flags[option](value)
@@ -305,6 +314,23 @@ class StudioTest(unittest.TestCase):
         listing = subprocess.run([str(ARGS.qvtool), "pack", "list", ARGS.scratch / "folder.dpm"],
                                  capture_output=True, check=True, text=True).stdout
         self.assertIn("se/jump.wav", listing)
+
+    def test_japanese_names(self):
+        r, inputs = self.inspect_one("japanese.dpm")
+        self.agree_with_native(r, inputs)
+        self.assertIn("members/タイトル①.pcp", r.downloads)
+        # A DPMX name is stored in Shift-JIS, each character written as Windows writes it (纊
+        # and ⅰ have two codes each: FA 5C and FA 40, not ED 40 and EE EF); one whose bytes
+        # hold a capital letter (イ is 83 43) is refused, as the lookup lower-cases those
+        # bytes and would never find it.
+        for name, target, status in (("タイトル.pcp", "dpm2", 0), ("たい纊ⅰ.pcp", "dpmx", 0), ("タイトル.pcp", "dpmx", 1)):
+            with self.subTest(name=name, target=target):
+                r = self.page.convert([FIX / name], target, names="shift-jis")[0]
+                self.assertIn("shift-jis", r.runs[0].args)
+                self.agree_with_native(r, {name: FIX / name})
+                self.assertEqual([run.status for run in r.runs], [status], r.text)
+                if target == "dpmx" and status == 0:
+                    self.assertIn(b"\x82\xbd\x82\xa2\xfa\x5c\xfa\x40.pcp\0", r.downloads["out/out.dpm"])
 
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
