@@ -367,6 +367,18 @@ class StudioTest(unittest.TestCase):
             "return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('blob:'))")
         self.assertEqual(fetched, [])
 
+    def test_the_page_fits_a_narrow_window(self):
+        # Laid out 400 px wide (narrower than a headless window can be made), nothing reaches past it.
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": 400, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        try:
+            widths = self.driver.execute_script(
+                "return [document.documentElement.clientWidth, document.documentElement.scrollWidth]")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.assertLessEqual(widths[1], widths[0])
+        self.assertLessEqual(widths[0], 400)
+
     def test_a_gif_gives_every_frame(self):
         r = self.page.convert([FIX / "walk.gif"], "qvx")[0]
         self.agree_with_native(r, {"walk.gif": FIX / "walk.gif"})
