@@ -305,15 +305,18 @@ const QuorvelStudio = (() => {
         };
         // A pack's members as files, each entry a script could never read marked with why;
         // one that qvtool does not extract (an encrypted one) is listed without a link.
-        const packMembers = (offsetArgs) => {
+        // Each pack of a file that holds several goes into a folder of its own.
+        const packMembers = (offset) => {
+            const offsetArgs = offset ? ['--offset', offset] : [];
+            const dir = offset ? 'members-' + offset : 'members';
             results.push(s.run(['pack', 'list', ...offsetArgs, '--', name]));
-            s.mkdir('members');
-            results.push(s.run(['pack', 'extract', '-q', '--no-progress', ...offsetArgs, '-C', 'members', '--', name]));
-            const extracted = new Set(s.list('members'));
+            s.mkdir(dir);
+            results.push(s.run(['pack', 'extract', '-q', '--no-progress', ...offsetArgs, '-C', dir, '--', name]));
+            const extracted = new Set(s.list(dir));
             const shown = new Set();
-            for (const e of s.packNotes(name, Number(offsetArgs[1] || 0)) || []) {
+            for (const e of s.packNotes(name, Number(offset || 0)) || []) {
                 const item = extracted.has(e.path) && !shown.has(e.path)
-                    ? download(e.path, s.read('members/' + e.path), 'members/' + e.path) : el('li', {}, e.path);
+                    ? download(e.path, s.read(dir + '/' + e.path), dir + '/' + e.path) : el('li', {}, e.path);
                 shown.add(e.path);
                 if (e.note)
                     item.append(el('span', { className: 'note' }, ' — ' + e.note));
@@ -321,7 +324,7 @@ const QuorvelStudio = (() => {
             }
             for (const p of extracted)
                 if (!shown.has(p))
-                    downloads.push(download(p, s.read('members/' + p), 'members/' + p));
+                    downloads.push(download(p, s.read(dir + '/' + p), dir + '/' + p));
         };
 
         if (kind === 'pcp') {
@@ -342,7 +345,7 @@ const QuorvelStudio = (() => {
                 'frames/' + patternText(stemOf(name)) + '-%02d.png', '--', name]));
             showPictures('frames', 'image/png');
         } else if (kind === 'dpmx' || kind === 'dpm2') {
-            packMembers([]);
+            packMembers('');
         } else if (kind === 'wave') {
             results.push(s.run(['wave', 'check', '--', name]));
             if (s.read(name).length >= 4 && String.fromCharCode(...s.read(name).slice(0, 4)) === 'ZUVO') {
@@ -363,7 +366,7 @@ const QuorvelStudio = (() => {
                 for (const line of found.lines.filter((l) => !l.err)) {
                     const offset = line.text.slice(line.text.lastIndexOf(',') + 1);
                     if (/^[0-9]+$/.test(offset))
-                        packMembers(['--offset', offset]);
+                        packMembers(offset);
                 }
         }
         article.append(transcript(results));

@@ -199,6 +199,8 @@ def native_runs(qvtool, inputs, runs):
             (folder / d).mkdir(exist_ok=True)
         done = []
         for r in runs:
+            if "-C" in r.args:  # the folder a pack is extracted into, which the page made
+                (folder / r.args[r.args.index("-C") + 1]).mkdir(exist_ok=True)
             p = subprocess.run([str(qvtool), *r.args], cwd=folder, capture_output=True, timeout=60)
             done.append(Run(r.args, p.returncode, p.stdout.decode("utf-8", "replace").splitlines(),
                             p.stderr.decode("utf-8", "replace").splitlines()))

@@ -71,6 +71,8 @@ def make_fixtures(folder):
     qvtool("pack", "build", "-q", "--format", "dpmx", "-o", "old.dpm", "title.pcp", "tone.wav")
     (folder / "stub.bin").write_bytes(b"MZ" + bytes(1022))
     qvtool("pack", "build", "-q", "-o", "built.exe", "--behind", "stub.bin", "title.pcp")
+    # Two packs behind one stub: each found, listed and extracted on its own.
+    qvtool("pack", "build", "-q", "--format", "dpmx", "-o", "twice.exe", "--behind", "built.exe", "tone.wav")
     shutil.copyfile(folder / "title.pcp", folder / "Title.PCP")
     pcp = (folder / "title.pcp").read_bytes()
     # Entries a script never reads: capital letters, and a name an earlier entry has.
@@ -149,7 +151,8 @@ class StudioTest(unittest.TestCase):
             ("walk-diff.qvx", "qvx", ["members/walk-diff-02.pcp", "frames/walk-diff-00.png"]),
             ("game.dpm", "dpm2", ["members/title.pcp", "members/se/jump.wav"]),
             ("old.dpm", "dpmx", ["members/title.pcp", "members/tone.wav"]),
-            ("built.exe", "unknown", ["members/title.pcp"]),
+            ("built.exe", "unknown", ["members-1024/title.pcp"]),
+            ("twice.exe", "unknown", ["members-1024/title.pcp", f"members-{(FIX / 'built.exe').stat().st_size}/tone.wav"]),
             ("tone.wav", "wave", []),
             ("tone.snd", "wave", ["tone-plain.wav"]),
             ("title.gif", "picture", []),
