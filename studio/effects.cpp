@@ -62,6 +62,7 @@ struct Studio {
     std::vector<std::uint8_t> scratch;
     std::vector<std::uint8_t> encoded;
     std::size_t encoded_size = 0;
+    char name[64] = {};
     const char* pcp_reason = "";
 };
 
@@ -278,8 +279,15 @@ uint32_t qv_fx_pcp_size(void)
     return static_cast<uint32_t>(studio().encoded_size);
 }
 
+char* qv_fx_name(void)
+{
+    return studio().name;
+}
+
 int32_t qv_fx_call(const char* name, int32_t a, int32_t b, int32_t c, int32_t d)
 {
+    // The page writes names into qv_fx_name's block; its last byte stays the end of a text.
+    studio().name[sizeof studio().name - 1] = '\0';
     const OperationInfo* op = find_transfer(name);
     if (op == nullptr)
         return QV_FX_NOT_A_TRANSFER;

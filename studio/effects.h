@@ -70,6 +70,9 @@ QV_FX_EXPORT(qv_fx_load_indices) int32_t qv_fx_load_indices(int32_t which, int32
 QV_FX_EXPORT(qv_fx_encode_pcp) const uint8_t* qv_fx_encode_pcp(int32_t which);
 QV_FX_EXPORT(qv_fx_pcp_size) uint32_t qv_fx_pcp_size(void);
 
+// A 64-byte block for the name of an operation to call (a NUL-terminated text).
+QV_FX_EXPORT(qv_fx_name) char* qv_fx_name(void);
+
 // Calls a screen transfer operation by its name with four argument slots: a slot of
 // screen kind takes a screen number (0 or 1; any other number passes no screen), every
 // other slot its integer. Returns the status the script sees (0 for every transfer), or a

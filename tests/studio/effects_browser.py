@@ -1,0 +1,112 @@
+"""effects_browser.py -- the studio page's effects part in headless Chromium, through its controls.
+
+Page(path) opens the page from disk in Debian's Chromium (through chromium-driver and
+python3-selenium) and waits for the effects part to draw; try_case() sets the controls of
+one case and returns what the page then shows: the canvas's pixels, the status, the script
+lines and the arguments in force. The tests and the redraw benchmark share it.
+"""
+import base64
+import pathlib
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.options import Options
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+CHROMIUM = "/usr/bin/chromium"
+DRIVER = "/usr/bin/chromedriver"
+
+# The canvas's RGBA bytes as one base64 text (a JSON list of numbers would be ten times larger).
+READ_CANVAS = """
+const c = document.getElementById('fx-canvas');
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+let s = '';
+for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+return [c.width, c.height, btoa(s)];
+"""
+
+# Sets the controls as a user does, each followed by the event its handler listens for.
+SET_CONTROLS = """
+const [transfer, fields, target, background] = arguments;
+const put = (id, value, kind) => {
+  const e = document.getElementById(id);
+  e.value = String(value);
+  e.dispatchEvent(new Event(kind, {bubbles: true}));
+};
+if (target) { put('fx-target-w', target[0], 'input'); put('fx-target-h', target[1], 'input'); }
+if (background !== null) put('fx-background', background, 'input');
+put('fx-transfer', transfer, 'change');
+for (const [name, value] of Object.entries(fields)) put('fx-arg-' + name, value, 'input');
+"""
+
+
+def available():
+    """Why the browser tests cannot run here, or None when they can."""
+    for f in (CHROMIUM, DRIVER):
+        if not pathlib.Path(f).exists():
+            return "%s is not installed" % f
+    return None
+
+
+class Page:
+    def __init__(self, path, timeout=30):
+        self.path = pathlib.Path(path).resolve()
+        self.timeout = timeout
+        self.driver = None
+
+    def __enter__(self):
+        o = Options()
+        o.binary_location = CHROMIUM
+        for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                    "--window-size=1400,1400", "--no-first-run"):
+            o.add_argument(arg)
+        self.driver = webdriver.Chrome(service=Service(DRIVER), options=o)
+        self.driver.get(self.path.as_uri())
+        self.wait_for(lambda f: f["drawn"] >= 1 and not f["pending"], "the effects part to draw", start=True)
+        return self
+
+    def __exit__(self, *exc):
+        self.driver.quit()
+
+    def script(self, text, *args):
+        return self.driver.execute_script(text, *args)
+
+    def facts(self):
+        return self.script("const s = document.getElementById('effects');"
+                           "return s && s.qvEffects ? s.qvEffects.facts() : null")
+
+    def palette(self):
+        return bytes(self.script("return document.getElementById('effects').qvEffects.palette()"))
+
+    def wait_for(self, ready, what, start=False):
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            f = self.facts()
+            if f is not None and ready(f):
+                return f
+            time.sleep(0.02)
+        logs = self.driver.get_log("browser") if start else []
+        raise RuntimeError("the page did not show %s within %d s %s" % (what, self.timeout, logs))
+
+    def drop_picture(self, file):
+        """Hands a picture to the page's file field, as a user choosing it does."""
+        before = self.facts()["drawn"]
+        self.driver.find_element(By.ID, "fx-file").send_keys(str(pathlib.Path(file).resolve()))
+        return self.wait_for(lambda f: f["drawn"] > before and not f["pending"], "the dropped picture")
+
+    def try_case(self, transfer, fields, folder=None):
+        """Sets one case's controls and returns what the page shows once it has redrawn."""
+        if "_picture" in fields:
+            self.drop_picture(pathlib.Path(folder) / fields["_picture"])
+        args = {k: v for k, v in fields.items() if not k.startswith("_")}
+        before = self.facts()["drawn"]
+        self.script(SET_CONTROLS, transfer, args, fields.get("_target"), fields.get("_background"))
+        f = self.wait_for(lambda f: f["drawn"] > before and not f["pending"], "the redraw of " + transfer)
+        for name, value in args.items():
+            if f["values"][name] != value:
+                raise RuntimeError("%s: the page took %s = %r for %r" % (transfer, name, f["values"][name], value))
+        w, h, data = self.script(READ_CANVAS)
+        return {"values": f["values"], "target": (w, h), "background": f["background"], "picture": f["picture"],
+                "status": f["status"], "status_text": f["statusText"], "script": f["script"],
+                "rgba": base64.b64decode(data)}

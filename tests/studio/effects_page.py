@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""effects_page.py -- the studio's "Try an effect" part in headless Chromium, against qvhost.
+
+    effects_page.py --page index.html --qvhost CMD --qvtool CMD --work FOLDER
+                    [--kit KIT --declarations quorvel.as]
+
+For each case of CASES the page's own controls are set (the transfer, its arguments, the
+target's size and background; one case drops a PCP picture of its own into the file
+field), and the target canvas is read back through the page. The same calls, taken from
+the steps the page runs (QvEffects.TRANSFERS), are written as one qvhost call script on
+screens of the same sizes and picture; every canvas must hold, pixel for pixel, the colours
+of qvhost's screen through the page's palette, and every status must be the one qvhost
+sees. With the interpreter kit, the script lines the page shows for each case are compiled
+by its compiler, which must report no error and no warning.
+
+Exit status: 0 when every case agreed, 1 otherwise, 2 for a wrong command line.
+"""
+import argparse
+import base64
+import json
+import pathlib
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+import effects_browser  # noqa: E402
+
+sys.path.insert(0, str(HERE.parent / "runtime"))
+import hsp_run  # noqa: E402
+
+# (name, transfer, the page's fields) with "_target" (w, h) and "_background" for the
+# controls above the arguments, and "_picture" for a picture dropped into the page.
+# Between them they reach off every edge, mirror, key, fill with a colour above 255,
+# use a block size that draws nothing and a target whose rows are padded.
+CASES = [
+    ("gcopy_width_not_whole_units", "gcopy", {"tx": 30, "ty": 20, "sx": 10, "sy": 5, "w": 130, "h": 100}),
+    ("gcopy2_key_off_the_right", "gcopy2",
+     {"tx": 600, "ty": 300, "rx": 40, "ry": 84, "rw": 48, "rh": 64, "key": 0}),
+    ("gcopy2e_clipped_top_left", "gcopy2e", {"tx": -20, "ty": -30, "key": 0}),
+    ("zoom_fill_above_255", "zoomcopy",
+     {"tx": 0, "ty": 0, "rx": -16, "ry": -8, "rw": 288, "rh": 208, "dw": 640, "dh": 480, "fill": 300}),
+    ("zoom_mirrored_keyed", "zoomcopy",
+     {"tx": 100, "ty": 50, "rx": 255, "rw": -256, "dw": 300, "dh": 200, "fill": -1, "key": 0}),
+    ("polycopy", "polycopy", {"tx": 100, "ty": 90, "W": 400, "n": 300, "top": 120, "fill": 1}),
+    ("rotcopy_default", "rotcopy", {}),
+    ("rotcopy_window_keyed", "rotcopy",
+     {"angle": 64, "cx": 64, "cy": 116, "clx": 40, "cly": 84, "clw": 48, "clh": 64, "fill": -1, "key": 0,
+      "tx": 300, "ty": 200}),
+    ("meshcpy_odd", "meshcpy", {"tx": -3, "ty": 7, "w": 255, "h": 191}),
+    ("meshboxs_past_every_edge", "meshboxs", {"tx": -5, "ty": -5, "w": 700, "h": 500, "colour": 2}),
+    ("MeshBOX_corner", "MeshBOX", {"tx": 600, "ty": 430, "w": 200, "h": 100, "colour": 270}),
+    ("mozcopy_key_270", "mozcopy", {"sx": 3, "sy": 2, "w": 250, "h": 180, "block": 7, "key": 270}),
+    ("mozcopy_block_0", "mozcopy", {"block": 0}),
+    ("fillcopy_wrapped", "fillcopy", {"lx": 100, "ly": 60}),
+    ("padded_target_rows", "gcopy2e", {"_target": (333, 201), "_background": 7, "tx": 150, "ty": 100, "key": 0}),
+    ("own_picture", "zoomcopy",
+     {"_picture": "own.pcp", "rx": 0, "ry": 0, "rw": 37, "rh": 23, "dw": 111, "dh": 92, "tx": 5, "ty": 5}),
+]
+
+# A block size below 1 draws nothing; every other case must change the target.
+DRAWS_NOTHING = {"mozcopy_block_0"}
+
+# The picture the own_picture case drops in: qvhost draws it, qvtool makes it a PCP image.
+OWN_PICTURE = """screen own 37 23
+fill own pattern
+save own png own.png
+"""
+
+
+def run(cmd, cwd):
+    result = subprocess.run(shlex.split(cmd[0]) + cmd[1:], cwd=cwd, capture_output=True, text=True,
+                            errors="replace")
+    if result.returncode != 0:
+        sys.exit("effects_page: %s failed (%d):\n%s%s" % (" ".join(cmd), result.returncode,
+                                                          result.stdout, result.stderr))
+    return result.stdout
+
+
+def make_inputs(a, work):
+    shutil.copyfile(a.sample, work / "effects_sample.qvs")
+    run([a.qvhost, "effects_sample.qvs"], work)
+    (work / "own.qvs").write_text(OWN_PICTURE)
+    run([a.qvhost, "own.qvs"], work)
+    run([a.qvtool, "pcp", "encode", "--quiet", "-o", "own.pcp", "own.png"], work)
+
+
+def qvhost_lines(index, case, page_case, transfers):
+    """The case's calls as qvhost script lines, from the steps the page ran."""
+    name, transfer_id, _ = case
+    steps = transfers[transfer_id]["steps"]
+    values = page_case["values"]
+    w, h = page_case["target"]
+    dst = "dst%d" % index
+    src = "own" if page_case["picture"] == "own" else "sample"
+    lines = ["# %s" % name, "screen %s %d %d" % (dst, w, h), "fill %s %d" % (dst, page_case["background"]),
+             "call zuvo_fset %s" % src, "call zuvo_tset %s" % dst]
+    arg = lambda x: x if isinstance(x, int) else values[x]  # noqa: E731
+    for step in steps:
+        if "pos" in step:
+            on = src if step["pos"] == "source" else dst
+            lines.append("pos %s %d %d" % (on, arg(step["args"][0]), arg(step["args"][1])))
+        else:
+            args = [str(arg(x)) for x in step["args"]]
+            if step.get("screen"):
+                args.insert(0, dst)
+            lines.append("call %s %s" % (step["op"], " ".join(args)))
+    lines.append("expect status %d" % page_case["status"])
+    lines.append("save %s raw %s.raw" % (dst, name))
+    return lines
+
+
+def compare(work, page_cases, palette):
+    failures = []
+    for name, pc in page_cases.items():
+        indices = (work / ("%s.raw" % name)).read_bytes()
+        want = bytearray()
+        for i in indices:
+            want += palette[i * 3:i * 3 + 3] + b"\xff"
+        got = pc["rgba"]
+        if len(got) != len(want):
+            failures.append("%s: the canvas holds %d bytes, qvhost's screen %d" % (name, len(got), len(want)))
+            continue
+        if got != bytes(want):
+            at = next(i for i in range(len(got)) if got[i] != want[i]) // 4
+            w = pc["target"][0]
+            failures.append("%s: the canvas differs from qvhost's screen first at (%d, %d)" % (name, at % w, at // w))
+        background = palette[pc["background"] * 3:pc["background"] * 3 + 3] + b"\xff"
+        drew = bytes(want) != background * (len(want) // 4)
+        if drew == (name in DRAWS_NOTHING):
+            failures.append("%s: the call %s" % (name, "drew" if drew else "drew nothing"))
+    return failures
+
+
+def compile_scripts(a, work, page_cases):
+    failures = []
+    hsp = work / "hsp"
+    hsp.mkdir()
+    shutil.copyfile(a.declarations, hsp / "quorvel.as")
+    for name, pc in page_cases.items():
+        (hsp / ("%s.hsp" % name)).write_text(pc["script"], encoding="utf-8")
+        try:
+            hsp_run.compile_script(a.kit, hsp, name)
+        except hsp_run.RunFailure as e:
+            failures.append(str(e))
+    return failures
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--page", required=True, type=pathlib.Path)
+    p.add_argument("--qvhost", required=True)
+    p.add_argument("--qvtool", required=True)
+    p.add_argument("--work", required=True, type=pathlib.Path)
+    p.add_argument("--sample", type=pathlib.Path,
+                   default=HERE.parent.parent / "studio" / "effects_sample.qvs")
+    p.add_argument("--kit", type=pathlib.Path)
+    p.add_argument("--declarations", type=pathlib.Path)
+    a = p.parse_args(argv)
+    work = a.work
+    if work.exists():
+        shutil.rmtree(work)
+    work.mkdir(parents=True)
+    make_inputs(a, work)
+
+    started = time.monotonic()
+    page_cases = {}
+    with effects_browser.Page(a.page) as page:
+        transfers = {t["id"]: t for t in page.script("return QvEffects.TRANSFERS")}
+        palette = page.palette()
+        for name, transfer_id, fields in CASES:
+            page_cases[name] = page.try_case(transfer_id, fields, work)
+    print("effects_page: %d cases drawn in the page in %.1f s" % (len(page_cases), time.monotonic() - started))
+
+    lines = ["screen sample 256 192", "fill sample image effects_sample.png",
+             "screen own 37 23", "fill own image own.png"]
+    for i, case in enumerate(CASES):
+        lines += qvhost_lines(i, case, page_cases[case[0]], transfers)
+    (work / "cases.qvs").write_text("\n".join(lines) + "\n")
+    run([a.qvhost, "cases.qvs"], work)
+
+    failures = compare(work, page_cases, palette)
+    for name, pc in page_cases.items():
+        if pc["status"] != 0 or "status %d" % pc["status"] not in pc["status_text"]:
+            failures.append("%s: the page shows %r for status %d" % (name, pc["status_text"], pc["status"]))
+    if a.kit and (a.kit / "tools/hspcmp").exists():
+        failures += compile_scripts(a, work, page_cases)
+        print("effects_page: the script lines of %d cases compiled" % len(page_cases))
+    else:
+        print("effects_page: no interpreter kit, the script lines were not compiled")
+    for f in failures:
+        print("FAIL", f)
+    print("effects_page: %d cases, %d failures" % (len(CASES), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
