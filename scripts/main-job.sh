@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # main-job.sh -- sets up a fresh machine, builds quorvel.dll (32-bit, and 64-bit for the
 # interpreter's 64-bit runtime), the native library and the tools, runs the showcase through
-# the DLL under Wine, builds the reference and the release archive, and shows what was built
+# the DLL under Wine, builds the studio page, the reference and the release archive, and shows what was built
 # and where it is.
 # Wine runs in the prefix the caller names in WINEPREFIX, or in a private one under build/.
 set -euo pipefail
@@ -12,7 +12,10 @@ trap qv_end_own_wineserver EXIT
 
 ./scripts/setup.sh
 
-# The 64-bit plug-in first: the win32 preset puts it into the archive beside the 32-bit one.
+# The studio page first, and the 64-bit plug-in: the win32 preset puts both into the archive
+# beside the 32-bit plug-in.
+cmake --preset wasm >/dev/null
+cmake --build --preset wasm
 cmake --preset win64 >/dev/null
 cmake --build --preset win64
 cmake --preset win32 >/dev/null
@@ -39,6 +42,7 @@ echo "Built:"
 for f in build/win32/bin/quorvel.dll build/win32/bin/quorvel.as build/win32/bin/qvhost.exe build/win32/bin/qvtool.exe \
          build/win64/bin/quorvel.dll build/win64/bin/qvhost.exe \
          build/native/lib/libquorvel.so build/native/bin/qvhost build/native/bin/qvtool \
+         build/wasm/studio/index.html build/wasm/studio/quorvel-studio.wasm \
          "$archive"; do
     if [ -f "$f" ]; then
         printf '  %-48s %9d bytes\n' "$(pwd)/$f" "$(stat -c %s "$f")"
@@ -59,6 +63,8 @@ echo "Showcase images:"
 find build/win32/showcase -name '*.png' | sort | sed "s#^#  $(pwd)/#"
 echo "Showcase index (each image beside the script lines that made it):"
 echo "  $(pwd)/build/win32/showcase/index.html"
+echo "Studio page (opens from disk; look inside and convert files in the browser):"
+echo "  $(pwd)/build/wasm/studio/index.html"
 if [ -f build/win32/reference/index.html ]; then
     echo "Reference (every operation, the tools' guides):"
     echo "  $(pwd)/build/win32/reference/index.html"

@@ -24,6 +24,7 @@ packages=(
     xvfb xauth
     pulseaudio pulseaudio-utils sox
     locales
+    emscripten binutils-source python3-selenium chromium-driver
 )
 
 missing=()
