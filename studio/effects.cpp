@@ -17,7 +17,6 @@
 
 namespace {
 
-using quorvel::plugin::OperationInfo;
 using quorvel::plugin::SlotKind;
 namespace screen = quorvel::screen;
 namespace pcp = quorvel::pcp;
@@ -29,12 +28,21 @@ namespace pcp = quorvel::pcp;
 // Larger screens would only make the page slow; the interpreter's own screens are no larger.
 constexpr std::int32_t kMaxSide = 4096;
 
-// The transfers the page may call: the plug-in's screen transfer family. Everything else
-// (files, packs, the bank, sound) needs a host the page does not have.
-constexpr std::string_view kTransfers[] = {
-    "zuvo_fset",   "zuvo_tset",   "zuvo_copyset", "zuvo_gcopy",   "zuvo_gcopy2",   "zuvo_gcopy2e",
-    "zuvo_zoomcopy", "zuvo_polycopy", "zuvo_rotset", "zuvo_rotpos", "zuvo_rotclip", "zuvo_rotcopy",
-    "zuvo_meshcpy", "zuvo_meshboxs", "zuvo_MeshBOX", "zuvo_mozcopy", "zuvo_fillcopy",
+// The transfers the page may call: the plug-in's screen transfer family, through its own
+// export wrappers. Everything else (files, packs, the bank, sound) needs a host the page
+// does not have, and stays out of the module.
+struct Transfer {
+    std::string_view name;
+    quorvel::plugin::OperationFn entry;
+};
+
+constexpr Transfer kTransfers[] = {
+    {"zuvo_fset", zuvo_fset},         {"zuvo_tset", zuvo_tset},         {"zuvo_copyset", zuvo_copyset},
+    {"zuvo_gcopy", zuvo_gcopy},       {"zuvo_gcopy2", zuvo_gcopy2},     {"zuvo_gcopy2e", zuvo_gcopy2e},
+    {"zuvo_zoomcopy", zuvo_zoomcopy}, {"zuvo_polycopy", zuvo_polycopy}, {"zuvo_rotset", zuvo_rotset},
+    {"zuvo_rotpos", zuvo_rotpos},     {"zuvo_rotclip", zuvo_rotclip},   {"zuvo_rotcopy", zuvo_rotcopy},
+    {"zuvo_meshcpy", zuvo_meshcpy},   {"zuvo_meshboxs", zuvo_meshboxs}, {"zuvo_MeshBOX", zuvo_MeshBOX},
+    {"zuvo_mozcopy", zuvo_mozcopy},   {"zuvo_fillcopy", zuvo_fillcopy},
 };
 
 // A screen as the host keeps one: its record and its bottom-up, padded pixel array.
@@ -140,15 +148,21 @@ std::int32_t load_pcp(std::int32_t which, std::span<const std::uint8_t> stream)
     return QV_FX_OK;
 }
 
-const OperationInfo* find_transfer(const char* name)
+// A transfer and the kinds of its slots, from the one operation list.
+struct Found {
+    const Transfer* transfer = nullptr;
+    const quorvel::plugin::OperationSpec* spec = nullptr;
+};
+
+Found find_transfer(const char* name)
 {
     if (name == nullptr)
-        return nullptr;
+        return {};
     const std::string_view wanted(name);
-    for (std::string_view t : kTransfers)
-        if (t == wanted)
-            return quorvel::plugin::find_operation(wanted);
-    return nullptr;
+    for (const Transfer& t : kTransfers)
+        if (t.name == wanted)
+            return {&t, quorvel::plugin::find_operation_spec(wanted)};
+    return {};
 }
 
 QvSlot slot_value(SlotKind kind, std::int32_t value)
@@ -288,14 +302,14 @@ int32_t qv_fx_call(const char* name, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     // The page writes names into qv_fx_name's block; its last byte stays the end of a text.
     studio().name[sizeof studio().name - 1] = '\0';
-    const OperationInfo* op = find_transfer(name);
-    if (op == nullptr)
+    const Found op = find_transfer(name);
+    if (op.transfer == nullptr || op.spec == nullptr)
         return QV_FX_NOT_A_TRANSFER;
     const std::int32_t args[4] = {a, b, c, d};
     QvSlot slots[4];
     for (int i = 0; i < 4; ++i)
-        slots[i] = slot_value(op->slots[i], args[i]);
-    const std::int32_t result = op->entry(slots[0], slots[1], slots[2], slots[3]);
+        slots[i] = slot_value(op.spec->slots[i], args[i]);
+    const std::int32_t result = op.transfer->entry(slots[0], slots[1], slots[2], slots[3]);
     // An operation returns -v for status v; the script sees v.
     return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(result));
 }

@@ -12,8 +12,12 @@
 
 #include <stdint.h>
 
+// Exported from the page's module by name (emscripten keeps every used, visible function
+// and calls it "_name").
 #ifndef QV_FX_EXPORT
-#if defined(__wasm__)
+#if defined(__EMSCRIPTEN__)
+#define QV_FX_EXPORT(name) __attribute__((used, visibility("default")))
+#elif defined(__wasm__)
 #define QV_FX_EXPORT(name) __attribute__((export_name(#name), used))
 #else
 #define QV_FX_EXPORT(name)

@@ -113,6 +113,34 @@
     return api;
   }
 
+  // The module's own statuses (effects.h).
+  const QV_FX_NO_MEMORY = -3;
+  const QV_FX_BAD_PICTURE = -5;
+
+  // Art (BMP, PNG, GIF, PCX) becomes a PCP image as qvtool makes one, in a session of the
+  // studio's own: an indexed picture with its indices and its palette; a full-colour one,
+  // which qvtool refuses without a palette, mapped onto the palette in use, with what
+  // qvtool says about it.
+  async function artToPcp(name, bytes, palette) {
+    if (typeof QuorvelStudio === 'undefined') return {error: 'only PCP pictures can be read here.'};
+    const said = (r) => r.lines.map((l) => l.text).join(' ');
+    const s = await QuorvelStudio.Session.open([{name, bytes}, {name: 'fx-palette.pal', bytes: palette}]);
+    s.mkdir('fx-out');
+    const plain = s.run(['pcp', 'encode', '-q', '-o', 'fx-out/picture.pcp', '--', name]);
+    if (plain.status === 0) return {pcp: s.read('fx-out/picture.pcp'), palette: s.palette(name)};
+    const mapped = s.run(['pcp', 'encode', '-p', 'fx-palette.pal', '-o', 'fx-out/picture.pcp', '--', name]);
+    if (mapped.status !== 0) return {error: said(plain) || 'qvtool could not encode it.'};
+    return {pcp: s.read('fx-out/picture.pcp'), palette: null,
+      said: 'Its colours were mapped onto the palette in use. ' + said(mapped)};
+  }
+
+  // A file's name as the script names it: what would end the script's text early or name
+  // another folder (quotes, backslashes, slashes, colons, control characters) becomes "_".
+  function scriptName(stem) {
+    const name = stem.replace(/[\u0000-\u001f"\\/:*?<>|]/g, '_').trim();
+    return name || 'picture';
+  }
+
   function element(tag, attrs, ...children) {
     const e = document.createElement(tag);
     for (const [k, v] of Object.entries(attrs || {})) {
@@ -164,8 +192,21 @@
     return lines.join('\n') + '\n';
   }
 
+  // The part's own layout, kept to its classes so that the page's styles stay the page's.
+  const STYLE = `
+.fx-controls, .fx-picture { margin: 0.4em 0; }
+.fx-controls label, .fx-picture > * { margin-right: 0.8em; }
+.fx-args { display: grid; grid-template-columns: repeat(auto-fill, minmax(22em, 1fr)); gap: 0.2em 1em; }
+.fx-arg { display: grid; grid-template-columns: 12em 1fr 5em; align-items: center; gap: 0.4em; }
+.fx-arg span { font-size: 0.9em; }
+.fx-result { display: flex; flex-wrap: wrap; gap: 1.5em; align-items: flex-start; }
+.fx-screen { image-rendering: pixelated; border: 1px solid #888; max-width: 100%; }
+#fx-script { background: #f4f4f4; padding: 0.6em; font-size: 0.85em; overflow-x: auto; }
+`;
+
   function mount(section, wasm) {
     const fx = bind(wasm);
+    if (!document.getElementById('fx-style')) document.head.append(element('style', {id: 'fx-style', text: STYLE}));
     const state = {transfer: TRANSFERS[0], values: {}, base: 'effects_sample', status: 0, drawn: 0,
       background: 1, targetW: 640, targetH: 480, pending: false, lastMs: 0};
 
@@ -175,7 +216,7 @@
     const sizeW = element('input', {id: 'fx-target-w', type: 'number', min: 1, max: 4096, value: 640});
     const sizeH = element('input', {id: 'fx-target-h', type: 'number', min: 1, max: 4096, value: 480});
     const background = element('input', {id: 'fx-background', type: 'number', min: 0, max: 255, value: 1});
-    const file = element('input', {id: 'fx-file', type: 'file', accept: '.pcp,.bmp,.png,.pal'});
+    const file = element('input', {id: 'fx-file', type: 'file', accept: '.pcp,.bmp,.png,.gif,.pcx,.pal'});
     const sampleButton = element('button', {id: 'fx-sample', type: 'button', text: 'Sample picture'});
     const getPcp = element('button', {id: 'fx-get-pcp', type: 'button', text: 'Download the picture (.pcp)'});
     const getPal = element('button', {id: 'fx-get-pal', type: 'button', text: 'Download the palette (.pal)'});
@@ -189,8 +230,8 @@
     section.append(
       element('h2', {text: 'Try an effect'}),
       element('p', {text: 'Pick a screen transfer and move its arguments: the plug-in\'s own code draws it on the ' +
-        'picture below, and beside it are the script lines that draw the same thing. Drop a PCP, BMP or PNG ' +
-        'picture (or a .pal palette file) to try your own.'}),
+        'picture below, and beside it are the script lines that draw the same thing. Drop a PCP image or ' +
+        'palette art (PNG, BMP, GIF, PCX), or a .pal palette file, here to try your own.'}),
       element('div', {class: 'fx-controls'},
         element('label', {}, 'Transfer ', pick),
         element('label', {}, ' Target ', sizeW, ' x ', sizeH),
@@ -298,43 +339,43 @@
 
     async function useFile(f) {
       const bytes = new Uint8Array(await f.arrayBuffer());
-      const base = f.name.replace(/\.[^.]*$/, '') || 'picture';
-      const ext = f.name.slice(base.length).toLowerCase();
+      const stem = f.name.replace(/\.[^.]*$/, '');
+      const ext = f.name.slice(stem.length).toLowerCase();
+      const base = scriptName(stem);
       if (ext === '.pal') {
         fx.bytes(fx.palette(), 768).fill(0);
         fx.bytes(fx.palette(), 768).set(bytes.subarray(0, 768));
         showPicture(`Colours from ${f.name}.`);
         return;
       }
-      let result;
-      if (ext === '.pcp') {
-        const at = fx.put(bytes);
-        result = at ? fx.load_pcp(SOURCE, at, bytes.length) : -3;
-        if (result < 0 && result !== -3) {
-          pictureNote.textContent = `${f.name} was refused: ${fx.text(fx.pcp_reason())}.`;
+      let pcp = bytes;
+      let art = null;
+      if (ext !== '.pcp') {
+        art = await artToPcp(f.name, bytes, fx.bytes(fx.palette(), 768).slice());
+        if (art.error) {
+          pictureNote.textContent = `${f.name} was refused: ${art.error}`;
           return;
         }
-      } else {
-        // BMP and PNG art: the studio's own readers give palette indices and colours.
-        const art = global.QvStudio && global.QvStudio.decodeArt ? global.QvStudio.decodeArt(f.name, bytes) : null;
-        if (!art || art.error) {
-          pictureNote.textContent = `${f.name} was refused: ${art ? art.error : 'not a picture the studio reads'}.`;
-          return;
-        }
-        const at = fx.put(art.indices);
-        result = at ? fx.load_indices(SOURCE, art.width, art.height, at) : -3;
-        if (result >= 0 && art.palette) {
-          fx.bytes(fx.palette(), 768).fill(0);
-          fx.bytes(fx.palette(), 768).set(art.palette.subarray(0, 768));
-        }
+        pcp = art.pcp;
+      }
+      const at = fx.put(pcp);
+      const result = at ? fx.load_pcp(SOURCE, at, pcp.length) : QV_FX_NO_MEMORY;
+      if (result === QV_FX_BAD_PICTURE) {
+        pictureNote.textContent = `${f.name} was refused: ${fx.text(fx.pcp_reason())}.`;
+        return;
       }
       if (result < 0) {
-        pictureNote.textContent = `${f.name} is too large to try effects on (at most 4096 x 4096).`;
+        pictureNote.textContent = `${f.name} is too large to try effects on (at most 4096 x 4096 pixels).`;
         return;
+      }
+      if (art && art.palette) {
+        const pal = fx.bytes(fx.palette(), 768);
+        pal.fill(0);
+        art.palette.slice(0, 256).forEach((c, i) => pal.set(c, i * 3));
       }
       state.base = base;
       showPicture(`${f.name}, ${fx.width(SOURCE)} x ${fx.height(SOURCE)}; the script loads it as ${base}.pcp ` +
-        `with the colours of ${base}.pal (download both below the picture).`);
+        `with the colours of ${base}.pal (download both below the picture).` + (art && art.said ? ' ' + art.said : ''));
     }
 
     pick.addEventListener('change', () => {
@@ -375,10 +416,27 @@
         pending: state.pending, script: script.textContent, statusText: status.textContent,
         note: pictureNote.textContent}),
       palette: () => Array.from(fx.bytes(fx.palette(), 768)),
+      // The cost of showing the target alone, n times, for the benchmark to set beside a redraw.
+      paintTimes: (n) => Array.from({length: n}, () => {
+        const t = performance.now();
+        paint(TARGET, canvas);
+        return performance.now() - t;
+      }),
     };
     section.qvEffects = view;
     return view;
   }
 
+  // On the studio page the part starts by itself, with an instance of the module of its own.
+  async function start() {
+    const section = document.getElementById('effects');
+    if (!section || typeof QuorvelStudio === 'undefined') return;
+    mount(section, await QuorvelStudio.instance());
+  }
+
   global.QvEffects = {mount, TRANSFERS, scriptLines};
+  if (typeof document !== 'undefined') {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+    else start();
+  }
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -89,11 +89,18 @@ class Page:
         logs = self.driver.get_log("browser") if start else []
         raise RuntimeError("the page did not show %s within %d s %s" % (what, self.timeout, logs))
 
-    def drop_picture(self, file):
-        """Hands a picture to the page's file field, as a user choosing it does."""
-        before = self.facts()["drawn"]
-        self.driver.find_element(By.ID, "fx-file").send_keys(str(pathlib.Path(file).resolve()))
-        return self.wait_for(lambda f: f["drawn"] > before and not f["pending"], "the dropped picture")
+    def drop_picture(self, file, redraws=True):
+        """Hands a picture to the page's file field, as a user choosing it does, and waits
+        for the redraw it brings (or, for a file to be refused, for the note to change)."""
+        before = self.facts()
+        field = self.driver.find_element(By.ID, "fx-file")
+        field.send_keys(str(pathlib.Path(file).resolve()))
+        if redraws:
+            f = self.wait_for(lambda f: f["drawn"] > before["drawn"] and not f["pending"], "the dropped picture")
+        else:
+            f = self.wait_for(lambda f: f["note"] != before["note"], "a note on " + pathlib.Path(file).name)
+        self.script("arguments[0].value = ''", field)  # the same file may be chosen again
+        return f
 
     def try_case(self, transfer, fields, folder=None):
         """Sets one case's controls and returns what the page shows once it has redrawn."""
@@ -108,5 +115,6 @@ class Page:
                 raise RuntimeError("%s: the page took %s = %r for %r" % (transfer, name, f["values"][name], value))
         w, h, data = self.script(READ_CANVAS)
         return {"values": f["values"], "target": (w, h), "background": f["background"], "picture": f["picture"],
+                "palette": self.palette(),
                 "status": f["status"], "status_text": f["statusText"], "script": f["script"],
                 "rgba": base64.b64decode(data)}

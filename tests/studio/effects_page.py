@@ -13,7 +13,8 @@ of qvhost's screen through the page's palette, and every status must be the one 
 sees. With the interpreter kit, the script lines the page shows for each case are compiled
 by its compiler, which must report no error and no warning.
 
-Exit status: 0 when every case agreed, 1 otherwise, 2 for a wrong command line.
+Exit status: 0 when every case agreed, 1 otherwise, 2 for a wrong command line, 77 (skipped)
+without Chromium, its driver or Debian's python3-selenium.
 """
 import argparse
 import base64
@@ -27,8 +28,6 @@ import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-import effects_browser  # noqa: E402
-
 sys.path.insert(0, str(HERE.parent / "runtime"))
 import hsp_run  # noqa: E402
 
@@ -59,6 +58,17 @@ CASES = [
     ("padded_target_rows", "gcopy2e", {"_target": (333, 201), "_background": 7, "tx": 150, "ty": 100, "key": 0}),
     ("own_picture", "zoomcopy",
      {"_picture": "own.pcp", "rx": 0, "ry": 0, "rw": 37, "rh": 23, "dw": 111, "dh": 92, "tx": 5, "ty": 5}),
+    ("own_art_with_its_palette", "mozcopy",
+     {"_picture": "own.png", "sx": 0, "sy": 0, "w": 37, "h": 23, "block": 3, "tx": 10, "ty": 10}),
+    # Full-colour art is mapped onto the palette in use (here own.png's, qvhost's default one).
+    ("full_colour_art_mapped", "gcopy", {"_picture": "photo.png", "sx": 0, "sy": 0, "w": 9, "h": 7}),
+]
+
+# Files the page must refuse, saying why, and keep the picture it had: (file, words the
+# note must hold).
+REFUSED = [
+    ("cut.pcp", "truncated"),
+    ("nothing.png", "refused"),
 ]
 
 # A block size below 1 draws nothing; every other case must change the target.
@@ -68,6 +78,9 @@ DRAWS_NOTHING = {"mozcopy_block_0"}
 OWN_PICTURE = """screen own 37 23
 fill own pattern
 save own png own.png
+screen photo 9 7 24
+fill photo random 5
+save photo png photo.png
 """
 
 
@@ -86,6 +99,9 @@ def make_inputs(a, work):
     (work / "own.qvs").write_text(OWN_PICTURE)
     run([a.qvhost, "own.qvs"], work)
     run([a.qvtool, "pcp", "encode", "--quiet", "-o", "own.pcp", "own.png"], work)
+    own = (work / "own.pcp").read_bytes()
+    (work / "cut.pcp").write_bytes(own[:len(own) // 2])
+    (work / "nothing.png").write_bytes(b"\x89PNG\r\n\x1a\n")
 
 
 def qvhost_lines(index, case, page_case, transfers):
@@ -95,7 +111,7 @@ def qvhost_lines(index, case, page_case, transfers):
     values = page_case["values"]
     w, h = page_case["target"]
     dst = "dst%d" % index
-    src = "own" if page_case["picture"] == "own" else "sample"
+    src = page_case["picture"] if page_case["picture"] in ("own", "photo") else "sample"
     lines = ["# %s" % name, "screen %s %d %d" % (dst, w, h), "fill %s %d" % (dst, page_case["background"]),
              "call zuvo_fset %s" % src, "call zuvo_tset %s" % dst]
     arg = lambda x: x if isinstance(x, int) else values[x]  # noqa: E731
@@ -113,9 +129,10 @@ def qvhost_lines(index, case, page_case, transfers):
     return lines
 
 
-def compare(work, page_cases, palette):
+def compare(work, page_cases):
     failures = []
     for name, pc in page_cases.items():
+        palette = pc["palette"]
         indices = (work / ("%s.raw" % name)).read_bytes()
         want = bytearray()
         for i in indices:
@@ -132,6 +149,19 @@ def compare(work, page_cases, palette):
         drew = bytes(want) != background * (len(want) // 4)
         if drew == (name in DRAWS_NOTHING):
             failures.append("%s: the call %s" % (name, "drew" if drew else "drew nothing"))
+    return failures
+
+
+def check_refusals(page, work):
+    failures = []
+    for file, words in REFUSED:
+        before = page.facts()
+        canvas = page.script(effects_browser.READ_CANVAS)
+        f = page.drop_picture(work / file, redraws=False)
+        if words not in f["note"] or file not in f["note"]:
+            failures.append("%s: the page says %r" % (file, f["note"]))
+        if f["picture"] != before["picture"] or page.script(effects_browser.READ_CANVAS) != canvas:
+            failures.append("%s: the page did not keep its picture" % file)
     return failures
 
 
@@ -160,6 +190,16 @@ def main(argv):
     p.add_argument("--kit", type=pathlib.Path)
     p.add_argument("--declarations", type=pathlib.Path)
     a = p.parse_args(argv)
+    try:
+        global effects_browser
+        import effects_browser
+    except ImportError:
+        print("skipped: no selenium for this Python (Debian's python3-selenium)")
+        return 77
+    why = effects_browser.available()
+    if why:
+        print("skipped: " + why + " (Debian's chromium and chromium-driver)")
+        return 77
     work = a.work
     if work.exists():
         shutil.rmtree(work)
@@ -170,19 +210,19 @@ def main(argv):
     page_cases = {}
     with effects_browser.Page(a.page) as page:
         transfers = {t["id"]: t for t in page.script("return QvEffects.TRANSFERS")}
-        palette = page.palette()
         for name, transfer_id, fields in CASES:
             page_cases[name] = page.try_case(transfer_id, fields, work)
+        refusals = check_refusals(page, work)
     print("effects_page: %d cases drawn in the page in %.1f s" % (len(page_cases), time.monotonic() - started))
 
     lines = ["screen sample 256 192", "fill sample image effects_sample.png",
-             "screen own 37 23", "fill own image own.png"]
+             "screen own 37 23", "fill own image own.png", "screen photo 9 7", "fill photo image photo.png"]
     for i, case in enumerate(CASES):
         lines += qvhost_lines(i, case, page_cases[case[0]], transfers)
     (work / "cases.qvs").write_text("\n".join(lines) + "\n")
     run([a.qvhost, "cases.qvs"], work)
 
-    failures = compare(work, page_cases, palette)
+    failures = compare(work, page_cases) + refusals
     for name, pc in page_cases.items():
         if pc["status"] != 0 or "status %d" % pc["status"] not in pc["status_text"]:
             failures.append("%s: the page shows %r for status %d" % (name, pc["status_text"], pc["status"]))
