@@ -117,6 +117,9 @@ endforeach()
 if(qv_with_win64)
   list(APPEND qv_package_parts win64)
 endif()
+if(TARGET reference AND EXISTS "${QV_STUDIO_PAGE_FILE}")
+  list(APPEND qv_package_parts studio)
+endif()
 add_test(NAME package_unpack
   COMMAND ${CMAKE_COMMAND} -DMODE=unpack -DCPACK_CONFIG=${CMAKE_BINARY_DIR}/CPackConfig.cmake
     -DWORK=${qv_package_work} -DNAME=quorvel-${PROJECT_VERSION}-${qv_package_suffix}.zip -P ${qv_package_check})

@@ -1,5 +1,9 @@
 // api.cpp -- the module's entry points beside qvtool's own command line (main): what kind
-// of file the page was given, and the palette of a picture, for the page to show.
+// of file the page was given, and the palette of a picture, for the page to show. Each is
+// marked EMSCRIPTEN_KEEPALIVE, which exports it; buffers pass through the module's memory
+// (malloc and free are exported for the page).
+#include <emscripten/emscripten.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +38,7 @@ std::uint32_t le32(const std::uint8_t* p) noexcept
 extern "C" {
 
 // The kind of the file at `path` in the module's file system.
-std::int32_t studio_file_kind(const char* path)
+EMSCRIPTEN_KEEPALIVE std::int32_t studio_file_kind(const char* path)
 {
     std::uint8_t head[4] = {};
     std::FILE* f = std::fopen(path, "rb");
@@ -64,7 +68,7 @@ std::int32_t studio_file_kind(const char* path)
 // The palette of the picture or palette file at `path` as qvtool reads it (--palette):
 // red, green, blue for each entry into `out` (room for 256 entries). The entry count, or
 // -1 when the file has no palette to take.
-std::int32_t studio_palette(const char* path, std::uint8_t* out)
+EMSCRIPTEN_KEEPALIVE std::int32_t studio_palette(const char* path, std::uint8_t* out)
 {
     try {
         const quorvel::qvtool::PaletteFile palette = quorvel::qvtool::read_palette(path);

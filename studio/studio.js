@@ -377,6 +377,7 @@ const QuorvelStudio = (() => {
     function queue(work) {
         busy = busy.then(async () => {
             $('status').textContent = 'Working…';
+            const started = performance.now();
             try {
                 await work();
             } catch (e) {
@@ -384,12 +385,23 @@ const QuorvelStudio = (() => {
                 return;
             }
             $('status').textContent = 'Ready.';
+            // For the benchmark: when the page became usable, and how long the last piece of work took.
+            document.body.dataset.lastMs = (performance.now() - started).toFixed(1);
+            if (!document.body.dataset.readyMs)
+                document.body.dataset.readyMs = performance.now().toFixed(1);
         }).finally(() => { document.body.dataset.finished = ++finished; });
         return busy;
     }
 
+    let inspected = [];
     async function inspectFiles(list) {
-        const files = (await filesOf(list)).sort(byName);
+        inspected = (await filesOf(list)).sort(byName);
+        await showInspected();
+    }
+
+    // The files looked at last, shown again (a palette picked later redraws their pictures).
+    async function showInspected() {
+        const files = inspected;
         const paletteList = $('inspect-palette').files;
         const palette = paletteList.length ? (await filesOf(paletteList))[0] : null;
         const results = $('inspect-results');
@@ -425,6 +437,7 @@ const QuorvelStudio = (() => {
     function start() {
         $('inspect-files').addEventListener('change', (e) => queue(() => inspectFiles(e.target.files)));
         dropZone($('inspect-drop'), (files) => queue(() => inspectFiles(files)));
+        $('inspect-palette').addEventListener('change', () => queue(showInspected));
         $('convert-files').addEventListener('change', (e) => queue(() => takeConvertFiles(e.target.files)));
         dropZone($('convert-drop'), (files) => queue(() => takeConvertFiles(files)));
         $('convert-run').addEventListener('click', () => queue(runConvert));

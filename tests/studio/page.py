@@ -71,6 +71,12 @@ class Page:
         self.d.find_element(By.ID, input_id).send_keys("\n".join(str(p) for p in paths))
         return before
 
+    def pick_palette(self, path):
+        """Picks the palette to show the pictures in, after the files."""
+        before = self.pick("inspect-palette", [path])
+        self.wait_done(before)
+        return self.results("inspect-results")
+
     def clear(self, input_id):
         self.d.execute_script("document.getElementById(arguments[0]).value = ''", input_id)
 
@@ -95,10 +101,10 @@ class Page:
         return before
 
     def inspect(self, paths, palette=None):
+        self.clear("inspect-palette")
         if palette is not None:
-            self.d.find_element(By.ID, "inspect-palette").send_keys(str(palette))
-        else:
-            self.clear("inspect-palette")
+            before = self.pick("inspect-palette", [palette])
+            self.wait_done(before)
         before = self.pick("inspect-files", paths)
         self.wait_done(before)
         self.clear("inspect-files")

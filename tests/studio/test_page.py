@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""test_studio.py -- the studio page, opened from disk in headless Chromium and used
+"""test_page.py -- the studio page, opened from disk in headless Chromium and used
 through its file inputs and drop zones: every command it runs is run again through the
 native qvtool on the same files, and what both print, the statuses and every file the
 page offers for download must agree byte for byte. The inputs are the test data's art,
@@ -51,6 +51,7 @@ def make_fixtures(folder):
     magick("title.png", "-type", "palette", "title.pcx")
     magick("title.png", "PNG24:full.png")
     magick("title.png", "-type", "TrueColor", "BMP3:full.bmp")
+    magick("walk0.png", "walk1.png", "walk2.png", "walk.gif")
     magick("-size", "8x8", "xc:none", "-fill", "red", "-draw", "rectangle 2,2 5,5", "PNG32:sprite.png")
 
     with wave.open(str(folder / "tone.wav"), "wb") as w:
@@ -75,6 +76,11 @@ def make_fixtures(folder):
     # Entries a script never reads: capital letters, and a name an earlier entry has.
     write_dpmx(folder / "marked.dpm", [("title.pcp", 0, len(pcp)), ("Other.pcp", 0, len(pcp)), ("title.pcp", 0, 4)], pcp)
 
+    # Names a command line would misread: an option, a pattern's percent sign, NAME=FILE.
+    shutil.copyfile(folder / "title.pcp", folder / "-q.pcp")
+    shutil.copyfile(folder / "walk.qvx", folder / "50%d.qvx")
+    shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
+
     # Damaged files: cut short, and a header field that claims what the file does not hold.
     (folder / "cut.pcp").write_bytes(pcp[:40])
     (folder / "cut.qvx").write_bytes((folder / "walk.qvx").read_bytes()[:30])
@@ -82,6 +88,8 @@ def make_fixtures(folder):
     dpm2[4:8] = struct.pack("<i", 0x7FFFFFF)
     (folder / "count.dpm").write_bytes(bytes(dpm2))
     (folder / "cut.wav").write_bytes((folder / "tone.wav").read_bytes()[:50])
+    (folder / "empty.bin").write_bytes(b"")
+    (folder / "text.txt").write_text("no file the plug-in reads\n")
 
 
 class StudioTest(unittest.TestCase):
@@ -166,22 +174,33 @@ class StudioTest(unittest.TestCase):
             rgb = tuple(int(v) for v in line.split("(")[1].split(")")[0].split(",")[:3])
             self.assertIn(rgb, {tuple(colours[i:i + 3]) for i in range(0, len(colours), 4)})
 
+    def test_a_palette_picked_later_redraws_the_pictures(self):
+        self.page.inspect([FIX / "title.pcp"])
+        r = self.page.pick_palette(FIX / "title.png")[0]
+        self.agree_with_native(r, {"title.pcp": FIX / "title.pcp", "palette/title.png": FIX / "title.png"})
+        self.assertIn("-p", r.runs[1].args)
+        # With the picture's own palette, the round trip gives back the picture's pixels.
+        (ARGS.scratch / "back.png").write_bytes(r.downloads["picture/title.png"])
+        same = subprocess.run(["compare", "-metric", "AE", ARGS.scratch / "back.png", FIX / "title.png", "null:"],
+                              capture_output=True, text=True)
+        self.assertEqual(same.stderr.strip(), "0")
+
     def test_damaged_files_show_offset_and_reason(self):
         # (file, refused: qvtool's status is not 0; otherwise it warns of what it leaves out)
         cases = [("cut.pcp", True), ("cut.qvx", True), ("count.dpm", True), ("short17.wav", True),
-                 ("walk1-diff.pcp", True), ("cut.wav", False)]
+                 ("walk1-diff.pcp", True), ("cut.wav", False), ("empty.bin", True), ("text.txt", True)]
         for name, refused in cases:
             with self.subTest(file=name):
                 r, inputs = self.inspect_one(name)
                 native = self.agree_with_native(r, inputs)
                 self.assertEqual(any(run.status != 0 for run in native), refused, r.text)
-                self.assertRegex(r.text, r"offset \d+|reference", "the place and the reason are shown")
+                self.assertRegex(r.text, r"offset \d+|reference|no DPMX or DPM2 pack", "the place and the reason are shown")
                 if refused:
                     self.assertIn("exit status", r.text)
                 else:
                     self.assertIn("warning", r.text)
 
-    def test_entries_a_script_never_reads_are_marked_and_left_out(self):
+    def test_entries_a_script_never_reads_are_marked_and_offered(self):
         r, inputs = self.inspect_one("marked.dpm")
         self.agree_with_native(r, inputs)
         listing = "\n".join(r.runs[0].out)
@@ -204,6 +223,7 @@ class StudioTest(unittest.TestCase):
             (["walk1.png"], "pcp", {"layout": "QV10", "reference": "walk0.png"}, 0, ["out/walk1.pcp"]),
             (["walk2.png", "walk0.png", "walk1.png"], "qvx", {"name": "walk"}, 0, ["out/walk.qvx"]),
             (["walk0.png", "walk1.png", "walk2.png"], "qvx", {"diff": True}, 0, ["out/out.qvx"]),
+            (["walk.gif"], "qvx", {"name": "gif"}, 0, ["out/gif.qvx"]),
             (["title.pcp", "tone.wav"], "dpm2", {"name": "data"}, 0, ["out/data.dpm"]),
             (["Title.PCP", "tone.wav"], "dpmx", {}, 1, []),
             (["Title.PCP", "tone.wav"], "dpmx", {"lower_case": True}, 0, ["out/out.dpm"]),
@@ -225,6 +245,19 @@ class StudioTest(unittest.TestCase):
                 if status != 0:
                     self.assertIn("Nothing was written", r.text)
                     self.assertTrue(any(run.err for run in r.runs), "a refusal says why")
+
+    def test_names_are_files_never_options_or_patterns(self):
+        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx"])
+        by_name = {r.runs[0].args[-1]: r for r in results}
+        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp")):
+            with self.subTest(file=name):
+                r = by_name[name]
+                self.agree_with_native(r, {name: FIX / name})
+                self.assertIn(offered, r.downloads)
+        r = self.page.convert([FIX / "a=b.wav", FIX / "title.pcp"], "dpm2")[0]
+        self.agree_with_native(r, {"title.pcp": FIX / "title.pcp"})
+        self.assertEqual(r.runs[0].args[-1:], ["title.pcp"])
+        self.assertIn('a=b.wav: a member name cannot hold "="', r.text)
 
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
@@ -255,6 +288,21 @@ class StudioTest(unittest.TestCase):
     def test_the_page_needs_nothing_beside_it(self):
         html = ARGS.page.read_text(encoding="utf-8")
         self.assertNotRegex(html, r"<script[^>]+src=|<link[^>]+href=|https?://(?!www\.w3\.org)")
+        # Opened and used, it fetched nothing.
+        self.page.inspect([FIX / "title.pcp"])
+        fetched = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('blob:'))")
+        self.assertEqual(fetched, [])
+
+    def test_a_gif_gives_every_frame(self):
+        r = self.page.convert([FIX / "walk.gif"], "qvx")[0]
+        self.agree_with_native(r, {"walk.gif": FIX / "walk.gif"})
+        listed = self.page.inspect([FIX / "walk.gif"])
+        self.assertEqual(listed[0].kind, "picture")
+        (ARGS.scratch / "gif.qvx").write_bytes(r.downloads["out/out.qvx"])
+        members = subprocess.run([str(ARGS.qvtool), "qvx", "list", ARGS.scratch / "gif.qvx"],
+                                 capture_output=True, check=True).stdout.decode()
+        self.assertIn("3 members", members)
 
 
 def main():
