@@ -11,7 +11,10 @@ the steps the page runs (QvEffects.TRANSFERS), are written as one qvhost call sc
 screens of the same sizes and picture; every canvas must hold, pixel for pixel, the colours
 of qvhost's screen through the page's palette, and every status must be the one qvhost
 sees. With the interpreter kit, the script lines the page shows for each case are compiled
-by its compiler, which must report no error and no warning.
+by its compiler, which must report no error and no warning; given a 32-bit quorvel.dll
+(--dll) and Wine as well, the lines of every case on the built-in picture also run, one
+case after the other, in the kit's 32-bit runtime, and the window each leaves must hold
+qvhost's screen byte for byte.
 
 Exit status: 0 when every case agreed, 1 otherwise, 2 for a wrong command line, 77 (skipped)
 without Chromium, its driver or Debian's python3-selenium.
@@ -179,6 +182,54 @@ def compile_scripts(a, work, page_cases):
     return failures
 
 
+RUNTIME_HEAD = """#include "quorvel.as"
+	onerror goto *failed
+	sdim log_, 4096 : notesel log_
+"""
+RUNTIME_TAIL = """	noteadd "END" : notesave "effects.log" : end
+*failed
+	noteadd "ERROR " + wparam + " line " + lparam : notesave "effects.log" : end
+"""
+
+
+def run_in_runtime(a, work, page_cases):
+    """Runs the script lines of the cases on the built-in picture in the real runtime, one
+    after the other, each followed by a dump of the window's pixel memory."""
+    run_dir = work / "runtime"
+    run_dir.mkdir()
+    shutil.copyfile(a.declarations, run_dir / "quorvel.as")
+    shutil.copyfile(HERE.parent.parent / "studio" / "effects_sample.pcp", run_dir / "effects_sample.pcp")
+    shutil.copyfile(HERE.parent.parent / "studio" / "effects_sample.pal", run_dir / "effects_sample.pal")
+    body = [RUNTIME_HEAD]
+    cases = [name for name, pc in page_cases.items() if pc["picture"] == "effects_sample"]
+    for name in cases:
+        pc = page_cases[name]
+        lines = pc["script"].splitlines()
+        assert lines[0].startswith("#include") and lines[-1] == "stop", name
+        w, h = pc["target"]
+        body += ["	" + line for line in lines[1:-1]]
+        body.append('	gsel 0 : mref v_, 66 : bsave "%s.mem", v_, %d' % (name, ((w + 3) & ~3) * h))
+    body.append(RUNTIME_TAIL)
+    (run_dir / "effects.hsp").write_text("\n".join(body), encoding="utf-8")
+    result = subprocess.run([str(a.kit / "run.sh"), "--dll", str(a.dll), "--timeout", "90",
+                             str(run_dir / "effects.hsp")], capture_output=True, text=True, errors="replace")
+    log = run_dir / "effects.log"
+    said = log.read_text(errors="replace").split() if log.exists() else []
+    if result.returncode != 0 or said[-1:] != ["END"]:
+        return ["the runtime did not run the script lines to their end (%d): %s %s"
+                % (result.returncode, " ".join(said), result.stdout + result.stderr)]
+    failures = []
+    for name in cases:
+        w, h = page_cases[name]["target"]
+        stride = (w + 3) & ~3
+        memory = (run_dir / ("%s.mem" % name)).read_bytes()
+        rows = b"".join(memory[(h - 1 - y) * stride:(h - 1 - y) * stride + w] for y in range(h))
+        if rows != (work / ("%s.raw" % name)).read_bytes():
+            failures.append("%s: the runtime's window differs from qvhost's screen" % name)
+    print("effects_page: the script lines of %d cases ran in the runtime" % len(cases))
+    return failures
+
+
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--page", required=True, type=pathlib.Path)
@@ -189,7 +240,11 @@ def main(argv):
                    default=HERE.parent.parent / "studio" / "effects_sample.qvs")
     p.add_argument("--kit", type=pathlib.Path)
     p.add_argument("--declarations", type=pathlib.Path)
+    p.add_argument("--dll", type=pathlib.Path, help="a 32-bit quorvel.dll to run the script lines with")
     a = p.parse_args(argv)
+    # The tools run in the work folder: a relative path to one is taken from here.
+    a.qvhost, a.qvtool = (str(pathlib.Path(t).resolve()) if pathlib.Path(t).exists() else t
+                          for t in (a.qvhost, a.qvtool))
     try:
         global effects_browser
         import effects_browser
@@ -229,6 +284,10 @@ def main(argv):
     if a.kit and (a.kit / "tools/hspcmp").exists():
         failures += compile_scripts(a, work, page_cases)
         print("effects_page: the script lines of %d cases compiled" % len(page_cases))
+        if a.dll and a.dll.exists() and shutil.which("wine"):
+            failures += run_in_runtime(a, work, page_cases)
+        else:
+            print("effects_page: no 32-bit quorvel.dll or no Wine, the script lines were not run")
     else:
         print("effects_page: no interpreter kit, the script lines were not compiled")
     for f in failures:
