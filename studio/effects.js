@@ -151,13 +151,12 @@
     return e;
   }
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    const a = element('a', {href: url, download: name});
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  // Points a download link at new bytes, giving up the ones it offered before.
+  function offer(link, name, bytes) {
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = name;
+    link.textContent = 'Download ' + name;
   }
 
   // The interpreter's script for the steps: the same screens, palette, picture and calls.
@@ -219,8 +218,8 @@
     const background = element('input', {id: 'fx-background', type: 'number', min: 0, max: 255, value: 1});
     const file = element('input', {id: 'fx-file', type: 'file', accept: '.pcp,.bmp,.png,.gif,.pcx,.pal'});
     const sampleButton = element('button', {id: 'fx-sample', type: 'button', text: 'Sample picture'});
-    const getPcp = element('button', {id: 'fx-get-pcp', type: 'button', text: 'Download the picture (.pcp)'});
-    const getPal = element('button', {id: 'fx-get-pal', type: 'button', text: 'Download the palette (.pal)'});
+    const getPcp = element('a', {id: 'fx-get-pcp', class: 'download'});
+    const getPal = element('a', {id: 'fx-get-pal', class: 'download'});
     const pictureNote = element('p', {id: 'fx-picture'});
     const sourceCanvas = element('canvas', {id: 'fx-source', class: 'fx-screen'});
     const canvas = element('canvas', {id: 'fx-canvas', class: 'fx-screen'});
@@ -326,8 +325,12 @@
       }
     }
 
+    // The picture in use and its colours, as the files the script lines load.
     function showPicture(note) {
       pictureNote.textContent = note;
+      const at = fx.encode_pcp(SOURCE);
+      if (at) offer(getPcp, state.base + '.pcp', fx.bytes(at, fx.pcp_size()).slice());
+      offer(getPal, state.base + '.pal', fx.bytes(fx.palette(), 768).slice());
       paint(SOURCE, sourceCanvas);
       schedule();
     }
@@ -376,7 +379,7 @@
       }
       state.base = base;
       showPicture(`${f.name}, ${fx.width(SOURCE)} x ${fx.height(SOURCE)}; the script loads it as ${base}.pcp ` +
-        `with the colours of ${base}.pal (download both below the picture).` + (art && art.said ? ' ' + art.said : ''));
+        `with the colours of ${base}.pal (download both here).` + (art && art.said ? ' ' + art.said : ''));
     }
 
     pick.addEventListener('change', () => {
@@ -400,11 +403,6 @@
       if (e.dataTransfer.files[0]) useFile(e.dataTransfer.files[0]);
     });
     sampleButton.addEventListener('click', useSample);
-    getPcp.addEventListener('click', () => {
-      const at = fx.encode_pcp(SOURCE);
-      if (at) download(state.base + '.pcp', fx.bytes(at, fx.pcp_size()).slice());
-    });
-    getPal.addEventListener('click', () => download(state.base + '.pal', fx.bytes(fx.palette(), 768).slice()));
     copy.addEventListener('click', () => navigator.clipboard && navigator.clipboard.writeText(script.textContent));
 
     showArgs();

@@ -41,6 +41,19 @@ for (const [name, value] of Object.entries(fields)) put('fx-arg-' + name, value,
 """
 
 
+# The bytes a download link of the page offers, and the name it offers them under.
+READ_DOWNLOAD = """
+const [id, done] = [arguments[0], arguments[arguments.length - 1]];
+const a = document.getElementById(id);
+fetch(a.href).then((r) => r.arrayBuffer()).then((b) => {
+  const d = new Uint8Array(b);
+  let s = '';
+  for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+  done([a.download, btoa(s)]);
+});
+"""
+
+
 def available():
     """Why the browser tests cannot run here, or None when they can."""
     for f in (CHROMIUM, DRIVER):
@@ -78,6 +91,11 @@ class Page:
 
     def palette(self):
         return bytes(self.script("return document.getElementById('effects').qvEffects.palette()"))
+
+    def download(self, link_id):
+        """The name and bytes the download link of that id offers."""
+        name, data = self.driver.execute_async_script(READ_DOWNLOAD, link_id)
+        return name, base64.b64decode(data)
 
     def wait_for(self, ready, what, start=False):
         deadline = time.monotonic() + self.timeout

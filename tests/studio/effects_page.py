@@ -155,6 +155,24 @@ def compare(work, page_cases):
     return failures
 
 
+def check_downloads(offered, work):
+    """The files the page offers for its script lines: the sample's own files, and a PCP
+    image of one's own as qvtool encodes it (both in the layout the saver chooses)."""
+    studio = HERE.parent.parent / "studio"
+    want = {"sample": [("effects_sample.pcp", (studio / "effects_sample.pcp").read_bytes()),
+                       ("effects_sample.pal", (studio / "effects_sample.pal").read_bytes())],
+            "own": [("own.pcp", (work / "own.pcp").read_bytes())]}
+    failures = []
+    for picture, files in want.items():
+        for (name, data), got in zip(files, offered.get(picture, [])):
+            if got != (name, data):
+                failures.append("%s: the page offers %s (%d bytes), not the file of %d bytes"
+                                % (name, got[0], len(got[1]), len(data)))
+        if len(offered.get(picture, [])) != len(files):
+            failures.append("%s: the page offered %d files" % (picture, len(offered.get(picture, []))))
+    return failures
+
+
 def check_refusals(page, work):
     failures = []
     for file, words in REFUSED:
@@ -265,8 +283,11 @@ def main(argv):
     page_cases = {}
     with effects_browser.Page(a.page) as page:
         transfers = {t["id"]: t for t in page.script("return QvEffects.TRANSFERS")}
+        offered = {"sample": [page.download("fx-get-pcp"), page.download("fx-get-pal")]}
         for name, transfer_id, fields in CASES:
             page_cases[name] = page.try_case(transfer_id, fields, work)
+            if fields.get("_picture") == "own.pcp":
+                offered["own"] = [page.download("fx-get-pcp")]
         refusals = check_refusals(page, work)
     print("effects_page: %d cases drawn in the page in %.1f s" % (len(page_cases), time.monotonic() - started))
 
@@ -277,7 +298,10 @@ def main(argv):
     (work / "cases.qvs").write_text("\n".join(lines) + "\n")
     run([a.qvhost, "cases.qvs"], work)
 
-    failures = compare(work, page_cases) + refusals
+    failures = compare(work, page_cases) + refusals + check_downloads(offered, work)
+    untried = sorted(set(transfers) - {transfer for _, transfer, _ in CASES})
+    if untried:
+        failures.append("the page offers transfers no case tries: " + ", ".join(untried))
     for name, pc in page_cases.items():
         if pc["status"] != 0 or "status %d" % pc["status"] not in pc["status_text"]:
             failures.append("%s: the page shows %r for status %d" % (name, pc["status_text"], pc["status"]))
