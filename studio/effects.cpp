@@ -25,7 +25,7 @@ namespace pcp = quorvel::pcp;
 // by effects_sample.py from effects_sample.qvs), as arrays CMake writes at build time.
 #include "effects_sample.inc"
 
-// Larger screens would only make the page slow; the interpreter's own screens are no larger.
+// Larger screens would only make the page slow to redraw as its arguments move.
 constexpr std::int32_t kMaxSide = 4096;
 
 // The transfers the page may call: the plug-in's screen transfer family, through its own
