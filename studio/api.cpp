@@ -1,16 +1,20 @@
 // api.cpp -- the module's entry points beside qvtool's own command line (main): what kind
-// of file the page was given, and the palette of a picture, for the page to show. Each is
+// of file the page was given, the palette of a picture, and the entries of a pack a script
+// could never read, for the page to show beside the files. Each is
 // marked EMSCRIPTEN_KEEPALIVE, which exports it; buffers pass through the module's memory
 // (malloc and free are exported for the page).
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "pack/pack.h"
+#include "pack_reading.h"
 #include "pcp/codec.h"
 #include "sound/wave_scramble.h"
 #include "tool.h"
@@ -86,6 +90,31 @@ EMSCRIPTEN_KEEPALIVE std::int32_t studio_palette(const char* path, std::uint8_t*
         return -1;
     } catch (const std::bad_alloc&) {
         return -1;
+    }
+}
+
+// The entries of the pack at `base` in the file at `path`, as `pack list` reads them: a line
+// "<path>\t<note>\n" for each, the note saying why a script could never read the entry
+// (empty when it can). The text is the caller's to free(); nullptr when no pack is there.
+EMSCRIPTEN_KEEPALIVE char* studio_pack_notes(const char* path, std::int32_t base)
+{
+    using namespace quorvel::qvtool;
+    try {
+        PackFile pack(path, base);
+        std::vector<Listed> before;
+        std::string out;
+        for (const Listed& e : pack.entries()) {
+            out += e.path + '\t' + unreachable(e, before, pack.dpm2()) + '\n';
+            before.push_back(e);
+        }
+        char* text = static_cast<char*>(std::malloc(out.size() + 1));
+        if (text != nullptr)
+            std::memcpy(text, out.c_str(), out.size() + 1);
+        return text;
+    } catch (const Failure&) {
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
 }
 

@@ -111,6 +111,21 @@ const QuorvelStudio = (() => {
             return { status, args, lines: this.lines.slice(from) };
         }
 
+        // The entries of a pack and why a script could never read each ('' when it can), or null.
+        packNotes(path, offset) {
+            const text = this.m.ccall('studio_pack_notes', 'number', ['string', 'number'], [path, offset]);
+            if (text === 0)
+                return null;
+            try {
+                return this.m.UTF8ToString(text).split('\n').filter((l) => l).map((l) => {
+                    const tab = l.lastIndexOf('\t');
+                    return { path: l.slice(0, tab), note: l.slice(tab + 1) };
+                });
+            } finally {
+                this.m._free(text);
+            }
+        }
+
         kind(path) {
             return kinds[this.m.ccall('studio_file_kind', 'number', ['string'], [path])];
         }
@@ -153,8 +168,7 @@ const QuorvelStudio = (() => {
         return out;
     }
 
-    // The name a file gets in the session: its own, unless it would be read as an option
-    // or a folder; "--" before the files does the rest.
+    // A file's name without its extension.
     function stemOf(name) {
         const dot = name.lastIndexOf('.');
         return dot > 0 ? name.slice(0, dot) : name;
@@ -165,10 +179,15 @@ const QuorvelStudio = (() => {
         return text.replace(/%/g, '%%');
     }
 
+    // A word of a command line as a shell takes it back: in single quotes unless plain.
+    function shellWord(word) {
+        return /^[A-Za-z0-9._\/%=:,@+-]+$/.test(word) ? word : "'" + word.replace(/'/g, "'\\''") + "'";
+    }
+
     function transcript(results) {
         const pre = el('pre', { className: 'transcript' });
         for (const r of results) {
-            const command = el('span', { className: 'command' }, '$ qvtool ' + r.args.join(' ') + '\n');
+            const command = el('span', { className: 'command' }, '$ qvtool ' + r.args.map(shellWord).join(' ') + '\n');
             command.dataset.args = JSON.stringify(r.args);
             command.dataset.status = r.status;
             command.dataset.out = JSON.stringify(r.lines.filter((l) => !l.err).map((l) => l.text));
@@ -184,20 +203,40 @@ const QuorvelStudio = (() => {
         return pre;
     }
 
-    const links = [];
+    // The files the page offers live as long as the elements that offer them: once those
+    // have left the page (new results replace them), their memory is given back.
+    let objectUrls = [];
+    function objectUrl(bytes, type, owner) {
+        const url = URL.createObjectURL(new Blob([bytes], { type }));
+        objectUrls.push({ url, owner });
+        return url;
+    }
+    function releaseUrls() {
+        objectUrls = objectUrls.filter((u) => {
+            if (document.contains(u.owner))
+                return true;
+            URL.revokeObjectURL(u.url);
+            return false;
+        });
+    }
+
     // A link that downloads `bytes` as the file `path` of the session (shown as `name`).
     function download(name, bytes, path) {
-        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-        links.push(url);
-        const a = el('a', { href: url, download: name.split('/').pop(), className: 'download' }, name);
+        const a = el('a', { className: 'download', download: name.split('/').pop() }, name);
+        a.href = objectUrl(bytes, 'application/octet-stream', a);
         a.dataset.path = path || name;
         return el('li', {}, a);
     }
 
     function pictureOf(name, bytes, type) {
-        const url = URL.createObjectURL(new Blob([bytes], { type }));
-        links.push(url);
-        return el('figure', {}, el('img', { src: url, alt: name }), el('figcaption', {}, name));
+        const img = el('img', { alt: name });
+        img.src = objectUrl(bytes, type, img);
+        // Small art is shown enlarged by a whole factor, pixels kept square and sharp.
+        img.addEventListener('load', () => {
+            const k = Math.max(1, Math.floor(256 / Math.max(img.naturalWidth, img.naturalHeight)));
+            img.style.width = img.naturalWidth * k + 'px';
+        });
+        return el('figure', {}, img, el('figcaption', {}, name));
     }
 
     function paletteCanvas(entries) {
@@ -232,6 +271,7 @@ const QuorvelStudio = (() => {
         };
         const article = el('article', { className: 'file' });
         article.dataset.kind = kind;
+        article.dataset.file = name;
         article.append(el('h3', {}, name + ' — ' + kindText[kind]));
 
         const showPictures = (dir, mime) => {
@@ -247,12 +287,25 @@ const QuorvelStudio = (() => {
                     pictures.push(el('figure', {}, paletteCanvas(entries), el('figcaption', {}, 'palette')));
             }
         };
+        // A pack's members as files, each entry a script could never read marked with why;
+        // one that qvtool does not extract (an encrypted one) is listed without a link.
         const packMembers = (offsetArgs) => {
             results.push(s.run(['pack', 'list', ...offsetArgs, '--', name]));
             s.mkdir('members');
             results.push(s.run(['pack', 'extract', '-q', '--no-progress', ...offsetArgs, '-C', 'members', '--', name]));
-            for (const p of s.list('members'))
-                downloads.push(download(p, s.read('members/' + p), 'members/' + p));
+            const extracted = new Set(s.list('members'));
+            const shown = new Set();
+            for (const e of s.packNotes(name, Number(offsetArgs[1] || 0)) || []) {
+                const item = extracted.has(e.path) && !shown.has(e.path)
+                    ? download(e.path, s.read('members/' + e.path), 'members/' + e.path) : el('li', {}, e.path);
+                shown.add(e.path);
+                if (e.note)
+                    item.append(el('span', { className: 'note' }, ' — ' + e.note));
+                downloads.push(item);
+            }
+            for (const p of extracted)
+                if (!shown.has(p))
+                    downloads.push(download(p, s.read('members/' + p), 'members/' + p));
         };
 
         if (kind === 'pcp') {
@@ -282,6 +335,10 @@ const QuorvelStudio = (() => {
                 if (plain.status === 0)
                     downloads.push(download(stemOf(name) + '-plain.wav', s.read(stemOf(name) + '-plain.wav')));
             }
+        } else if (kind === 'picture') {
+            const entries = s.palette(name);
+            if (entries)
+                pictures.push(el('figure', {}, paletteCanvas(entries), el('figcaption', {}, 'its palette')));
         } else if (kind === 'unknown') {
             // A built game, or other data with a pack behind it: every pack found in it.
             const found = s.run(['pack', 'find', '--', name]);
@@ -345,7 +402,8 @@ const QuorvelStudio = (() => {
                 results.push(s.run(['pack', 'build', '-q', '--format', target, ...lower, '-o', 'out/' + out + '.dpm', '--', ...named]));
         }
         const article = el('article', { className: 'file' });
-        article.append(el('h3', {}, 'Made ' + ({ pcp: 'PCP images', qvx: 'a QVX container', dpm2: 'a DPM2 pack', dpmx: 'a DPMX pack' })[target]));
+        article.append(el('h3', {}, ({ pcp: 'PCP images', qvx: 'A QVX container', dpm2: 'A DPM2 pack', dpmx: 'A DPMX pack' })[target] +
+            ' from ' + names.join(', ')));
         for (const n of notes)
             article.append(el('p', { className: 'refused' }, n));
         article.append(transcript(results));
@@ -384,6 +442,7 @@ const QuorvelStudio = (() => {
                 $('status').textContent = 'Failed: ' + e;
                 return;
             }
+            releaseUrls();
             $('status').textContent = 'Ready.';
             // For the benchmark: when the page became usable, and how long the last piece of work took.
             document.body.dataset.lastMs = (performance.now() - started).toFixed(1);

@@ -43,8 +43,9 @@ class Run:
 class Result:
     """An article of the page: the commands it ran and the files it offers."""
 
-    def __init__(self, kind, runs, downloads, text):
-        self.kind, self.runs, self.downloads, self.text = kind, runs, downloads, text
+    def __init__(self, file, kind, runs, downloads, palettes, text):
+        self.file, self.kind, self.runs, self.downloads, self.text = file, kind, runs, downloads, text
+        self.palettes = palettes  # the palettes shown, as lists of (r, g, b)
 
 
 class Page:
@@ -158,7 +159,14 @@ class Page:
             downloads = {}
             for a in article.find_elements(By.CSS_SELECTOR, "a.download"):
                 downloads[a.get_attribute("data-path")] = self.blob(a.get_attribute("href"))
-            out.append(Result(article.get_attribute("data-kind"), runs, downloads, article.text))
+            palettes = self.d.execute_script("""
+                return Array.from(arguments[0].querySelectorAll('canvas.palette'), (c) => {
+                    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data, out = [];
+                    for (let i = 0; i < d.length; i += 4) out.push([d[i], d[i + 1], d[i + 2]]);
+                    return out;
+                });""", article)
+            out.append(Result(article.get_attribute("data-file"), article.get_attribute("data-kind"), runs, downloads,
+                              [[tuple(c) for c in p] for p in palettes], article.text))
         return out
 
 

@@ -80,6 +80,12 @@ def make_fixtures(folder):
     shutil.copyfile(folder / "title.pcp", folder / "-q.pcp")
     shutil.copyfile(folder / "walk.qvx", folder / "50%d.qvx")
     shutil.copyfile(folder / "tone.wav", folder / "a=b.wav")
+    shutil.copyfile(folder / "title.pcp", folder / "it's mine.pcp")
+
+    # A DPM2 pack whose second entry (se/jump.wav) is marked encrypted.
+    dpm2 = bytearray((folder / "game.dpm").read_bytes())
+    dpm2[32 + 32:32 + 34] = struct.pack("<H", 1 | 2)
+    (folder / "sealed.dpm").write_bytes(bytes(dpm2))
 
     # Damaged files: cut short, and a header field that claims what the file does not hold.
     (folder / "cut.pcp").write_bytes(pcp[:40])
@@ -140,14 +146,19 @@ class StudioTest(unittest.TestCase):
             ("built.exe", "unknown", ["members/title.pcp"]),
             ("tone.wav", "wave", []),
             ("tone.snd", "wave", ["tone-plain.wav"]),
+            ("title.gif", "picture", []),
         ]
         results = self.page.inspect([FIX / c[0] for c in cases])
-        by_name = {r.runs[0].args[-1]: r for r in results}
+        by_name = {r.file: r for r in results}
         self.assertEqual(sorted(by_name), sorted(c[0] for c in cases))
         for name, kind, offered in cases:
             with self.subTest(file=name):
                 r = by_name[name]
                 self.assertEqual(r.kind, kind)
+                if kind == "picture":
+                    self.assertEqual(r.runs, [])
+                    self.assertEqual(len(r.palettes), 1, "a picture shows its palette")
+                    continue
                 self.agree_with_native(r, {name: FIX / name})
                 self.assertTrue(all(run.status == 0 for run in r.runs), [(x.args, x.err) for x in r.runs])
                 for path in offered:
@@ -164,15 +175,13 @@ class StudioTest(unittest.TestCase):
             width = self.driver.execute_script("return arguments[0].naturalWidth", img)
             self.assertEqual(width, 16, "each frame is drawn from the PNG qvtool wrote")
         # The palette swatch holds the colours of the palette file given.
-        colours = self.driver.execute_script("""
-            const c = document.querySelector('#inspect-results canvas.palette');
-            return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);""")
         png = subprocess.run(["convert", FIX / "title.png", "-unique-colors", "-depth", "8", "txt:-"],
                              capture_output=True, text=True, check=True).stdout
-        self.assertGreater(len(colours) // 4, 1)
+        shown = set(r.palettes[0])
+        self.assertGreater(len(shown), 1)
         for line in png.splitlines()[1:]:
             rgb = tuple(int(v) for v in line.split("(")[1].split(")")[0].split(",")[:3])
-            self.assertIn(rgb, {tuple(colours[i:i + 3]) for i in range(0, len(colours), 4)})
+            self.assertIn(rgb, shown)
 
     def test_a_palette_picked_later_redraws_the_pictures(self):
         self.page.inspect([FIX / "title.pcp"])
@@ -206,8 +215,18 @@ class StudioTest(unittest.TestCase):
         listing = "\n".join(r.runs[0].out)
         self.assertIn("capital letters", listing)
         self.assertIn("has the same name", listing)
-        # Marked, and still offered, as qvtool extracts them.
+        # Marked beside the files, and still offered, as qvtool extracts them; the entry
+        # of a name an earlier entry has is listed without a file of its own.
         self.assertIn("members/Other.pcp", r.downloads)
+        self.assertIn("Other.pcp — never found: capital letters in the stored name", r.text)
+        self.assertIn("title.pcp — never found: entry 0 has the same name", r.text)
+        self.assertNotIn("title.pcp — never found: capital", r.text)
+
+    def test_an_entry_qvtool_leaves_out_is_listed_with_why(self):
+        r, inputs = self.inspect_one("sealed.dpm")
+        self.agree_with_native(r, inputs)
+        self.assertEqual(sorted(r.downloads), ["members/title.pcp"])
+        self.assertIn("se/jump.wav — encrypted", r.text)
         self.assertEqual(r.downloads["members/title.pcp"], (FIX / "title.pcp").read_bytes())
 
     def test_convert(self):
@@ -247,9 +266,12 @@ class StudioTest(unittest.TestCase):
                     self.assertTrue(any(run.err for run in r.runs), "a refusal says why")
 
     def test_names_are_files_never_options_or_patterns(self):
-        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx"])
-        by_name = {r.runs[0].args[-1]: r for r in results}
-        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp")):
+        results = self.page.inspect([FIX / "-q.pcp", FIX / "50%d.qvx", FIX / "it's mine.pcp"])
+        by_name = {r.file: r for r in results}
+        # The command shown is one a shell runs as it ran.
+        self.assertIn("$ qvtool pcp info -- 'it'\\''s mine.pcp'", by_name["it's mine.pcp"].text)
+        for name, offered in (("-q.pcp", "picture/-q.png"), ("50%d.qvx", "members/50%d-02.pcp"),
+                              ("it's mine.pcp", "picture/it's mine.png")):
             with self.subTest(file=name):
                 r = by_name[name]
                 self.agree_with_native(r, {name: FIX / name})
@@ -269,8 +291,7 @@ class StudioTest(unittest.TestCase):
         results = self.page.results("inspect-results")
         self.assertEqual([r.kind for r in results], ["dpm2", "pcp"])
         for r in results:
-            name = r.runs[0].args[-1]
-            self.agree_with_native(r, {name: FIX / name})
+            self.agree_with_native(r, {r.file: FIX / r.file})
         before = self.page.drop("convert-drop", [FIX / "title.gif"])
         self.page.wait_done(before)
         before = self.page.finished()
