@@ -13,6 +13,8 @@ from selenium import webdriver
 from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
@@ -26,19 +28,6 @@ for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, 
 return [c.width, c.height, btoa(s)];
 """
 
-# Sets the controls as a user does, each followed by the event its handler listens for.
-SET_CONTROLS = """
-const [transfer, fields, target, background] = arguments;
-const put = (id, value, kind) => {
-  const e = document.getElementById(id);
-  e.value = String(value);
-  e.dispatchEvent(new Event(kind, {bubbles: true}));
-};
-if (target) { put('fx-target-w', target[0], 'input'); put('fx-target-h', target[1], 'input'); }
-if (background !== null) put('fx-background', background, 'input');
-put('fx-transfer', transfer, 'change');
-for (const [name, value] of Object.entries(fields)) put('fx-arg-' + name, value, 'input');
-"""
 
 
 # The bytes a download link of the page offers, and the name it offers them under.
@@ -120,17 +109,36 @@ class Page:
         self.script("arguments[0].value = ''", field)  # the same file may be chosen again
         return f
 
+    def type_into(self, element_id, value):
+        field = self.driver.find_element(By.ID, element_id)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(str(value))
+
     def try_case(self, transfer, fields, folder=None):
-        """Sets one case's controls and returns what the page shows once it has redrawn."""
+        """Sets one case's controls as a user does (the transfer picked from its list, the
+        numbers typed into their fields, "_slide": (name, n) a slider moved n steps with the
+        arrow keys) and returns what the page shows once it has redrawn."""
         if "_picture" in fields:
             self.drop_picture(pathlib.Path(folder) / fields["_picture"])
         args = {k: v for k, v in fields.items() if not k.startswith("_")}
         before = self.facts()["drawn"]
-        self.script(SET_CONTROLS, transfer, args, fields.get("_target"), fields.get("_background"))
-        f = self.wait_for(lambda f: f["drawn"] > before and not f["pending"], "the redraw of " + transfer)
+        if "_target" in fields:
+            self.type_into("fx-target-w", fields["_target"][0])
+            self.type_into("fx-target-h", fields["_target"][1])
+        if "_background" in fields:
+            self.type_into("fx-background", fields["_background"])
+        Select(self.driver.find_element(By.ID, "fx-transfer")).select_by_value(transfer)
         for name, value in args.items():
-            if f["values"][name] != value:
-                raise RuntimeError("%s: the page took %s = %r for %r" % (transfer, name, f["values"][name], value))
+            self.type_into("fx-arg-" + name, value)
+        if "_slide" in fields:
+            name, steps = fields["_slide"]
+            start = self.facts()["values"][name]
+            self.driver.find_element(By.ID, "fx-slide-" + name).send_keys(*([Keys.ARROW_RIGHT] * steps))
+            args[name] = start + steps
+        f = self.wait_for(lambda f: f["drawn"] > before and not f["pending"] and
+                          all(f["values"].get(k) == v for k, v in args.items()), "the redraw of " + transfer)
+        if "_target" in fields and tuple(f["target"]) != tuple(fields["_target"]):
+            raise RuntimeError("%s: the page took the target size %r" % (transfer, f["target"]))
         w, h, data = self.script(READ_CANVAS)
         return {"values": f["values"], "target": (w, h), "background": f["background"], "picture": f["picture"],
                 "palette": self.palette(),

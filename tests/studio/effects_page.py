@@ -48,7 +48,7 @@ CASES = [
     ("zoom_mirrored_keyed", "zoomcopy",
      {"tx": 100, "ty": 50, "rx": 255, "rw": -256, "dw": 300, "dh": 200, "fill": -1, "key": 0}),
     ("polycopy", "polycopy", {"tx": 100, "ty": 90, "W": 400, "n": 300, "top": 120, "fill": 1}),
-    ("rotcopy_default", "rotcopy", {}),
+    ("rotcopy_slid_from_upright", "rotcopy", {"angle": 128, "_slide": ("angle", 5)}),
     ("rotcopy_window_keyed", "rotcopy",
      {"angle": 64, "cx": 64, "cy": 116, "clx": 40, "cly": 84, "clw": 48, "clh": 64, "fill": -1, "key": 0,
       "tx": 300, "ty": 200}),
