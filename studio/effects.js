@@ -325,6 +325,13 @@
       }
     }
 
+    // Entries of [red, green, blue]; the ones not given are black.
+    function setPalette(entries) {
+      const pal = fx.bytes(fx.palette(), 768);
+      pal.fill(0);
+      entries.slice(0, 256).forEach((c, i) => pal.set(c, i * 3));
+    }
+
     // The picture in use and its colours, as the files the script lines load.
     function showPicture(note) {
       pictureNote.textContent = note;
@@ -347,9 +354,15 @@
       const ext = f.name.slice(stem.length).toLowerCase();
       const base = scriptName(stem);
       if (ext === '.pal') {
-        fx.bytes(fx.palette(), 768).fill(0);
-        fx.bytes(fx.palette(), 768).set(bytes.subarray(0, 768));
-        showPicture(`Colours from ${f.name}.`);
+        // Read as qvtool reads --palette: 768 bytes of red, green, blue, or a JASC-PAL file.
+        const entries = typeof QuorvelStudio === 'undefined' ? null
+          : (await QuorvelStudio.Session.open([{name: 'colours.pal', bytes}])).palette('colours.pal');
+        if (!entries) {
+          pictureNote.textContent = `${f.name} was refused: it is not a palette file qvtool reads.`;
+          return;
+        }
+        setPalette(entries);
+        showPicture(`Colours from ${f.name} (${entries.length} entries).`);
         return;
       }
       let pcp = bytes;
@@ -372,11 +385,7 @@
         pictureNote.textContent = `${f.name} is too large to try effects on (at most 4096 x 4096 pixels).`;
         return;
       }
-      if (art && art.palette) {
-        const pal = fx.bytes(fx.palette(), 768);
-        pal.fill(0);
-        art.palette.slice(0, 256).forEach((c, i) => pal.set(c, i * 3));
-      }
+      if (art && art.palette) setPalette(art.palette);
       state.base = base;
       showPicture(`${f.name}, ${fx.width(SOURCE)} x ${fx.height(SOURCE)}; the script loads it as ${base}.pcp ` +
         `with the colours of ${base}.pal (download both here).` + (art && art.said ? ' ' + art.said : ''));

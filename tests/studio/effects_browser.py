@@ -43,6 +43,18 @@ fetch(a.href).then((r) => r.arrayBuffer()).then((b) => {
 """
 
 
+# A drop of one file onto the effects part, with the events a drag from a folder brings.
+DROP_FILE = """
+const [name, data] = arguments;
+const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+const transfer = new DataTransfer();
+transfer.items.add(new File([bytes], name));
+const section = document.getElementById('effects');
+section.dispatchEvent(new DragEvent('dragover', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+section.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+"""
+
+
 def available():
     """Why the browser tests cannot run here, or None when they can."""
     for f in (CHROMIUM, DRIVER):
@@ -109,6 +121,13 @@ class Page:
         self.script("arguments[0].value = ''", field)  # the same file may be chosen again
         return f
 
+    def drop_file(self, file):
+        """Drops a file onto the effects part, as one dragged from a folder."""
+        file = pathlib.Path(file)
+        before = self.facts()
+        self.script(DROP_FILE, file.name, base64.b64encode(file.read_bytes()).decode("ascii"))
+        return self.wait_for(lambda f: f["drawn"] > before["drawn"] and not f["pending"], "the drop of " + file.name)
+
     def type_into(self, element_id, value):
         field = self.driver.find_element(By.ID, element_id)
         field.send_keys(Keys.CONTROL, "a")
@@ -120,6 +139,8 @@ class Page:
         arrow keys) and returns what the page shows once it has redrawn."""
         if "_picture" in fields:
             self.drop_picture(pathlib.Path(folder) / fields["_picture"])
+        if "_drop" in fields:
+            self.drop_file(pathlib.Path(folder) / fields["_drop"])
         args = {k: v for k, v in fields.items() if not k.startswith("_")}
         before = self.facts()["drawn"]
         if "_target" in fields:

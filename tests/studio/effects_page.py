@@ -65,6 +65,9 @@ CASES = [
      {"_picture": "own.png", "sx": 0, "sy": 0, "w": 37, "h": 23, "block": 3, "tx": 10, "ty": 10}),
     # Full-colour art is mapped onto the palette in use (here own.png's, qvhost's default one).
     ("full_colour_art_mapped", "gcopy", {"_picture": "photo.png", "sx": 0, "sy": 0, "w": 9, "h": 7}),
+    # A palette file dragged onto the part gives the colours the canvas shows.
+    ("palette_file_dropped", "zoomcopy",
+     {"_drop": "reversed.pal", "rx": 0, "ry": 0, "rw": 9, "rh": 7, "dw": 90, "dh": 70, "tx": 0, "ty": 0}),
 ]
 
 # Files the page must refuse, saying why, and keep the picture it had: (file, words the
@@ -72,6 +75,7 @@ CASES = [
 REFUSED = [
     ("cut.pcp", "truncated"),
     ("nothing.png", "refused"),
+    ("short.pal", "not a palette"),
 ]
 
 # A block size below 1 draws nothing; every other case must change the target.
@@ -105,6 +109,8 @@ def make_inputs(a, work):
     own = (work / "own.pcp").read_bytes()
     (work / "cut.pcp").write_bytes(own[:len(own) // 2])
     (work / "nothing.png").write_bytes(b"\x89PNG\r\n\x1a\n")
+    (work / "short.pal").write_bytes(bytes(100))
+    (work / "reversed.pal").write_bytes(bytes(255 - i // 3 if i % 3 else i // 3 for i in range(768)))
 
 
 def qvhost_lines(index, case, page_case, transfers):
@@ -299,6 +305,9 @@ def main(argv):
     run([a.qvhost, "cases.qvs"], work)
 
     failures = compare(work, page_cases) + refusals + check_downloads(offered, work)
+    for name, _, fields in CASES:
+        if "_drop" in fields and page_cases[name]["palette"] != (work / fields["_drop"]).read_bytes():
+            failures.append("%s: the page's colours are not those of %s" % (name, fields["_drop"]))
     untried = sorted(set(transfers) - {transfer for _, transfer, _ in CASES})
     if untried:
         failures.append("the page offers transfers no case tries: " + ", ".join(untried))
