@@ -2,16 +2,20 @@
 """effects_page.py -- the studio's "Try an effect" part in headless Chromium, against qvhost.
 
     effects_page.py --page index.html --qvhost CMD --qvtool CMD --work FOLDER
-                    [--kit KIT --declarations quorvel.as]
+                    [--kit KIT --declarations quorvel.as [--dll quorvel.dll]]
 
-For each case of CASES the page's own controls are set (the transfer, its arguments, the
-target's size and background; one case drops a PCP picture of its own into the file
-field), and the target canvas is read back through the page. The same calls, taken from
-the steps the page runs (QvEffects.TRANSFERS), are written as one qvhost call script on
-screens of the same sizes and picture; every canvas must hold, pixel for pixel, the colours
-of qvhost's screen through the page's palette, and every status must be the one qvhost
-sees. With the interpreter kit, the script lines the page shows for each case are compiled
-by its compiler, which must report no error and no warning; given a 32-bit quorvel.dll
+For each case of CASES the page's own controls are worked as a user works them (the
+transfer picked, its arguments, the target's size and background typed, a slider moved;
+pictures given to the file field, a palette file dragged onto the part), and the target
+canvas is read back through the page. The same calls, taken from the steps the page runs
+(QvEffects.TRANSFERS), are written as one qvhost call script on screens of the same sizes
+and pictures; every canvas must hold, pixel for pixel, the colours of qvhost's screen
+through the page's palette, and every status must be the one qvhost sees. The files the
+page offers for its script lines must be the sample's own and qvtool's PCP image of a
+picture, and damaged files must be refused with their reason, the picture kept.
+
+With the interpreter kit, the script lines the page shows for each case are compiled by
+its compiler, which must report no error and no warning; given a 32-bit quorvel.dll
 (--dll) and Wine as well, the lines of every case on the built-in picture also run, one
 case after the other, in the kit's 32-bit runtime, and the window each leaves must hold
 qvhost's screen byte for byte.
@@ -20,8 +24,6 @@ Exit status: 0 when every case agreed, 1 otherwise, 2 for a wrong command line, 
 without Chromium, its driver or Debian's python3-selenium.
 """
 import argparse
-import base64
-import json
 import pathlib
 import shlex
 import shutil
@@ -35,7 +37,8 @@ sys.path.insert(0, str(HERE.parent / "runtime"))
 import hsp_run  # noqa: E402
 
 # (name, transfer, the page's fields) with "_target" (w, h) and "_background" for the
-# controls above the arguments, and "_picture" for a picture dropped into the page.
+# controls above the arguments, "_slide" (name, n) for a slider moved n steps, "_picture"
+# for a file given to the file field and "_drop" for one dragged onto the part.
 # Between them they reach off every edge, mirror, key, fill with a colour above 255,
 # use a block size that draws nothing and a target whose rows are padded.
 CASES = [
