@@ -161,11 +161,25 @@ const QuorvelStudio = (() => {
         return e;
     };
 
+    // The files' bytes; one the browser cannot read (a folder dropped with them) is left
+    // out and named in `unreadable`.
+    let unreadable = [];
     async function filesOf(list) {
         const out = [];
-        for (const f of list)
-            out.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+        for (const f of list) {
+            try {
+                out.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+            } catch (e) {
+                unreadable.push(f.name);
+            }
+        }
         return out;
+    }
+
+    function unreadableNote() {
+        const names = unreadable;
+        unreadable = [];
+        return names.map((n) => el('p', { className: 'refused' }, n + ': the browser could not read it (a folder?), so it is left out'));
     }
 
     // A file's name without its extension.
@@ -456,6 +470,7 @@ const QuorvelStudio = (() => {
     async function inspectFiles(list) {
         inspected = (await filesOf(list)).sort(byName);
         await showInspected();
+        $('inspect-results').prepend(...unreadableNote());
     }
 
     // The files looked at last, shown again (a palette picked later redraws their pictures).
@@ -490,7 +505,8 @@ const QuorvelStudio = (() => {
     async function takeConvertFiles(list) {
         convertFiles = (await filesOf(list)).sort(byName);
         $('convert-run').disabled = convertFiles.length === 0;
-        $('convert-results').replaceChildren(el('p', {}, 'Files: ' + convertFiles.map((f) => f.name).join(', ')));
+        $('convert-results').replaceChildren(el('p', {}, 'Files: ' + convertFiles.map((f) => f.name).join(', ')),
+            ...unreadableNote());
     }
 
     function start() {

@@ -81,13 +81,14 @@ class Page:
     def clear(self, input_id):
         self.d.execute_script("document.getElementById(arguments[0]).value = ''", input_id)
 
-    def drop(self, zone_id, paths):
-        """Drops the files onto a drop zone: a drop event whose DataTransfer holds them."""
+    def drop(self, zone_id, paths, unreadable=()):
+        """Drops the files onto a drop zone: a drop event whose DataTransfer holds them, and
+        a file the browser cannot read for each name in `unreadable`, as a folder is."""
         files = [{"name": pathlib.Path(p).name, "data": base64.b64encode(pathlib.Path(p).read_bytes()).decode()}
                  for p in paths]
         before = self.finished()
         self.d.execute_script("""
-            const [zone, files] = arguments;
+            const [zone, files, unreadable] = arguments;
             const dt = new DataTransfer();
             for (const f of files) {
                 const bin = atob(f.data);
@@ -95,10 +96,20 @@ class Page:
                 for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
                 dt.items.add(new File([bytes], f.name));
             }
+            const list = Array.from(dt.files);
+            for (const name of unreadable) {
+                const f = new File([], name);
+                f.arrayBuffer = () => Promise.reject(new DOMException('not readable', 'NotReadableError'));
+                list.push(f);
+            }
             const target = document.getElementById(zone);
             target.dispatchEvent(new DragEvent('dragover', {dataTransfer: dt, bubbles: true, cancelable: true}));
-            target.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
-        """, zone_id, files)
+            const drop = new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true});
+            // A DataTransfer cannot hold an unreadable file: the event is given the list instead.
+            if (unreadable.length)
+                Object.defineProperty(drop, 'dataTransfer', {value: {files: list}});
+            target.dispatchEvent(drop);
+        """, zone_id, files, list(unreadable))
         return before
 
     def inspect(self, paths, palette=None):

@@ -286,9 +286,10 @@ class StudioTest(unittest.TestCase):
         self.assertEqual(r.runs[0].args[-3:], ["walk0.png", "walk1.png", "walk2.png"])
 
     def test_dropped_files(self):
-        before = self.page.drop("inspect-drop", [FIX / "title.pcp", FIX / "game.dpm"])
+        before = self.page.drop("inspect-drop", [FIX / "title.pcp", FIX / "game.dpm"], unreadable=["art"])
         self.page.wait_done(before)
         results = self.page.results("inspect-results")
+        self.assertIn("art: the browser could not read it", self.driver.find_element("id", "inspect-results").text)
         self.assertEqual([r.kind for r in results], ["dpm2", "pcp"])
         for r in results:
             self.agree_with_native(r, {r.file: FIX / r.file})
