@@ -3,11 +3,12 @@
 //
 // Screen 0 is the source (the picture), screen 1 the target (what the page shows). Both are
 // laid out as the host lays out its screens (rows bottom-up, each padded to 4 bytes), and
-// the transfers reach them through the same operation list and export wrappers the plug-in
-// has, so the page draws what a script would, pixel for pixel.
+// the transfers reach them through the plug-in's own export wrappers, with the slot kinds
+// of its one operation list, so the page draws what a script would, pixel for pixel.
 //
-// Pixels handed out by qv_fx_indices and qv_fx_rgba are top row first and unpadded; the
-// pointers stay valid until the next call that makes a screen or draws.
+// Pixels handed out by qv_fx_indices and qv_fx_rgba are top row first and unpadded, copies
+// made by the call; each pointer stays valid until the same function is called again for
+// that screen.
 #pragma once
 
 #include <stdint.h>

@@ -125,6 +125,21 @@ TEST_F(StudioEffects, RefusesEverythingButTheTransfersAndChangesNothing)
     EXPECT_EQ(indices_of(1), before);
 }
 
+TEST_F(StudioEffects, TakesEveryScreenTransferOfTheOperationListAndNothingElse)
+{
+    // The list opens with the screen transfers, zuvo_fset to zuvo_fillcopy.
+    ASSERT_EQ(qv_fx_screen(0, 8, 4, 9), QV_FX_OK);
+    ASSERT_EQ(qv_fx_screen(1, 8, 4, 3), QV_FX_OK);
+    bool transfers = true;
+    for (const quorvel::plugin::OperationSpec& op : quorvel::plugin::kOperationSpecs) {
+        const std::int32_t status = qv_fx_call(op.name, 1, 0, 0, 0);
+        EXPECT_EQ(status, transfers ? 0 : QV_FX_NOT_A_TRANSFER) << op.name;
+        if (std::string(op.name) == "zuvo_fillcopy")
+            transfers = false;
+    }
+    EXPECT_FALSE(transfers) << "zuvo_fillcopy is not in the list";
+}
+
 TEST_F(StudioEffects, AScreenNumberOtherThanTheTwoSelectsNoScreen)
 {
     ASSERT_EQ(qv_fx_screen(0, 8, 4, 9), QV_FX_OK);
