@@ -164,11 +164,13 @@ const QuorvelStudio = (() => {
     // The files' bytes; one the browser cannot read (a folder dropped with them) is left
     // out and named in `unreadable`.
     let unreadable = [];
+    // Files picked as a folder are named by their path inside it.
     async function filesOf(list) {
         const out = [];
         for (const f of list) {
+            const inFolder = f.webkitRelativePath ? f.webkitRelativePath.split('/').slice(1).join('/') : '';
             try {
-                out.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+                out.push({ name: inFolder || f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
             } catch (e) {
                 unreadable.push(f.name);
             }
@@ -399,8 +401,9 @@ const QuorvelStudio = (() => {
             const reference = options.reference ? ['-r', 'reference/' + options.reference.name] : [];
             // Each picture makes <name>.pcp; pictures of one name in several formats make
             // <name>-<format>.pcp, so that none takes another's place.
-            const stems = names.map(stemOf);
-            const outName = (n, i) => (stems.indexOf(stems[i]) !== stems.lastIndexOf(stems[i]) ? n.replace(/\.([^.]*)$/, '-$1') : stems[i]);
+            const stems = names.map((n) => stemOf(n.split('/').pop()));
+            const outName = (n, i) => (stems.indexOf(stems[i]) !== stems.lastIndexOf(stems[i])
+                ? n.split('/').pop().replace(/\.([^.]*)$/, '-$1') : stems[i]);
             names.forEach((n, i) => results.push(s.run(['pcp', 'encode', '-q', '--no-progress', ...art, ...layout, ...reference,
                 '-o', 'out/' + outName(n, i) + '.pcp', '--', n])));
         } else if (target === 'qvx') {
@@ -514,6 +517,7 @@ const QuorvelStudio = (() => {
         dropZone($('inspect-drop'), (files) => queue(() => inspectFiles(files)));
         $('inspect-palette').addEventListener('change', () => queue(showInspected));
         $('convert-files').addEventListener('change', (e) => queue(() => takeConvertFiles(e.target.files)));
+        $('convert-folder').addEventListener('change', (e) => queue(() => takeConvertFiles(e.target.files)));
         dropZone($('convert-drop'), (files) => queue(() => takeConvertFiles(files)));
         $('convert-run').addEventListener('click', () => queue(runConvert));
         // The module is compiled while the page is read; the page is usable once it is.

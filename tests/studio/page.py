@@ -123,10 +123,11 @@ class Page:
         return self.results("inspect-results")
 
     def convert(self, paths, target, palette=None, reference=None, dither=False, key="", layout="",
-                diff=False, lower_case=False, name=""):
-        before = self.pick("convert-files", paths)
+                diff=False, lower_case=False, name="", input_id="convert-files"):
+        """Converts the files (with input_id="convert-folder", the one folder in `paths`)."""
+        before = self.pick(input_id, paths)
         self.wait_done(before)
-        self.clear("convert-files")
+        self.clear(input_id)
         for input_id, path in (("convert-palette", palette), ("convert-reference", reference)):
             self.clear(input_id)
             if path is not None:

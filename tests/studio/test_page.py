@@ -259,6 +259,16 @@ class StudioTest(unittest.TestCase):
                         inputs[f"{folder}/{options[k]}"] = FIX / options[k]
                 self.agree_with_native(r, inputs)
                 self.assertEqual({run.status for run in r.runs}, {status}, r.text)
+                # Every option chosen reaches the command as qvtool's own.
+                flags = {"palette": lambda v: ["-p", f"palette/{v}"], "reference": lambda v: ["-r", f"reference/{v}"],
+                         "dither": lambda v: ["--dither"], "key": lambda v: ["-k", v], "layout": lambda v: ["-l", v],
+                         "diff": lambda v: ["--diff"], "lower_case": lambda v: ["--lower-case"],
+                         "name": lambda v: [f"out/{v}.{'qvx' if target == 'qvx' else 'dpm'}"]}
+                for option, value in options.items():
+                    words = flags[option](value)
+                    for run in r.runs:
+                        self.assertTrue(any(run.args[i:i + len(words)] == words for i in range(len(run.args))),
+                                        (option, run.args))
                 for path in made:
                     self.assertIn(path, r.downloads)
                 if status != 0:
@@ -280,6 +290,21 @@ class StudioTest(unittest.TestCase):
         self.agree_with_native(r, {"title.pcp": FIX / "title.pcp"})
         self.assertEqual(r.runs[0].args[-1:], ["title.pcp"])
         self.assertIn('a=b.wav: a member name cannot hold "="', r.text)
+
+    def test_a_folder_becomes_a_pack_of_its_files_with_their_folders(self):
+        folder = ARGS.scratch / "game"
+        shutil.rmtree(folder, ignore_errors=True)
+        (folder / "se").mkdir(parents=True)
+        shutil.copyfile(FIX / "title.pcp", folder / "title.pcp")
+        shutil.copyfile(FIX / "tone.wav", folder / "se" / "jump.wav")
+        r = self.page.convert([folder], "dpm2", name="game", input_id="convert-folder")[0]
+        self.agree_with_native(r, {"title.pcp": folder / "title.pcp", "se/jump.wav": folder / "se" / "jump.wav"})
+        self.assertEqual(r.runs[0].args[-2:], ["se/jump.wav", "title.pcp"])
+        # The sound keeps its folder in the pack, where a script finds it as se/jump.wav.
+        (ARGS.scratch / "folder.dpm").write_bytes(r.downloads["out/game.dpm"])
+        listing = subprocess.run([str(ARGS.qvtool), "pack", "list", ARGS.scratch / "folder.dpm"],
+                                 capture_output=True, check=True, text=True).stdout
+        self.assertIn("se/jump.wav", listing)
 
     def test_frames_go_in_name_order(self):
         r = self.page.convert([FIX / "walk2.png", FIX / "walk0.png", FIX / "walk1.png"], "qvx")[0]
