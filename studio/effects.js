@@ -412,7 +412,19 @@
       if (e.dataTransfer.files[0]) useFile(e.dataTransfer.files[0]);
     });
     sampleButton.addEventListener('click', useSample);
-    copy.addEventListener('click', () => navigator.clipboard && navigator.clipboard.writeText(script.textContent));
+    // A page opened from disk may not be given the clipboard API: then the lines are
+    // selected and copied as a selection is.
+    copy.addEventListener('click', async () => {
+      try {
+        await navigator.clipboard.writeText(script.textContent);
+      } catch (e) {
+        const range = document.createRange();
+        range.selectNodeContents(script);
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        document.execCommand('copy');
+      }
+    });
 
     showArgs();
     useSample();
