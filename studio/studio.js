@@ -469,6 +469,17 @@ const QuorvelStudio = (() => {
         return busy;
     }
 
+    // The panel `work` makes, or, should the page itself fail, one that says so: a file is
+    // never met with a blank.
+    async function orFailure(title, work) {
+        try {
+            return await work();
+        } catch (e) {
+            return el('article', { className: 'file' }, el('h3', {}, title),
+                el('p', { className: 'refused' }, 'The page could not finish this: ' + e));
+        }
+    }
+
     let inspected = [];
     async function inspectFiles(list) {
         inspected = (await filesOf(list)).sort(byName);
@@ -484,14 +495,14 @@ const QuorvelStudio = (() => {
         const results = $('inspect-results');
         results.replaceChildren();
         for (const f of files)
-            results.append(await lookInside(f, palette));
+            results.append(await orFailure(f.name, () => lookInside(f, palette)));
     }
 
     let convertFiles = [];
     async function runConvert() {
         const one = async (id) => ($(id).files.length ? (await filesOf($(id).files))[0] : null);
         const target = document.querySelector('input[name=convert-target]:checked').value;
-        const article = await convert(convertFiles, {
+        const article = await orFailure('Convert', async () => convert(convertFiles, {
             target,
             palette: await one('convert-palette'),
             reference: await one('convert-reference'),
@@ -501,7 +512,7 @@ const QuorvelStudio = (() => {
             diff: $('convert-diff').checked,
             lowerCase: $('convert-lower-case').checked,
             name: $('convert-name').value.trim(),
-        });
+        }));
         $('convert-results').replaceChildren(article);
     }
 

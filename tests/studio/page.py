@@ -58,10 +58,14 @@ class Page:
         return int(self.d.find_element(By.TAG_NAME, "body").get_attribute("data-finished") or 0)
 
     def wait_done(self, before, timeout=60):
-        WebDriverWait(self.d, timeout).until(lambda d: self.finished() > before)
-        errors = [e for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
-        if errors:
-            raise AssertionError(f"the page logged errors: {errors}")
+        """Waits until the page has finished a piece of work after the `before`th; an error
+        the page logs (a script that does not even load) fails at once."""
+        def done(_):
+            errors = [e for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
+            if errors:
+                raise AssertionError(f"the page logged errors: {errors}")
+            return self.finished() > before
+        WebDriverWait(self.d, timeout).until(done)
 
     def status(self):
         return self.d.find_element(By.ID, "status").text
