@@ -83,6 +83,10 @@ class Page:
     def __exit__(self, *exc):
         self.driver.quit()
 
+    def errors(self):
+        """The errors the page has logged since the last call (an exception in a handler)."""
+        return [e["message"] for e in self.driver.get_log("browser") if e.get("level") == "SEVERE"]
+
     def script(self, text, *args):
         return self.driver.execute_script(text, *args)
 

@@ -298,6 +298,7 @@ def main(argv):
             if fields.get("_picture") == "own.pcp":
                 offered["own"] = [page.download("fx-get-pcp")]
         refusals = check_refusals(page, work)
+        refusals += ["the page logged an error: " + e for e in page.errors()]
     print("effects_page: %d cases drawn in the page in %.1f s" % (len(page_cases), time.monotonic() - started))
 
     lines = ["screen sample 256 192", "fill sample image effects_sample.png",
