@@ -16,12 +16,7 @@ if(NOT WIN32)
   return()
 endif()
 
-set(qv_default_kit "$ENV{QV_HSP_KIT}")
-if(NOT qv_default_kit)
-  get_filename_component(qv_default_kit "${CMAKE_SOURCE_DIR}/../shared/hsp" ABSOLUTE)
-endif()
-set(QV_HSP_KIT "${qv_default_kit}" CACHE PATH
-  "the interpreter kit (tools/hspcmp, win32/hsp3.exe, win64/hsp3_64.exe) for the tests in the real runtime")
+include(${CMAKE_SOURCE_DIR}/cmake/HspKit.cmake)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(QV_HSP_BITS 64)
