@@ -35,6 +35,10 @@ inline const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int3
 // ---- scanning helpers for the encoder and the length counts ------------------------------
 //
 // Written once over a level of vector instructions (levels.h), whose equal_mask() they use.
+// Masks are machine words, one bit a pixel: the 32-bit build keeps each in one register
+// rather than pairing registers for 64 bits.
+using Word = std::uintptr_t;
+constexpr unsigned kWordBits = 8 * sizeof(Word);
 
 // The first i >= from with a[i + j] == b[i + j] for j = 0 .. 6 and i + 7 <= count, or kNone.
 // (For fill runs b is a + 1: seven equal neighbours are eight equal pixels.)
@@ -42,17 +46,17 @@ template <class Level>
 std::size_t find_seven_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t from, std::size_t count) noexcept
 {
     while (from + 7 <= count) {
-        const std::uint64_t m = Level::equal_mask(a + from, b + from, count - from);
+        const Word m = Level::equal_mask(a + from, b + from, count - from);
         // Bit i of w: bits i .. i + 6 of m all set. Zeros shift in from the top, so a set
-        // bit is always right, but a run starting at bit 58 or above may be missed.
-        std::uint64_t w = m & (m >> 1);
+        // bit is always right, but a run starting in the word's last six bits may be missed.
+        Word w = m & (m >> 1);
         w &= w >> 2;
         w &= w >> 3;
         if (w != 0)
             return from + static_cast<std::size_t>(std::countr_zero(w));
-        // No run starts below 64 - 6. The next window overlaps this one by 6 bits; its
-        // start does not depend on m, so that windows need not wait for each other.
-        from += 64 - 6;
+        // No run starts below kWordBits - 6. The next window overlaps this one by 6 bits;
+        // its start does not depend on m, so that windows need not wait for each other.
+        from += kWordBits - 6;
     }
     return kNone;
 }

@@ -26,28 +26,37 @@ namespace {
 // such positions, which the scans below count without looking at runs one by one.
 
 // The number of set bits.
-unsigned count_ones(std::uint64_t x) noexcept
+unsigned count_ones(Word x) noexcept
 {
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+    if constexpr (kWordBits == 64) {
+        std::uint64_t v = x;
+        v -= (v >> 1) & 0x5555555555555555ull;
+        v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
+    } else {
+        std::uint32_t v = static_cast<std::uint32_t>(x);
+        v -= (v >> 1) & 0x55555555u;
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        return (v * 0x01010101u) >> 24;
+    }
 }
 
 // Counts the positions of a bit sequence, handed over in pieces, whose bit and the six
 // before it are all set.
 class SevenOnes {
 public:
-    // The next `len` bits (1 .. 64), in bits 0 .. len - 1 of `bits`, the bits above clear.
-    void push(std::uint64_t bits, unsigned len) noexcept
+    // The next `len` bits (1 .. kWordBits), in bits 0 .. len - 1 of `bits`, the bits above clear.
+    void push(Word bits, unsigned len) noexcept
     {
         // d1, d2, d3: the positions ending 2, 4 and 7 set bits in a row; the bits before
-        // the piece come from the last ones kept, newest at bit 63.
-        const std::uint64_t d1 = bits & ((bits << 1) | (m_ >> 63));
-        const std::uint64_t d2 = d1 & ((d1 << 2) | (d1_ >> 62));
-        const std::uint64_t d3 = d2 & ((d2 << 3) | (d2_ >> 61));
+        // the piece come from the last ones kept, newest at the top bit.
+        const Word d1 = bits & ((bits << 1) | (m_ >> (kWordBits - 1)));
+        const Word d2 = d1 & ((d1 << 2) | (d1_ >> (kWordBits - 2)));
+        const Word d3 = d2 & ((d2 << 3) | (d2_ >> (kWordBits - 3)));
         if (d3 != 0)  // noise has none, flat areas all
-            count_ += d3 == ~std::uint64_t{0} ? 64 : count_ones(d3);
+            count_ += d3 == ~Word{0} ? kWordBits : count_ones(d3);
         m_ = keep(bits, m_, len);
         d1_ = keep(d1, d1_, len);
         d2_ = keep(d2, d2_, len);
@@ -55,13 +64,13 @@ public:
     std::size_t count() const noexcept { return count_; }
 
 private:
-    // The latest 64 bits of a sequence, newest at bit 63, after `len` more bits.
-    static std::uint64_t keep(std::uint64_t bits, std::uint64_t older, unsigned len) noexcept
+    // The latest kWordBits bits of a sequence, newest at the top bit, after `len` more bits.
+    static Word keep(Word bits, Word older, unsigned len) noexcept
     {
-        return len == 64 ? bits : (bits << (64 - len)) | (older >> len);
+        return len == kWordBits ? bits : (bits << (kWordBits - len)) | (older >> len);
     }
 
-    std::uint64_t m_ = 0, d1_ = 0, d2_ = 0;
+    Word m_ = 0, d1_ = 0, d2_ = 0;
     std::size_t count_ = 0;
 };
 
@@ -79,16 +88,16 @@ Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t 
     for (std::int32_t y = 0; y < h; ++y) {
         const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
         std::size_t x = 0;
-        for (; x + 64 < width; x += 64)
-            fill.push(Level::equal_mask64(a + x, a + x + 1), 64);
+        for (; x + kWordBits < width; x += kWordBits)
+            fill.push(Level::equal_word(a + x, a + x + 1), kWordBits);
         if (x + 1 < width)
             fill.push(Level::equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
         if (y + 1 < h)
             fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
         if (reference != nullptr) {
             const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
-            for (x = 0; x + 64 <= width; x += 64)
-                skip.push(Level::equal_mask64(a + x, r + x), 64);
+            for (x = 0; x + kWordBits <= width; x += kWordBits)
+                skip.push(Level::equal_word(a + x, r + x), kWordBits);
             if (x < width)
                 skip.push(Level::equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
         }

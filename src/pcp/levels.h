@@ -21,24 +21,24 @@ namespace quorvel::pcp::detail {
 // ---- plain ---------------------------------------------------------------------------------
 
 struct PlainLevel {
-    // Bit i (i < 64) is set when a[i] == b[i].
-    static std::uint64_t equal_mask64(const std::uint8_t* a, const std::uint8_t* b) noexcept
+    // Bit i (i < kWordBits) is set when a[i] == b[i].
+    static Word equal_word(const std::uint8_t* a, const std::uint8_t* b) noexcept
     {
-        std::uint64_t m = 0;
-        for (int k = 0; k < 64; ++k)
-            m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
+        Word m = 0;
+        for (unsigned k = 0; k < kWordBits; ++k)
+            m |= static_cast<Word>(a[k] == b[k]) << k;
         return m;
     }
 
-    // Bit i (i < 64) is set when a[i] == b[i]; bits at i >= count are clear. Reads only
-    // a[0 .. count - 1] and b[0 .. count - 1].
-    static std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
+    // Bit i (i < kWordBits) is set when a[i] == b[i]; bits at i >= count are clear. Reads
+    // only a[0 .. count - 1] and b[0 .. count - 1].
+    static Word equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
     {
-        if (count >= 64)
-            return equal_mask64(a, b);
-        std::uint64_t m = 0;
+        if (count >= kWordBits)
+            return equal_word(a, b);
+        Word m = 0;
         for (std::size_t k = 0; k < count; ++k)
-            m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
+            m |= static_cast<Word>(a[k] == b[k]) << k;
         return m;
     }
 
@@ -86,29 +86,29 @@ struct Sse2Level {
         return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(a), load16(b)))) & 0xFFFFu;
     }
 
-    [[gnu::always_inline]] static std::uint64_t equal_mask64(const std::uint8_t* a, const std::uint8_t* b) noexcept
+    [[gnu::always_inline]] static Word equal_word(const std::uint8_t* a, const std::uint8_t* b) noexcept
     {
-        return static_cast<std::uint64_t>(equal_bits16(a, b)) |
-               (static_cast<std::uint64_t>(equal_bits16(a + 16, b + 16)) << 16) |
-               (static_cast<std::uint64_t>(equal_bits16(a + 32, b + 32)) << 32) |
-               (static_cast<std::uint64_t>(equal_bits16(a + 48, b + 48)) << 48);
+        Word m = 0;
+        for (unsigned k = 0; k < kWordBits; k += 16)
+            m |= static_cast<Word>(equal_bits16(a + k, b + k)) << k;
+        return m;
     }
 
-    static std::uint64_t equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
+    static Word equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
     {
-        if (count >= 64)
-            return equal_mask64(a, b);
-        std::uint64_t m = 0;
+        if (count >= kWordBits)
+            return equal_word(a, b);
+        Word m = 0;
         std::size_t k = 0;
         for (; k + 16 <= count; k += 16)
-            m |= static_cast<std::uint64_t>(equal_bits16(a + k, b + k)) << k;
+            m |= static_cast<Word>(equal_bits16(a + k, b + k)) << k;
         if (k < count && count >= 16) {
             // The last 16 bytes before the end, shifted so that only positions k .. count - 1 count.
             const std::uint32_t tail = equal_bits16(a + count - 16, b + count - 16) >> (k - (count - 16));
-            return m | (static_cast<std::uint64_t>(tail) << k);
+            return m | (static_cast<Word>(tail) << k);
         }
         for (; k < count; ++k)
-            m |= static_cast<std::uint64_t>(a[k] == b[k]) << k;
+            m |= static_cast<Word>(a[k] == b[k]) << k;
         return m;
     }
 
