@@ -83,24 +83,31 @@ struct Counts {
 template <class Level>
 Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
+    // One pass for each sequence: a pass keeps one counter's words in registers, which
+    // the 32-bit build has too few of for two.
     const auto width = static_cast<std::size_t>(w);
-    SevenOnes fill, skip;
+    SevenOnes fill;
     for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
+        const std::uint8_t* a = pixel_of(area, 0, y);
         std::size_t x = 0;
         for (; x + kWordBits < width; x += kWordBits)
             fill.push(Level::equal_word(a + x, a + x + 1), kWordBits);
         if (x + 1 < width)
             fill.push(Level::equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
         if (y + 1 < h)
-            fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
-        if (reference != nullptr) {
-            const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
-            for (x = 0; x + kWordBits <= width; x += kWordBits)
-                skip.push(Level::equal_word(a + x, r + x), kWordBits);
-            if (x < width)
-                skip.push(Level::equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
-        }
+            fill.push(a[width - 1] == *pixel_of(area, 0, y + 1) ? 1 : 0, 1);
+    }
+    if (reference == nullptr)
+        return {fill.count(), 0};
+    SevenOnes skip;
+    for (std::int32_t y = 0; y < h; ++y) {
+        const std::uint8_t* a = pixel_of(area, 0, y);
+        const std::uint8_t* r = pixel_of(*reference, 0, y);
+        std::size_t x = 0;
+        for (; x + kWordBits <= width; x += kWordBits)
+            skip.push(Level::equal_word(a + x, r + x), kWordBits);
+        if (x < width)
+            skip.push(Level::equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
     }
     return {fill.count(), skip.count()};
 }

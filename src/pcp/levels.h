@@ -177,10 +177,11 @@ struct Sse2Level {
         std::size_t inside_ = 0;
     };
 
-    // Up to four groups of 16 columns from column x: f[g] and s[g] scan the pairs down group
-    // g's columns and the area against the reference there. The groups take a stretch of
-    // rows one after another, so that each row's bytes come into the cache once for all.
-    template <bool kSkip>
+    // Up to four groups of 16 columns from column x: f[g] scans the pairs down group g's
+    // columns (kFill) and s[g] the area against the reference there (kSkip). The groups
+    // take a stretch of rows one after another, so that each row's bytes come into the
+    // cache once for all.
+    template <bool kFill, bool kSkip>
     static void scan_column_groups(const AreaView& area, const AreaView* reference, std::int32_t x, std::int32_t groups,
                                    std::int32_t h, Lanes16 f[4], Lanes16 s[4]) noexcept
     {
@@ -190,19 +191,25 @@ struct Sse2Level {
             for (std::int32_t g = 0; g < groups; ++g) {
                 const std::int32_t gx = x + 16 * g;
                 Lanes16 fg = f[g], sg = s[g];  // local copies stay in registers
-                __m128i above = load16(pixel_of(area, gx, y0 > 0 ? y0 - 1 : 0));
+                [[maybe_unused]] __m128i above = load16(pixel_of(area, gx, y0 > 0 ? y0 - 1 : 0));
                 for (std::int32_t y = y0; y < y1; ++y) {
                     const __m128i row = load16(pixel_of(area, gx, y));
-                    if (y > 0)
-                        fg.bits(_mm_cmpeq_epi8(above, row), y <= 6);
+                    if constexpr (kFill) {
+                        if (y > 0)
+                            fg.bits(_mm_cmpeq_epi8(above, row), y <= 6);
+                        above = row;
+                    }
                     if constexpr (kSkip)
                         sg.bits(_mm_cmpeq_epi8(row, load16(pixel_of(*reference, gx, y))), y < 6);
-                    above = row;
                 }
-                fg.flush();
-                sg.flush();
-                f[g] = fg;
-                s[g] = sg;
+                if constexpr (kFill) {
+                    fg.flush();
+                    f[g] = fg;
+                }
+                if constexpr (kSkip) {
+                    sg.flush();
+                    s[g] = sg;
+                }
             }
         }
     }
@@ -218,10 +225,16 @@ struct Sse2Level {
         while (x + 16 <= w) {
             const std::int32_t groups = std::min(4, (w - x) / 16);
             Lanes16 f[4], s[4];
-            if (reference != nullptr)
-                scan_column_groups<true>(area, reference, x, groups, h, f, s);
-            else
-                scan_column_groups<false>(area, reference, x, groups, h, f, s);
+            if (reference == nullptr) {
+                scan_column_groups<true, false>(area, reference, x, groups, h, f, s);
+            } else if constexpr (sizeof(void*) == 4) {
+                // Both scans at once hold eight vectors of counters, all the 32-bit build
+                // has: it takes them one after the other rather than spill them every row.
+                scan_column_groups<true, false>(area, reference, x, groups, h, f, s);
+                scan_column_groups<false, true>(area, reference, x, groups, h, f, s);
+            } else {
+                scan_column_groups<true, true>(area, reference, x, groups, h, f, s);
+            }
             for (std::int32_t g = 0; g < groups; ++g) {
                 ColumnBits fc[16], sc[16];
                 f[g].lanes(static_cast<std::size_t>(h - 1), fc);
