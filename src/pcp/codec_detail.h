@@ -45,19 +45,23 @@ constexpr unsigned kWordBits = 8 * sizeof(Word);
 template <class Level>
 std::size_t find_seven_equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t from, std::size_t count) noexcept
 {
-    while (from + 7 <= count) {
-        const Word m = Level::equal_mask(a + from, b + from, count - from);
-        // Bit i of w: bits i .. i + 6 of m all set. Zeros shift in from the top, so a set
-        // bit is always right, but a run starting in the word's last six bits may be missed.
+    // Bit i of w: bits i .. i + 6 of m all set. Zeros shift in from the top, so a set bit
+    // is always right, but a run starting in the word's last six bits may be missed: the
+    // next window overlaps this one by 6 bits. Its start does not depend on m, so that
+    // windows need not wait for each other.
+    const auto first_run = [](Word m) noexcept {
         Word w = m & (m >> 1);
         w &= w >> 2;
         w &= w >> 3;
-        if (w != 0)
+        return w;
+    };
+    // Whole words while they last, then what is left of the last one.
+    for (; from + kWordBits <= count; from += kWordBits - 6)
+        if (const Word w = first_run(Level::equal_word(a + from, b + from)); w != 0)
             return from + static_cast<std::size_t>(std::countr_zero(w));
-        // No run starts below kWordBits - 6. The next window overlaps this one by 6 bits;
-        // its start does not depend on m, so that windows need not wait for each other.
-        from += kWordBits - 6;
-    }
+    for (; from + 7 <= count; from += kWordBits - 6)
+        if (const Word w = first_run(Level::equal_mask(a + from, b + from, count - from)); w != 0)
+            return from + static_cast<std::size_t>(std::countr_zero(w));
     return kNone;
 }
 

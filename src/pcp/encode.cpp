@@ -77,10 +77,10 @@ struct FillRuns {
     static constexpr std::size_t kMin = kMinFillRun;
     static constexpr bool kReference = false;
 
-    // The leading pixels of a[0 .. len - 1] that continue the run.
-    std::size_t extend(const std::uint8_t* a, const std::uint8_t*, std::size_t len) const noexcept
+    // The pixels from a[from] on (before a[len]) that continue the run.
+    std::size_t extend(const std::uint8_t* a, const std::uint8_t*, std::size_t from, std::size_t len) const noexcept
     {
-        return Level::value_prefix(a, len, value);
+        return Level::value_prefix(a + from, len - from, value);
     }
     // The first t >= pos where kMin pixels make a run, or kNone.
     std::size_t find(const std::uint8_t* a, const std::uint8_t*, std::size_t pos, std::size_t len) const noexcept
@@ -117,9 +117,9 @@ struct SkipRuns {
     static constexpr std::size_t kMin = kMinSkipRun;
     static constexpr bool kReference = true;
 
-    std::size_t extend(const std::uint8_t* a, const std::uint8_t* r, std::size_t len) const noexcept
+    std::size_t extend(const std::uint8_t* a, const std::uint8_t* r, std::size_t from, std::size_t len) const noexcept
     {
-        return Level::equal_prefix(a, r, len);
+        return Level::equal_prefix(a + from, r + from, len - from);
     }
     std::size_t find(const std::uint8_t* a, const std::uint8_t* r, std::size_t pos, std::size_t len) const noexcept
     {
@@ -157,12 +157,13 @@ class RunScan {
 public:
     explicit RunScan(Writer& w) noexcept : w_(w) {}
 
-    // The next `len` pixels of the scan at a (and their reference pixels at r).
+    // The next `len` pixels of the scan at a (and their reference pixels at r, which the
+    // fill kind never reads: null for rows).
     void feed(const std::uint8_t* a, const std::uint8_t* r, std::size_t len) noexcept
     {
         std::size_t pos = 0;
         if (run_ > 0) {
-            const std::size_t k = runs_.extend(a, r, len);
+            const std::size_t k = runs_.extend(a, r, 0, len);
             runs_.hold(a, run_, k);
             run_ += k;
             if (k == len)
@@ -185,7 +186,7 @@ public:
             w_.literals(a + pos, t - pos);
             runs_.begin(a, r, t);
             const std::size_t from = t + Runs::kMin;
-            const std::size_t e = from + runs_.extend(a + from, r + from, len - from);
+            const std::size_t e = from + runs_.extend(a, r, from, len);
             run_ = e - t;
             if (e == len)
                 return;
