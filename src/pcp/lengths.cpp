@@ -83,11 +83,9 @@ struct Counts {
 template <class Level>
 Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
-    // One pass for each sequence: a pass keeps one counter's words in registers, which
-    // the 32-bit build has too few of for two.
     const auto width = static_cast<std::size_t>(w);
-    SevenOnes fill;
-    for (std::int32_t y = 0; y < h; ++y) {
+    SevenOnes fill, skip;
+    const auto fill_row = [&](std::int32_t y) {
         const std::uint8_t* a = pixel_of(area, 0, y);
         std::size_t x = 0;
         for (; x + kWordBits < width; x += kWordBits)
@@ -96,11 +94,8 @@ Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t 
             fill.push(Level::equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
         if (y + 1 < h)
             fill.push(a[width - 1] == *pixel_of(area, 0, y + 1) ? 1 : 0, 1);
-    }
-    if (reference == nullptr)
-        return {fill.count(), 0};
-    SevenOnes skip;
-    for (std::int32_t y = 0; y < h; ++y) {
+    };
+    const auto skip_row = [&](std::int32_t y) {
         const std::uint8_t* a = pixel_of(area, 0, y);
         const std::uint8_t* r = pixel_of(*reference, 0, y);
         std::size_t x = 0;
@@ -108,6 +103,23 @@ Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t 
             skip.push(Level::equal_word(a + x, r + x), kWordBits);
         if (x < width)
             skip.push(Level::equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+    };
+    if (reference == nullptr) {
+        for (std::int32_t y = 0; y < h; ++y)
+            fill_row(y);
+    } else if constexpr (kWordBits == 32) {
+        // One pass for each sequence: the 32-bit build has too few registers to keep two
+        // counters' words in them.
+        for (std::int32_t y = 0; y < h; ++y)
+            fill_row(y);
+        for (std::int32_t y = 0; y < h; ++y)
+            skip_row(y);
+    } else {
+        // Both sequences row by row, each row read into the cache once.
+        for (std::int32_t y = 0; y < h; ++y) {
+            fill_row(y);
+            skip_row(y);
+        }
     }
     return {fill.count(), skip.count()};
 }
