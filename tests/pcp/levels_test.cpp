@@ -208,15 +208,25 @@ Answers answers_of(const Picture& p)
 
 class PcpByLevel : public SimdCapped {};
 
+// The plain level's answers, worked out once for every level's run.
+const std::vector<Answers>& plain_answers()
+{
+    static const std::vector<Answers> all = [] {
+        const ScopedSimdCap capped(Simd::Plain);
+        std::vector<Answers> a;
+        for (const Picture& p : pictures())
+            a.push_back(answers_of(p));
+        return a;
+    }();
+    return all;
+}
+
 TEST_P(PcpByLevel, EncodesCountsAndDrawsAsThePlainLevel)
 {
-    for (const Picture& p : pictures()) {
+    for (std::size_t i = 0; i < pictures().size(); ++i) {
+        const Picture& p = pictures()[i];
         SCOPED_TRACE(p.name);
-        Answers plain;
-        {
-            const ScopedSimdCap capped(Simd::Plain);
-            plain = answers_of(p);
-        }
+        const Answers& plain = plain_answers()[i];
         const Answers here = answers_of(p);
         for (int mode = 0; mode < 4; ++mode) {
             SCOPED_TRACE(testing::Message() << "mode " << mode);
