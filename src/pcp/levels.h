@@ -88,10 +88,12 @@ struct Sse2Level {
 
     [[gnu::always_inline]] static Word equal_word(const std::uint8_t* a, const std::uint8_t* b) noexcept
     {
-        Word m = 0;
-        for (unsigned k = 0; k < kWordBits; k += 16)
-            m |= static_cast<Word>(equal_bits16(a + k, b + k)) << k;
-        return m;
+        const Word low = static_cast<Word>(equal_bits16(a, b)) | (static_cast<Word>(equal_bits16(a + 16, b + 16)) << 16);
+        if constexpr (kWordBits == 64)
+            return low | (static_cast<Word>(equal_bits16(a + 32, b + 32)) << 32) |
+                   (static_cast<Word>(equal_bits16(a + 48, b + 48)) << 48);
+        else
+            return low;
     }
 
     static Word equal_mask(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) noexcept
