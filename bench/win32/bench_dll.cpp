@@ -199,18 +199,22 @@ std::function<void()> whole_read(const char* path)
 }
 
 // One write of `bytes` to a new file beside `path`, then a move over it, as savers replace.
-std::function<void()> write_and_replace(const std::string& path, std::size_t bytes)
+// `durable`: the new file is flushed before the move, and the move written through, as a
+// save does so that a crash leaves the old file or the new one.
+std::function<void()> write_and_replace(const std::string& path, std::size_t bytes, bool durable = false)
 {
     auto data = std::make_shared<std::vector<std::uint8_t>>(bytes, 7);
-    return [path, data] {
+    return [path, data, durable] {
         const std::string scratch = path + ".new";
         HANDLE h = CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE)
             return;
         DWORD wrote = 0;
         WriteFile(h, data->data(), static_cast<DWORD>(data->size()), &wrote, nullptr);
+        if (durable)
+            FlushFileBuffers(h);
         CloseHandle(h);
-        MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0));
     };
 }
 
@@ -353,13 +357,18 @@ void files(const Ops& op, const std::string& folder)
         }
         const std::string saved = folder + "\\bench_saved.pcp";
         if (wanted("zuvo_PCPSave" + at)) {
-            const auto write = write_and_replace(saved, size);
-            report("zuvo_PCPSaveA 640x480" + at,
-                   measure([&] { op.PCPSaveA(slot(image.screen), slot(saved.c_str()), kW, kH); }, write),
-                   "write+replace");
-            report("zuvo_PCPSaveD 640x480" + at,
-                   measure([&] { op.PCPSaveD(slot(image.screen), slot(saved.c_str()), kW, kH); }, write),
-                   "write+replace");
+            // Each saver against writing the bytes it wrote (the difference saver's default
+            // reference is the area itself, so its file is one record): plainly, and with
+            // the flush that a save makes.
+            for (const auto& [saver, save] :
+                 {std::pair<const char*, Op>{"zuvo_PCPSaveA", op.PCPSaveA}, {"zuvo_PCPSaveD", op.PCPSaveD}}) {
+                const auto run = [&, save = save] { save(slot(image.screen), slot(saved.c_str()), kW, kH); };
+                run();
+                const std::size_t bytes = file_size(saved.c_str());
+                const std::string label = std::string(saver) + " 640x480 (" + std::to_string(bytes) + " B)" + at;
+                report(label, measure(run, write_and_replace(saved, bytes)), "write+replace");
+                report(label, measure(run, write_and_replace(saved, bytes, true)), "write+flush+replace");
+            }
         }
         against_memcpy("zuvo_PCPEncode+PCPDecode 640x480" + at, kScreenBytes, [&] {
             op.PCPEncode(slot(image.screen), kW, kH, 0);

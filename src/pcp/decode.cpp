@@ -306,11 +306,11 @@ struct BandTarget {
     std::size_t w, h;
     std::size_t band_cols;
     std::size_t row_lo, row_hi;
-    bool sse2;  // the transposes' tiles, chosen once per call
+    decltype(PcpKernels::transpose) transpose;  // chosen once per call
 
-    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd, bool use_sse2) noexcept
+    BandTarget(const screen::Plane& plane, screen::Point at, const StreamHeader& hd, const PcpKernels& kernels) noexcept
         : dst(&plane), ax(at.x), ay(at.y), w(static_cast<std::size_t>(hd.width)),
-          h(static_cast<std::size_t>(hd.height)), sse2(use_sse2)
+          h(static_cast<std::size_t>(hd.height)), transpose(kernels.transpose)
     {
         std::size_t cols = kBandBytes / h;
         if (cols >= 16)
@@ -339,7 +339,6 @@ struct BandTarget {
         if (lo >= hi || row_lo >= row_hi)
             return;
         const std::size_t from = static_cast<std::size_t>(lo - first) * h + row_lo;
-        const auto transpose = sse2 ? transpose_block<true> : transpose_block<false>;
         transpose(pixels + from, mask != nullptr ? mask + from : nullptr, static_cast<std::ptrdiff_t>(h),
                   dst->at(static_cast<std::int32_t>(lo), static_cast<std::int32_t>(ay + static_cast<std::int64_t>(row_lo))),
                   down(*dst), static_cast<std::size_t>(hi - lo), row_hi - row_lo);
@@ -477,7 +476,7 @@ Status draw_checked(const screen::Plane& dst, screen::Point at, std::span<const 
     if (dst.empty() || dst.bytes_per_pixel != 1)
         return Status::ok;
     if (is_columns(hd.layout) && static_cast<std::size_t>(hd.height) <= kBandBytes) {
-        const BandTarget target(dst, at, hd, simd_level() >= Simd::Sse2);
+        const BandTarget target(dst, at, hd, pcp_kernels(simd_level()));
         BandBuffers buffers;
         if (is_fill(hd.layout)) {
             ColumnBands<false> bands(target, buffers, stream);

@@ -291,13 +291,14 @@ SaveOutcome save_pcp(const HostScreen* screen, const char* name, std::int32_t w,
     // An area that is not wholly on the screen is refused: a saved image holds every pixel.
     if (most == 0 || !area_on_plane(area, w, h))
         return {kStatusAreaRefused, SaveResult::area_refused};
-    auto* buffer = static_cast<std::uint8_t*>(mem::allocate(most));
-    if (buffer == nullptr)
+    // The kept stream block serves saves too: a save a frame would otherwise pay for a
+    // screen's worth of fresh pages every time.
+    StreamBuffer buffer;
+    if (!buffer.allocate(most))
         return {kStatusNoMemory, SaveResult::no_memory};
     std::size_t length = 0;
-    const std::int32_t mode = encode_shortest(area, reference, w, h, candidates, {buffer, most}, length);
-    const bool saved = mode >= 0 && replace_file(name, {buffer, length});
-    mem::release(buffer);
+    const std::int32_t mode = encode_shortest(area, reference, w, h, candidates, {buffer.data(), most}, length);
+    const bool saved = mode >= 0 && replace_file(name, {buffer.data(), length});
     if (!saved)
         return {kStatusWriteFailed, SaveResult::write_failed};
     return {mode, SaveResult::saved};

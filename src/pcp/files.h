@@ -18,7 +18,8 @@ namespace quorvel::pcp {
 // first three bytes).
 bool tag_accepted(std::uint32_t tag) noexcept;
 
-// A stream read whole into memory from the plug-in's allocator, given up with the object.
+// A stream in memory from the plug-in's allocator (read whole, or being saved), given up
+// with the object.
 //
 // One block of up to kKeptStreamBytes is kept for the next stream rather than freed: the
 // Windows heap hands out blocks of a picture's size fresh from the system every time, and

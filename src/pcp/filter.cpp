@@ -10,16 +10,32 @@
 #include "pcp/filter.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "pcp/codec.h"
 
 namespace quorvel::pcp {
 namespace {
 
+// Two rows of an area never share a byte (a plane's stride holds its width), so the loop
+// needs no test for overlap: whole blocks of 64 bytes, then the rest.
+void xor_rows(std::uint8_t* __restrict row, const std::uint8_t* __restrict partner, std::size_t w) noexcept
+{
+    std::size_t x = 0;
+    for (; x + 64 <= w; x += 64)
+        for (std::size_t k = 0; k < 64; ++k)
+            row[x + k] ^= partner[x + k];
+    for (; x < w; ++x)
+        row[x] ^= partner[x];
+}
+
+// Row i ^= its partner; an area one row high is its own partner, and x ^ x is 0.
 void xor_row(std::uint8_t* row, const std::uint8_t* partner, std::size_t w) noexcept
 {
-    for (std::size_t x = 0; x < w; ++x)
-        row[x] ^= partner[x];
+    if (row == partner)
+        std::memset(row, 0, w);
+    else
+        xor_rows(row, partner, w);
 }
 
 }  // namespace

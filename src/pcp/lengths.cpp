@@ -6,6 +6,7 @@
 
 #include "common/simd.h"
 #include "pcp/codec_detail.h"
+#include "pcp/levels.h"
 
 namespace quorvel::pcp {
 
@@ -25,28 +26,37 @@ namespace {
 // such positions, which the scans below count without looking at runs one by one.
 
 // The number of set bits.
-unsigned count_ones(std::uint64_t x) noexcept
+unsigned count_ones(Word x) noexcept
 {
-    x -= (x >> 1) & 0x5555555555555555ull;
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+    if constexpr (kWordBits == 64) {
+        std::uint64_t v = x;
+        v -= (v >> 1) & 0x5555555555555555ull;
+        v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
+    } else {
+        std::uint32_t v = static_cast<std::uint32_t>(x);
+        v -= (v >> 1) & 0x55555555u;
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        return (v * 0x01010101u) >> 24;
+    }
 }
 
 // Counts the positions of a bit sequence, handed over in pieces, whose bit and the six
 // before it are all set.
 class SevenOnes {
 public:
-    // The next `len` bits (1 .. 64), in bits 0 .. len - 1 of `bits`, the bits above clear.
-    void push(std::uint64_t bits, unsigned len) noexcept
+    // The next `len` bits (1 .. kWordBits), in bits 0 .. len - 1 of `bits`, the bits above clear.
+    void push(Word bits, unsigned len) noexcept
     {
         // d1, d2, d3: the positions ending 2, 4 and 7 set bits in a row; the bits before
-        // the piece come from the last ones kept, newest at bit 63.
-        const std::uint64_t d1 = bits & ((bits << 1) | (m_ >> 63));
-        const std::uint64_t d2 = d1 & ((d1 << 2) | (d1_ >> 62));
-        const std::uint64_t d3 = d2 & ((d2 << 3) | (d2_ >> 61));
+        // the piece come from the last ones kept, newest at the top bit.
+        const Word d1 = bits & ((bits << 1) | (m_ >> (kWordBits - 1)));
+        const Word d2 = d1 & ((d1 << 2) | (d1_ >> (kWordBits - 2)));
+        const Word d3 = d2 & ((d2 << 3) | (d2_ >> (kWordBits - 3)));
         if (d3 != 0)  // noise has none, flat areas all
-            count_ += d3 == ~std::uint64_t{0} ? 64 : count_ones(d3);
+            count_ += d3 == ~Word{0} ? kWordBits : count_ones(d3);
         m_ = keep(bits, m_, len);
         d1_ = keep(d1, d1_, len);
         d2_ = keep(d2, d2_, len);
@@ -54,13 +64,13 @@ public:
     std::size_t count() const noexcept { return count_; }
 
 private:
-    // The latest 64 bits of a sequence, newest at bit 63, after `len` more bits.
-    static std::uint64_t keep(std::uint64_t bits, std::uint64_t older, unsigned len) noexcept
+    // The latest kWordBits bits of a sequence, newest at the top bit, after `len` more bits.
+    static Word keep(Word bits, Word older, unsigned len) noexcept
     {
-        return len == 64 ? bits : (bits << (64 - len)) | (older >> len);
+        return len == kWordBits ? bits : (bits << (kWordBits - len)) | (older >> len);
     }
 
-    std::uint64_t m_ = 0, d1_ = 0, d2_ = 0;
+    Word m_ = 0, d1_ = 0, d2_ = 0;
     std::size_t count_ = 0;
 };
 
@@ -70,40 +80,52 @@ struct Counts {
     std::size_t fill = 0, skip = 0;
 };
 
-template <bool kSse2>
+template <class Level>
 Counts count_rows(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
     const auto width = static_cast<std::size_t>(w);
     SevenOnes fill, skip;
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint8_t* a = area.plane.at(area.at.x, area.at.y + y);
+    const auto fill_row = [&](std::int32_t y) {
+        const std::uint8_t* a = pixel_of(area, 0, y);
         std::size_t x = 0;
-        for (; x + 64 < width; x += 64)
-            fill.push(equal_mask64<kSse2>(a + x, a + x + 1), 64);
+        for (; x + kWordBits < width; x += kWordBits)
+            fill.push(Level::equal_word(a + x, a + x + 1), kWordBits);
         if (x + 1 < width)
-            fill.push(equal_mask<kSse2>(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
+            fill.push(Level::equal_mask(a + x, a + x + 1, width - 1 - x), static_cast<unsigned>(width - 1 - x));
         if (y + 1 < h)
-            fill.push(a[width - 1] == *area.plane.at(area.at.x, area.at.y + y + 1) ? 1 : 0, 1);
-        if (reference != nullptr) {
-            const std::uint8_t* r = reference->plane.at(reference->at.x, reference->at.y + y);
-            for (x = 0; x + 64 <= width; x += 64)
-                skip.push(equal_mask64<kSse2>(a + x, r + x), 64);
-            if (x < width)
-                skip.push(equal_mask<kSse2>(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+            fill.push(a[width - 1] == *pixel_of(area, 0, y + 1) ? 1 : 0, 1);
+    };
+    const auto skip_row = [&](std::int32_t y) {
+        const std::uint8_t* a = pixel_of(area, 0, y);
+        const std::uint8_t* r = pixel_of(*reference, 0, y);
+        std::size_t x = 0;
+        for (; x + kWordBits <= width; x += kWordBits)
+            skip.push(Level::equal_word(a + x, r + x), kWordBits);
+        if (x < width)
+            skip.push(Level::equal_mask(a + x, r + x, width - x), static_cast<unsigned>(width - x));
+    };
+    if (reference == nullptr) {
+        for (std::int32_t y = 0; y < h; ++y)
+            fill_row(y);
+    } else if constexpr (kWordBits == 32) {
+        // One pass for each sequence: the 32-bit build has too few registers to keep two
+        // counters' words in them.
+        for (std::int32_t y = 0; y < h; ++y)
+            fill_row(y);
+        for (std::int32_t y = 0; y < h; ++y)
+            skip_row(y);
+    } else {
+        // Both sequences row by row, each row read into the cache once.
+        for (std::int32_t y = 0; y < h; ++y) {
+            fill_row(y);
+            skip_row(y);
         }
     }
     return {fill.count(), skip.count()};
 }
 
-// Column order. A scan down each column sums up its own bits; joining the columns in
-// order then adds the positions whose seven bits reach back into earlier columns.
-struct ColumnBits {
-    std::size_t length = 0;  // bits in the column's part of the sequence
-    unsigned lead = 0;       // the set bits it starts with, at most 6
-    unsigned trail = 0;      // the set bits it ends with, at most 6
-    bool all = false;        // every bit set
-};
-
+// Column order. A scan down each column sums up its own bits (ColumnBits); joining the
+// columns in order then adds the positions whose seven bits reach back into earlier columns.
 class ColumnJoin {
 public:
     void append(const ColumnBits& c) noexcept
@@ -149,12 +171,6 @@ private:
     std::size_t inside_ = 0;
 };
 
-// Pixel (x, y) of an area.
-const std::uint8_t* pixel_of(const AreaView& v, std::int32_t x, std::int32_t y) noexcept
-{
-    return v.plane.at(v.at.x + x, v.at.y + y);
-}
-
 // The pair from the last pixel of column x to the first of column x + 1.
 ColumnBits column_step(const AreaView& area, std::int32_t x, std::int32_t h) noexcept
 {
@@ -162,87 +178,9 @@ ColumnBits column_step(const AreaView& area, std::int32_t x, std::int32_t h) noe
     return {1, same ? 1u : 0u, same ? 1u : 0u, same};
 }
 
-#if defined(__SSE2__)
-std::size_t sum_bytes(__m128i v) noexcept
-{
-    const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(s)) + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-}
-
-// ColumnScan for 16 columns side by side, one byte lane each, a row at a time. The hit
-// counters are bytes: flush() empties them, and must come at least every 255 bits.
-class ColumnScan16 {
-public:
-    // The next bit of every lane (0xFF or 0 in each byte); `early` for the first six,
-    // which may still count as leading bits.
-    void bits(__m128i set, bool early) noexcept
-    {
-        const __m128i one = _mm_set1_epi8(1);
-        // The set bits in a row so far, held at 127 at most; 7 or more is a hit.
-        run_ = _mm_and_si128(_mm_adds_epi8(run_, one), set);
-        hits_ = _mm_sub_epi8(hits_, _mm_cmpgt_epi8(run_, _mm_set1_epi8(6)));
-        all_ = _mm_and_si128(all_, set);
-        if (early)
-            lead_ = _mm_add_epi8(lead_, _mm_and_si128(all_, one));
-    }
-    void flush() noexcept
-    {
-        inside_ += sum_bytes(hits_);
-        hits_ = _mm_setzero_si128();
-    }
-    std::size_t inside() const noexcept { return inside_; }
-    // The summaries of the lanes after `length` bits.
-    void lanes(std::size_t length, ColumnBits out[16]) const noexcept
-    {
-        const __m128i six = _mm_set1_epi8(6);
-        alignas(16) std::uint8_t lead[16], trail[16], all[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lead), lead_);
-        _mm_store_si128(reinterpret_cast<__m128i*>(trail), _mm_min_epu8(run_, six));
-        _mm_store_si128(reinterpret_cast<__m128i*>(all), all_);
-        for (int c = 0; c < 16; ++c)
-            out[c] = {length, lead[c], trail[c], length > 0 && all[c] != 0};
-    }
-
-private:
-    __m128i run_ = _mm_setzero_si128(), hits_ = _mm_setzero_si128(), lead_ = _mm_setzero_si128();
-    __m128i all_ = _mm_set1_epi8(-1);
-    std::size_t inside_ = 0;
-};
-
-// Up to four groups of 16 columns from column x: f[g] and s[g] scan the pairs down group
-// g's columns and the area against the reference there. The groups take a stretch of
-// rows one after another, so that each row's bytes come into the cache once for all.
-template <bool kSkip>
-void scan_column_groups(const AreaView& area, const AreaView* reference, std::int32_t x, std::int32_t groups,
-                        std::int32_t h, ColumnScan16 f[4], ColumnScan16 s[4]) noexcept
-{
-    constexpr std::int32_t kStretch = 32;  // rows, fewer than a hit counter holds
-    for (std::int32_t y0 = 0; y0 < h; y0 += kStretch) {
-        const std::int32_t y1 = std::min(h, y0 + kStretch);
-        for (std::int32_t g = 0; g < groups; ++g) {
-            const std::int32_t gx = x + 16 * g;
-            ColumnScan16 fg = f[g], sg = s[g];  // local copies stay in registers
-            __m128i above = load16(pixel_of(area, gx, y0 > 0 ? y0 - 1 : 0));
-            for (std::int32_t y = y0; y < y1; ++y) {
-                const __m128i row = load16(pixel_of(area, gx, y));
-                if (y > 0)
-                    fg.bits(_mm_cmpeq_epi8(above, row), y <= 6);
-                if constexpr (kSkip)
-                    sg.bits(_mm_cmpeq_epi8(row, load16(pixel_of(*reference, gx, y))), y < 6);
-                above = row;
-            }
-            fg.flush();
-            sg.flush();
-            f[g] = fg;
-            s[g] = sg;
-        }
-    }
-}
-#endif
-
 // Column order: for fill layouts the pairs down each column and the pair from a column's
 // last pixel to the next column's first; for skip layouts the area against the reference.
-template <bool kSse2>
+template <class Level>
 Counts count_columns(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
 {
     ColumnJoin fill, skip;
@@ -252,27 +190,14 @@ Counts count_columns(const AreaView& area, const AreaView* reference, std::int32
             fill.append(column_step(area, x, h));
         skip.append(s);
     };
-    std::int32_t x = 0;
-#if defined(__SSE2__)
-    while (kSse2 && x + 16 <= w) {
-        const std::int32_t groups = std::min(4, (w - x) / 16);
-        ColumnScan16 f[4], s[4];
-        if (reference != nullptr)
-            scan_column_groups<true>(area, reference, x, groups, h, f, s);
-        else
-            scan_column_groups<false>(area, reference, x, groups, h, f, s);
-        for (std::int32_t g = 0; g < groups; ++g) {
-            ColumnBits fc[16], sc[16];
-            f[g].lanes(static_cast<std::size_t>(h - 1), fc);
-            s[g].lanes(reference != nullptr ? static_cast<std::size_t>(h) : 0, sc);
-            fill.add(f[g].inside());
-            skip.add(s[g].inside());
-            for (std::int32_t c = 0; c < 16; ++c)
-                join(x + 16 * g + c, fc[c], sc[c]);
-        }
-        x += 16 * groups;
-    }
-#endif
+    std::int32_t x = Level::count_column_lanes(
+        area, reference, 0, w, h,
+        [&](std::int32_t column, const ColumnBits& f, const ColumnBits& s, std::size_t fill_inside,
+            std::size_t skip_inside) {
+            fill.add(fill_inside);
+            skip.add(skip_inside);
+            join(column, f, s);
+        });
     for (; x < w; ++x) {
         ColumnScan f, s;
         for (std::int32_t y = 0; y < h; ++y) {
@@ -290,6 +215,23 @@ Counts count_columns(const AreaView& area, const AreaView* reference, std::int32
 
 }  // namespace
 
+namespace detail {
+
+template <class Level>
+RunCounts count_runs(const AreaView& area, const AreaView* reference, std::int32_t w, std::int32_t h) noexcept
+{
+    const Counts rows = count_rows<Level>(area, reference, w, h);
+    const Counts columns = count_columns<Level>(area, reference, w, h);
+    return {rows.fill, rows.skip, columns.fill, columns.skip};
+}
+
+template RunCounts count_runs<PlainLevel>(const AreaView&, const AreaView*, std::int32_t, std::int32_t) noexcept;
+#if defined(__SSE2__)
+template RunCounts count_runs<Sse2Level>(const AreaView&, const AreaView*, std::int32_t, std::int32_t) noexcept;
+#endif
+
+}  // namespace detail
+
 StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, std::int32_t w, std::int32_t h,
                              bool with_skip) noexcept
 {
@@ -298,14 +240,12 @@ StreamLengths stream_lengths(const AreaView& area, const AreaView& reference, st
         return n;
     const AreaView* ref = with_skip && area_on_plane(reference, w, h) ? &reference : nullptr;
     const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + kHeaderBytes;
-    const bool sse2 = simd_level() >= Simd::Sse2;
-    const Counts rows = sse2 ? count_rows<true>(area, ref, w, h) : count_rows<false>(area, ref, w, h);
-    const Counts columns = sse2 ? count_columns<true>(area, ref, w, h) : count_columns<false>(area, ref, w, h);
-    n.of_mode[0] = pixels - rows.fill;
-    n.of_mode[1] = pixels - columns.fill;
+    const RunCounts saved = pcp_kernels(simd_level()).count(area, ref, w, h);
+    n.of_mode[0] = pixels - saved.row_fill;
+    n.of_mode[1] = pixels - saved.column_fill;
     if (ref != nullptr) {
-        n.of_mode[2] = pixels - rows.skip;
-        n.of_mode[3] = pixels - columns.skip;
+        n.of_mode[2] = pixels - saved.row_skip;
+        n.of_mode[3] = pixels - saved.column_skip;
     }
     return n;
 }

@@ -209,7 +209,9 @@ Scene make_scene(std::mt19937& rng, Layout layout, std::int32_t max_w, std::int3
 
 constexpr Layout kLayouts[] = {Layout::Separate, Layout::Same, Layout::Aliased};
 
-TEST(PatternRandom, MeshCopyMatchesPlainLoop)
+using MeshCopyBySimd = SimdCapped;
+
+TEST_P(MeshCopyBySimd, MatchesPlainLoop)
 {
     std::mt19937 rng(2024);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -224,7 +226,11 @@ TEST(PatternRandom, MeshCopyMatchesPlainLoop)
     }
 }
 
-TEST(PatternRandom, MeshFillMatchesPlainLoop)
+INSTANTIATE_TEST_SUITE_P(Blit, MeshCopyBySimd, kEveryLevel, simd_name);
+
+using MeshFillBySimd = SimdCapped;
+
+TEST_P(MeshFillBySimd, MatchesPlainLoop)
 {
     std::mt19937 rng(77);
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -238,6 +244,8 @@ TEST(PatternRandom, MeshFillMatchesPlainLoop)
         ASSERT_TRUE(s.same_results());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blit, MeshFillBySimd, kEveryLevel, simd_name);
 
 TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
 {

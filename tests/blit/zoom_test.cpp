@@ -132,7 +132,9 @@ void compare_with_plain(Dice& d, int round, Draw draw, Plain plain)
     ASSERT_TRUE(dst.guards_intact());
 }
 
-TEST(ZoomCopyRandom, MatchesThePlainLoop)
+using ZoomCopyRandomBySimd = SimdCapped;
+
+TEST_P(ZoomCopyRandomBySimd, MatchesThePlainLoop)
 {
     Dice d(2024);
     for (int round = 0; round < 3000; ++round) {
@@ -148,6 +150,8 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
             return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blit, ZoomCopyRandomBySimd, kEveryLevel, simd_name);
 
 #if defined(__SSE2__)
 // The shuffling row sampler against the plain walk, for steps at and around each number
@@ -250,7 +254,9 @@ TEST_P(KeyedScalingBySimd, MatchesThePlainLoop)
 
 INSTANTIATE_TEST_SUITE_P(Blit, KeyedScalingBySimd, kEveryLevel, simd_name);
 
-TEST(PolyCopyRandom, MatchesThePlainLoop)
+using PolyCopyRandomBySimd = SimdCapped;
+
+TEST_P(PolyCopyRandomBySimd, MatchesThePlainLoop)
 {
     Dice d(77);
     for (int round = 0; round < 3000; ++round) {
@@ -267,6 +273,8 @@ TEST(PolyCopyRandom, MatchesThePlainLoop)
             return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blit, PolyCopyRandomBySimd, kEveryLevel, simd_name);
 
 // Trapezoids whose rows all stretch the rectangle to exactly twice its width (top equal
 // to the row width), drawn on the screen they read: each pixel is read before the pixels

@@ -47,8 +47,8 @@ TEST(SimdChoice, TheCapLowersTheLevelAndNeverRaisesItAboveTheProcessor)
     }
 }
 
-// Run by CTest once for each value of QUORVEL_SIMD: the cap that the library took at
-// load is the one the environment names (and none for a run without it).
+// Run by CTest without QUORVEL_SIMD and once more alone with it set to plain: the cap
+// that the library took at load is the one the environment names (none without it).
 TEST(SimdChoice, TheEnvironmentSetsTheCapAtLoad)
 {
     const char* env = std::getenv("QUORVEL_SIMD");

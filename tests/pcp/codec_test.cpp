@@ -10,6 +10,7 @@
 #include "codec_models.h"
 #include "pcp/codec.h"
 #include "pcp/files.h"
+#include "pcp/filter.h"
 #include "screen/plane.h"
 #include "support/guarded_screen.h"
 #include "support/native_ops.h"
@@ -419,6 +420,46 @@ TEST(PcpDecode, DrawsIntoAPackedSlotBuffer)
     // Packed rows, bottom row first, as slot buffers keep them.
     EXPECT_EQ(to_hex(slot), "15 16 17 18 19 0B 0C 0D 0E 0F 01 02 03 04 05");
 }
+
+TEST(PcpFilter, MatchesTheRowModelAndUndoesItself)
+{
+    // Widths around the filter's 64-byte blocks, one-row areas (their own partner) and
+    // areas away from the screen's corner, with the pixels around them left alone.
+    std::mt19937 rng(4242);
+    for (const std::int32_t w : {1, 15, 63, 64, 65, 127, 128, 129, 200, 640})
+        for (const std::int32_t h : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            GuardedScreen s(w + 5, h + 3);
+            s.fill_random(static_cast<std::uint32_t>(rng()));
+            if (w > 40)  // a row that repeats the one below it becomes zeros
+                for (std::int32_t x = 0; x < w; ++x)
+                    s.set(2 + x, 1, s.get(2 + x, 2));
+            const std::string before = s.picture();
+            // The model: top to bottom, each row XOR its partner's current bytes.
+            std::vector<std::vector<std::uint8_t>> rows(static_cast<std::size_t>(h));
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                    rows[static_cast<std::size_t>(y)].push_back(s.get(2 + x, 1 + y));
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::size_t partner = i + 1 < rows.size() ? i + 1 : 0;
+                for (std::size_t x = 0; x < rows[i].size(); ++x)
+                    rows[i][x] = static_cast<std::uint8_t>(rows[i][x] ^ rows[partner][x]);
+            }
+            ASSERT_TRUE(pcp::filter_rows(plane_of(s), {2, 1}, w, h));
+            for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(s.get(2 + x, 1 + y), rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+                        << "pixel " << x << "," << y;
+            ASSERT_TRUE(pcp::unfilter_rows(plane_of(s), {2, 1}, w, h));
+            if (h > 1) {
+                ASSERT_EQ(s.picture(), before);
+            }
+            ASSERT_TRUE(s.guards_intact());
+        }
+}
+
+}  // namespace
+}  // namespace quorvel::test
 
 }  // namespace
 }  // namespace quorvel::test
