@@ -195,8 +195,8 @@
   const STYLE = `
 .fx-controls, .fx-picture { margin: 0.4em 0; }
 .fx-controls label, .fx-picture > * { margin-right: 0.8em; }
-.fx-args { display: grid; grid-template-columns: repeat(auto-fill, minmax(26em, 1fr)); gap: 0.2em 1.5em; }
-.fx-arg { display: grid; grid-template-columns: 13em 1fr 5.5em; align-items: center; gap: 0.4em; margin: 0; }
+.fx-args { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(26em, 100%), 1fr)); gap: 0.2em 1.5em; }
+.fx-arg { display: grid; grid-template-columns: minmax(0, 13em) minmax(0, 1fr) 5.5em; align-items: center; gap: 0.4em; margin: 0; }
 .fx-arg input[type=number] { width: 5em; }
 .fx-arg span { font-size: 0.9em; }
 .fx-result { display: grid; grid-template-columns: minmax(0, 1fr) minmax(0, 1fr); gap: 1.5em; align-items: start; }
