@@ -81,9 +81,12 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     // in place on one screen at the same columns.
     const std::int32_t inner_first = std::max(first_col, std::min(inner.first, last_col + 1));
     const std::int32_t inner_end = std::min(inner.end, last_col + 1);
-    const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
-                                   ? ChunkLayout{}
-                                   : kernels.plan(src, from.x, to.x, block, inner_first, inner_end, keyed, !same);
+    const ChunkLayout planned = exact_order || (same && from.x != to.x) || inner_first >= inner_end
+                                    ? ChunkLayout{}
+                                    : kernels.plan(src, from.x, to.x, block, inner_first, inner_end, keyed, !same);
+    // The loops below read a copy: the planner, called through a pointer, was given the
+    // address of `planned`, so the compiler would reload it after every pixel store.
+    const ChunkLayout chunks = planned;
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;
