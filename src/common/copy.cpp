@@ -9,7 +9,7 @@
 #include "common/simd.h"
 
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <immintrin.h>  // AVX2 used only under its target attribute
 #endif
 
 namespace quorvel {
