@@ -4,6 +4,15 @@ add_library(quorvel_flags INTERFACE)
 target_compile_options(quorvel_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow)
 
+# A build as for a processor without SSE2: the vector branches are left out and the plain
+# ones, which no other build compiles alone, are built with warnings as errors (the check
+# core_plain_build, cmake/PlainBuild.cmake, makes this build and runs the core tests in it).
+option(QV_PLAIN_ONLY "Compile without the vector branches (-U__SSE2__), warnings as errors" OFF)
+if(QV_PLAIN_ONLY)
+  add_compile_options(-U__SSE2__)
+  target_compile_options(quorvel_flags INTERFACE -Werror)
+endif()
+
 if(QV_SANITIZE)
   set(QV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${QV_SANITIZER_FLAGS})

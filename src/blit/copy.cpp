@@ -79,7 +79,7 @@ void keyed_copy(const Plane& src, const Plane& dst, Transfer t, std::int32_t key
             screen::copy_rows(src, dst, t);
             return;
         }
-        const KeyedRow keyed_row = keyed_row_for(simd_level());
+        const KeyedRow keyed_row = keyed_row_kernels(simd_level()).row;
         for (std::int32_t v = 0; v < t.h; ++v)
             keyed_row(src.at(t.sx, t.sy + v), dst.at(t.dx, t.dy + v), n, k);
         return;
@@ -225,6 +225,22 @@ struct MoveAvx2 {
 }
 #endif
 
+// The wrap-around copy's band loop of each level.
+struct WrapKernels {
+    void (*move_bands)(const WrapBands& b) noexcept;
+};
+
+constexpr WrapKernels kWrapPlain{move_bands_plain};
+#if defined(__SSE2__)
+constexpr WrapKernels kWrapSse2{move_bands_sse2};
+constexpr WrapKernels kWrapAvx2{move_bands_avx2};
+constexpr KernelTables<WrapKernels> kWrapTables{&kWrapPlain, &kWrapSse2, nullptr, &kWrapAvx2};
+#else
+constexpr KernelTables<WrapKernels> kWrapTables{&kWrapPlain};
+#endif
+
+const WrapKernels& wrap_kernels(Simd level) noexcept { return kernels_for(level, kWrapTables); }
+
 }  // namespace
 
 void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx, std::int32_t ly,
@@ -270,18 +286,7 @@ void wrap_copy(const Plane& src, const Plane& dst, Point window, std::int32_t lx
         return;
     }
     const WrapBands bands = wrap_bands(src, dst, clipped, n);
-    const Simd level = simd_level();
-#if defined(__SSE2__)
-    if (level >= Simd::Avx2) {
-        move_bands_avx2(bands);
-        return;
-    }
-    if (level >= Simd::Sse2) {
-        move_bands_sse2(bands);
-        return;
-    }
-#endif
-    move_bands_plain(bands);
+    wrap_kernels(simd_level()).move_bands(bands);
 }
 
 TransferOutcome fillcopy(std::int32_t lx, std::int32_t ly, std::int32_t sx, std::int32_t sy) noexcept

@@ -51,17 +51,17 @@ void keyed_row_sse2(const std::uint8_t* from, std::uint8_t* to, std::size_t n, s
 }
 #endif
 
+constexpr KeyedRowKernels kPlain{keyed_row_plain};
+#if defined(__SSE2__)
+constexpr KeyedRowKernels kSse2{keyed_row_sse2};
+constexpr KeyedRowKernels kAvx2{keyed_row_avx2};
+constexpr KernelTables<KeyedRowKernels> kTables{&kPlain, &kSse2, nullptr, &kAvx2};
+#else
+constexpr KernelTables<KeyedRowKernels> kTables{&kPlain};
+#endif
+
 }  // namespace
 
-KeyedRow keyed_row_for([[maybe_unused]] Simd level) noexcept
-{
-#if defined(__SSE2__)
-    if (level >= Simd::Avx2)
-        return keyed_row_avx2;
-    if (level >= Simd::Sse2)
-        return keyed_row_sse2;
-#endif
-    return keyed_row_plain;
-}
+const KeyedRowKernels& keyed_row_kernels(Simd level) noexcept { return kernels_for(level, kTables); }
 
 }  // namespace quorvel::blit

@@ -12,7 +12,14 @@ namespace quorvel::blit {
 // The two ranges must not overlap. Plain: byte by byte; SSE2: 16 bytes at a time; AVX2: 32.
 using KeyedRow = void (*)(const std::uint8_t* from, std::uint8_t* to, std::size_t n, std::uint8_t key) noexcept;
 
-// The loop for a level; choose it once per operation.
-KeyedRow keyed_row_for(Simd level) noexcept;
+// The keyed row loop of one level (keyed_row.cpp holds every level's table); an
+// operation takes its table once.
+struct KeyedRowKernels {
+    KeyedRow row;
+};
+const KeyedRowKernels& keyed_row_kernels(Simd level) noexcept;
+
+// The loop of a level's table, for a caller that needs nothing else of it.
+inline KeyedRow keyed_row_for(Simd level) noexcept { return keyed_row_kernels(level).row; }
 
 }  // namespace quorvel::blit

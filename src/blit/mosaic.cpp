@@ -70,7 +70,8 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     const std::int32_t nx = w / block, rx = w % block, ny = h / block, ry = h % block;
     const auto first_col = static_cast<std::int32_t>(ulo / block), last_col = static_cast<std::int32_t>((uhi - 1) / block);
     const Simd level = simd_level();
-    const RowCopy copy = row_copy(level);
+    const RowCopy copy = copy_kernels(level).row;
+    const MosaicKernels& kernels = mosaic_kernels(level);
     const auto first_row = static_cast<std::int32_t>(vlo / block), last_row = static_cast<std::int32_t>((vhi - 1) / block);
     const bool same = screen::same_view(src, dst);
     const bool exact_order = !same && screen::share_bytes(src, dst);
@@ -80,9 +81,12 @@ void mosaic(const Plane& src, Point from, const Plane& dst, Point to, std::int32
     // in place on one screen at the same columns.
     const std::int32_t inner_first = std::max(first_col, std::min(inner.first, last_col + 1));
     const std::int32_t inner_end = std::min(inner.end, last_col + 1);
-    const ChunkLayout chunks = exact_order || (same && from.x != to.x) || inner_first >= inner_end
-                                   ? ChunkLayout{}
-                                   : plan_chunks(src, from.x, to.x, block, inner_first, inner_end, keyed, !same, level);
+    const ChunkLayout planned = exact_order || (same && from.x != to.x) || inner_first >= inner_end
+                                    ? ChunkLayout{}
+                                    : kernels.plan(src, from.x, to.x, block, inner_first, inner_end, keyed, !same);
+    // The loops below read a copy: the planner, called through a pointer, was given the
+    // address of `planned`, so the compiler would reload it after every pixel store.
+    const ChunkLayout chunks = planned;
 
     for (std::int32_t j = first_row; j <= last_row; ++j) {
         const std::int32_t by = j * block, bh = j < ny ? block : ry;

@@ -122,7 +122,7 @@ struct ChunkLayout {
 // overlap), the chunks go onto every row of a block row, 32 bytes wide where AVX2 is
 // there; otherwise they go 16 bytes wide onto the fill row, whose copies make the other
 // rows (overlapping stores on every row cost more than the copies). Blocks above 16
-// pixels, and the plain level, fill blocks whole instead.
+// pixels fill blocks whole instead, and so does the plain level, which plans no chunks.
 inline ChunkLayout plan_chunks(const screen::Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
                         std::int32_t first, std::int32_t end, bool keyed, bool source_fixed, Simd simd) noexcept;
 
@@ -151,12 +151,8 @@ inline void store_copies(std::uint8_t* p, std::uint8_t c) noexcept
         std::memcpy(p, &v8, 8);
     } else {
         static_assert(W == 16);
-#if defined(__SSE2__)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_set1_epi8(static_cast<char>(c)));
-#else
         std::memcpy(p, &v8, 8);
         std::memcpy(p + 8, &v8, 8);
-#endif
     }
 }
 
@@ -463,7 +459,7 @@ inline ChunkLayout plan_chunks(const Plane& src, std::int32_t from_x, std::int32
                         std::int32_t first, std::int32_t end, bool keyed, bool source_fixed, Simd simd) noexcept
 {
     ChunkLayout c;
-    if (block > 16 || simd < Simd::Sse2)
+    if (block > 16)
         return c;
     c.every_row = keyed || (source_fixed && 16 % block == 0);
     if (simd >= Simd::Avx2 && (keyed || c.every_row))
@@ -563,16 +559,46 @@ inline void draw_chunk_layout(const ChunkLayout& c, bool top_row, const std::uin
 }
 #else
 
-inline ChunkLayout plan_chunks(const Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, bool,
-                        bool, Simd) noexcept
-{
-    return {};
-}
-
 inline void draw_chunk_layout(const ChunkLayout&, bool, const std::uint8_t*, BlockRow&, std::int32_t, bool,
                        std::uint8_t) noexcept
 {
 }
 #endif
+
+// ---- The mosaic's choices by level: the chunk layouts a level may plan. The plain level
+// plans none and fills every block whole; SSE2 spreads centres over blocks of 2, 4 and 8,
+// SSSE3 shuffles them for any block up to 16, AVX2 shuffles 32 bytes at a time.
+using PlanChunks = ChunkLayout (*)(const screen::Plane& src, std::int32_t from_x, std::int32_t to_x,
+                                   std::int32_t block, std::int32_t first, std::int32_t end, bool keyed,
+                                   bool source_fixed) noexcept;
+
+struct MosaicKernels {
+    PlanChunks plan;
+};
+
+inline ChunkLayout plan_no_chunks(const screen::Plane&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                  std::int32_t, bool, bool) noexcept
+{
+    return {};
+}
+
+inline constexpr MosaicKernels kMosaicPlain{plan_no_chunks};
+#if defined(__SSE2__)
+template <Simd L>
+ChunkLayout plan_chunks_at(const screen::Plane& src, std::int32_t from_x, std::int32_t to_x, std::int32_t block,
+                           std::int32_t first, std::int32_t end, bool keyed, bool source_fixed) noexcept
+{
+    return plan_chunks(src, from_x, to_x, block, first, end, keyed, source_fixed, L);
+}
+
+inline constexpr MosaicKernels kMosaicSse2{plan_chunks_at<Simd::Sse2>};
+inline constexpr MosaicKernels kMosaicSsse3{plan_chunks_at<Simd::Ssse3>};
+inline constexpr MosaicKernels kMosaicAvx2{plan_chunks_at<Simd::Avx2>};
+inline constexpr KernelTables<MosaicKernels> kMosaicTables{&kMosaicPlain, &kMosaicSse2, &kMosaicSsse3, &kMosaicAvx2};
+#else
+inline constexpr KernelTables<MosaicKernels> kMosaicTables{&kMosaicPlain};
+#endif
+
+inline const MosaicKernels& mosaic_kernels(Simd level) noexcept { return kernels_for(level, kMosaicTables); }
 
 }  // namespace quorvel::blit::mosaic_detail

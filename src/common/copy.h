@@ -24,9 +24,19 @@ void copy_bytes(void* dst, const void* src, std::size_t n) noexcept;
 // hundred bytes to a few KiB, many of them in one call. A C library's memcpy spends more
 // on each such call than on moving the row (msvcrt's three times the bytes' own time), so
 // from SSE2 on rows move through a loop of 16- or 32-byte moves with the stores aligned
-// on the target (common/row_moves.h); the plain level calls memcpy. Choose the function
-// once per operation.
+// on the target (common/row_moves.h); the plain level calls memcpy.
 using RowCopy = void (*)(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) noexcept;
-RowCopy row_copy(Simd level) noexcept;
+
+// The copies of one level (common/copy.cpp holds every level's table). copy_bytes()
+// takes its table for each call; loops over rows take theirs once per operation.
+struct CopyKernels {
+    RowCopy row;        // rows, as above
+    RowCopy forward;    // a large block from the start: memcpy, or on Windows from AVX2 on the own loop
+    RowCopy backward;   // a large block from the end, where a forward copy stalls
+};
+const CopyKernels& copy_kernels(Simd level) noexcept;
+
+// The row copy of a level's table, for a caller that needs no other copy.
+inline RowCopy row_copy(Simd level) noexcept { return copy_kernels(level).row; }
 
 }  // namespace quorvel

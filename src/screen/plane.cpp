@@ -187,7 +187,7 @@ void copy_rows(const Plane& src, const Plane& dst, const Transfer& t) noexcept
         return;
     }
     // From the bottom row up, the order in which rows lie in memory.
-    const RowCopy copy = row_copy(simd_level());
+    const RowCopy copy = copy_kernels(simd_level()).row;
     for (std::int32_t v = t.h - 1; v >= 0; --v)
         copy(dst.at(t.dx, t.dy + v), src.at(t.sx, t.sy + v), row);
 }

@@ -247,6 +247,36 @@ TEST_P(MeshFillBySimd, MatchesPlainLoop)
 
 INSTANTIATE_TEST_SUITE_P(Blit, MeshFillBySimd, kEveryLevel, simd_name);
 
+// The checkerboard rows go 16 or 32 bytes at a time from SSE2 and AVX2 on, with the rest
+// pixel by pixel: under each level, every row length from 1 to 100 pixels (across the
+// vector widths and their tails) at each start column 0 to 3 (both phases, both parities
+// of the target's start) and from two rows (both row phases), copied between separate
+// screens and filled, against the plain per-pixel loops.
+using CheckerboardBySimd = SimdCapped;
+
+TEST_P(CheckerboardBySimd, EveryRowLengthAndPhaseMatchesThePlainLoop)
+{
+    std::mt19937 rng(900u + static_cast<unsigned>(GetParam()));
+    for (std::int32_t w = 1; w <= 100; ++w)
+        for (std::int32_t x = 0; x < 4; ++x)
+            for (const bool fill : {false, true}) {
+                SCOPED_TRACE(testing::Message() << (fill ? "fill" : "copy") << " w " << w << " x " << x);
+                GuardedScreen src = random_screen(rng, 110, 3, false), dst = random_screen(rng, 110, 3, false);
+                Scene s{twin(src), twin(dst), std::move(src), std::move(dst), Layout::Separate};
+                if (fill) {
+                    blit::mesh_fill(s.fast_dst(), x, 1, w, 2, 77);
+                    plain_mesh_fill(s.plain_dst(), x, 1, w, 2, 77);
+                } else {
+                    const Transfer t{3 - x, 0, x, 1, w, 2};
+                    blit::mesh_copy(s.fast_src(), s.fast_dst(), t);
+                    plain_mesh_copy(s.plain_src(), s.plain_dst(), t);
+                }
+                ASSERT_TRUE(s.same_results());
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, CheckerboardBySimd, kEveryLevel, simd_name);
+
 TEST(PatternRandom, MosaicMatchesPlainBlockOrder)
 {
     std::mt19937 rng(31337);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/copy.h"
@@ -60,28 +61,31 @@ TEST_P(CopyBytes, CopiesEveryByteAtEveryDistance)
 
 INSTANTIATE_TEST_SUITE_P(Common, CopyBytes, quorvel::test::kEveryLevel, quorvel::test::simd_name);
 
-// The row copy of every level, for every length up to a few rows of vectors and at every
-// alignment of either end: each target byte equals its source byte, and the bytes before
-// and after the target keep their values.
+// Every copy of every level's table (rows, forward and backward blocks), for every length
+// up to a few rows of vectors and at every alignment of either end: each target byte
+// equals its source byte, and the bytes before and after the target keep their values.
 class RowCopies : public quorvel::test::SimdCapped {};
 
 TEST_P(RowCopies, CopyEveryByteAndNothingElse)
 {
-    const quorvel::RowCopy copy = quorvel::row_copy(GetParam());
+    const quorvel::CopyKernels& kernels = quorvel::copy_kernels(GetParam());
+    const std::pair<const char*, quorvel::RowCopy> copies[] = {
+        {"row", kernels.row}, {"forward", kernels.forward}, {"backward", kernels.backward}};
     constexpr std::size_t kRoom = 512;
-    for (std::size_t n = 0; n <= 300; ++n)
-        for (const std::size_t from : {0u, 1u, 7u, 31u})
-            for (const std::size_t to : {0u, 3u, 16u, 33u}) {
-                std::vector<std::uint8_t> src(kRoom), dst(kRoom, 0xA5);
-                for (std::size_t i = 0; i < src.size(); ++i)
-                    src[i] = static_cast<std::uint8_t>(i * 13 + n + 1);
-                copy(dst.data() + to, src.data() + from, n);
-                for (std::size_t i = 0; i < dst.size(); ++i) {
-                    const bool inside = i >= to && i < to + n;
-                    ASSERT_EQ(dst[i], inside ? src[from + (i - to)] : 0xA5)
-                        << "length " << n << " from " << from << " to " << to << " byte " << i;
+    for (const auto& [name, copy] : copies)
+        for (std::size_t n = 0; n <= 300; ++n)
+            for (const std::size_t from : {0u, 1u, 7u, 31u})
+                for (const std::size_t to : {0u, 3u, 16u, 33u}) {
+                    std::vector<std::uint8_t> src(kRoom), dst(kRoom, 0xA5);
+                    for (std::size_t i = 0; i < src.size(); ++i)
+                        src[i] = static_cast<std::uint8_t>(i * 13 + n + 1);
+                    copy(dst.data() + to, src.data() + from, n);
+                    for (std::size_t i = 0; i < dst.size(); ++i) {
+                        const bool inside = i >= to && i < to + n;
+                        ASSERT_EQ(dst[i], inside ? src[from + (i - to)] : 0xA5)
+                            << name << " length " << n << " from " << from << " to " << to << " byte " << i;
+                    }
                 }
-            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Common, RowCopies, quorvel::test::kEveryLevel, quorvel::test::simd_name);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "blit/keyed_row.h"
+#include "common/copy.h"
 #include "common/simd.h"
 #include "support/simd_levels.h"
 
@@ -35,6 +37,24 @@ TEST(SimdChoice, AKernelTableFallsBackToTheNearestLowerLevel)
     EXPECT_EQ(kernels_for(Simd::Avx2, tables).id, 3);
     constexpr KernelTables<Table> only_plain{&plain};
     EXPECT_EQ(kernels_for(Simd::Avx2, only_plain).id, 0);
+}
+
+// In a build without the vector branches (the plain build) nothing above plain is offered
+// and every level's table is the plain one; in the others, a level with variants has a
+// table of its own.
+TEST(SimdChoice, ABuildWithoutVectorBranchesRunsOnlyPlainKernels)
+{
+#if defined(__SSE2__)
+    constexpr bool vector_build = true;
+#else
+    constexpr bool vector_build = false;
+    EXPECT_EQ(processor_simd(), Simd::Plain);
+#endif
+    for (const Simd level : {Simd::Sse2, Simd::Avx2}) {
+        SCOPED_TRACE(simd_name(level));
+        EXPECT_EQ(&copy_kernels(level) != &copy_kernels(Simd::Plain), vector_build);
+        EXPECT_EQ(&blit::keyed_row_kernels(level) != &blit::keyed_row_kernels(Simd::Plain), vector_build);
+    }
 }
 
 TEST(SimdChoice, TheCapLowersTheLevelAndNeverRaisesItAboveTheProcessor)
