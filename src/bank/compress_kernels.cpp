@@ -125,17 +125,20 @@ public:
         const auto width = static_cast<std::size_t>(w);
         first_ = static_cast<std::size_t>(std::max<std::int64_t>(0, -std::int64_t{x}));
         last_ = static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{dst.width} - x, 0, w));
-        // Buffer row k lies on the plane when 0 <= y + h - 1 - k < plane height.
+        // Buffer row k lies on the plane when 0 <= y + h - 1 - k < plane height. The sums
+        // are taken in 64 bits; what is kept lies in 0..h, row counts that a 32-bit build
+        // holds in one register each.
         const std::int64_t bottom = std::int64_t{y} + h - 1;
-        visible_from_ = std::clamp<std::int64_t>(bottom - (dst.height - 1), 0, h);
-        visible_to_ = std::clamp<std::int64_t>(bottom + 1, 0, h);
+        visible_from_ = static_cast<std::size_t>(std::clamp<std::int64_t>(bottom - (dst.height - 1), 0, h));
+        visible_to_ = static_cast<std::size_t>(std::clamp<std::int64_t>(bottom + 1, 0, h));
         if (first_ >= last_)
             visible_to_ = visible_from_;
         if (visible_from_ < visible_to_)
             first_to_ = dst.at(static_cast<std::int32_t>(x + static_cast<std::int64_t>(first_)),
-                               static_cast<std::int32_t>(bottom - visible_from_));
-        const bool block = x == 0 && w == dst.width && dst.stride == width && visible_from_ == 0 && visible_to_ == h;
-        rows_ = block ? 1 : h;
+                               static_cast<std::int32_t>(bottom - static_cast<std::int64_t>(visible_from_)));
+        const auto rows = static_cast<std::size_t>(h);
+        const bool block = x == 0 && w == dst.width && dst.stride == width && visible_from_ == 0 && visible_to_ == rows;
+        rows_ = block ? 1 : rows;
         row_bytes_ = block ? width * static_cast<std::size_t>(h) : width;
         if (block)
             last_ = row_bytes_;
@@ -158,24 +161,24 @@ public:
     }
 
 private:
-    void enter(std::int64_t k) noexcept
+    void enter(std::size_t k) noexcept
     {
         k_ = k;
-        const std::size_t start = static_cast<std::size_t>(k) * row_bytes_;
+        const std::size_t start = k * row_bytes_;
         end = start + row_bytes_;
         lo = hi = end;
         if (k >= visible_from_ && k < visible_to_) {
             lo = start + first_;
             hi = start + last_;
-            to = first_to_ + static_cast<std::size_t>(k - visible_from_) * stride_;
+            to = first_to_ + (k - visible_from_) * stride_;
         }
     }
 
     std::size_t stride_;
     std::size_t first_ = 0, last_ = 0;  // the columns of a row that land on the plane
-    std::int64_t visible_from_ = 0, visible_to_ = 0;
+    std::size_t visible_from_ = 0, visible_to_ = 0;
     std::uint8_t* first_to_ = nullptr;  // where column first_ of row visible_from_ lands
-    std::int64_t rows_ = 0, k_ = 0;
+    std::size_t rows_ = 0, k_ = 0;
     std::size_t row_bytes_ = 0;
 };
 
@@ -413,17 +416,21 @@ struct PlainScan {
 // a game's sprites cost no mispredicted branch each. The masks are 32 bits, which a
 // 32-bit build holds in one register.
 struct Sse2Scan {
+    // Words q .. q + 3 against the words after them, as all-ones or zero lanes.
+    static __m128i equal_lanes(const std::uint8_t* at, int q) noexcept
+    {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * q)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * q + 4)));
+    }
+
+    // Written out lane by lane, so that the lanes stay in registers.
     static unsigned equal_neighbours(const std::uint8_t* at) noexcept
     {
-        __m128i lanes[8];
-        for (int q = 0; q < 8; ++q) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * q));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * q + 4));
-            lanes[q] = _mm_cmpeq_epi32(a, b);
-        }
         // All-ones or zero lanes keep their value through the saturating packs.
-        const __m128i low = _mm_packs_epi16(_mm_packs_epi32(lanes[0], lanes[1]), _mm_packs_epi32(lanes[2], lanes[3]));
-        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(lanes[4], lanes[5]), _mm_packs_epi32(lanes[6], lanes[7]));
+        const __m128i low = _mm_packs_epi16(_mm_packs_epi32(equal_lanes(at, 0), equal_lanes(at, 4)),
+                                            _mm_packs_epi32(equal_lanes(at, 8), equal_lanes(at, 12)));
+        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(equal_lanes(at, 16), equal_lanes(at, 20)),
+                                             _mm_packs_epi32(equal_lanes(at, 24), equal_lanes(at, 28)));
         return static_cast<unsigned>(_mm_movemask_epi8(low)) |
                (static_cast<unsigned>(_mm_movemask_epi8(high)) << 16);
     }
@@ -431,6 +438,15 @@ struct Sse2Scan {
     static std::size_t run_end(const std::uint8_t* buf, std::size_t j, std::size_t words, std::uint32_t value) noexcept
     {
         const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        // Sixteen words a step while they all hold the value, then four at a time.
+        for (; j + 16 <= words; j += 16) {
+            const auto* at = reinterpret_cast<const __m128i*>(buf + 4 * j);
+            const __m128i all = _mm_and_si128(
+                _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(at), v), _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), v)),
+                _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(at + 2), v), _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), v)));
+            if (_mm_movemask_epi8(all) != 0xFFFF)
+                break;
+        }
         for (; j + 4 <= words; j += 4) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * j));
             const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(a, v)));
