@@ -62,8 +62,9 @@ std::uint32_t turn_word(std::uint32_t v, std::size_t phase) noexcept
 }
 
 // Pieces of up to this many bytes go in 16-byte blocks; longer ones through memcpy and
-// memset, which move long spans faster.
-constexpr std::size_t kBlockedPiece = 256;
+// memset, which move long spans faster. Up to a screen row's worth, the call costs more
+// than the blocks, most of all in a 32-bit build.
+constexpr std::size_t kBlockedPiece = 1024;
 
 // Copies exactly n bytes between buffers that do not overlap. Short pieces move as
 // overlapping blocks that cover them, where a library call would cost more than the copy.
@@ -213,8 +214,9 @@ template <class K>
     cursor = row;
 }
 
-// Room the pair loop keeps after each pair it draws, in the row's visible part: the
-// fixed three blocks of a run and the last block of a piece may run this far past it.
+// Room the pair loop needs in the row's visible part after a pair's literal stretch: the
+// fixed three blocks of a run reach this far past its start (and the last block of a
+// piece at most 12 bytes past its end).
 constexpr std::size_t kPairSlack = 48;
 
 // Copies a literal stretch of lit bytes (a multiple of 4, at least 4) in whole 16-byte
@@ -248,8 +250,8 @@ template <class K>
 }
 
 // Draws pairs of a literal stretch and the record after it, from form offset p (the
-// stretch) and r (its record) on, to `to`, while a pair and kPairSlack bytes after it
-// lie before `end`, the end of the row's visible part. Each piece is written in whole
+// stretch) and r (its record) on, to `to`, while every block a pair writes lies before
+// `end`, the end of the row's visible part. Each piece is written in whole
 // blocks that may run past it onto bytes the next pieces write anyway. Returns with p at
 // the first item not drawn, r at the record after it (or the link that ended the chain,
 // which lies before p) and `to` where that item lands. Only pointers move in the loop,
@@ -266,7 +268,8 @@ template <class K>
         const auto room = static_cast<std::size_t>(end - d);
         const auto lit = static_cast<std::size_t>(rec - s);
         const std::uint32_t count = load_word(rec + 4);
-        if (lit + kPairSlack > room || count > (room - lit - kPairSlack) / 4)
+        // The blocks of the pair end before lit + max(48, 4 × count + 12).
+        if (lit + kPairSlack > room || count > (room - lit - 12) / 4)
             break;
         if (lit != 0)
             copy_stretch<K>(d, s, lit);
