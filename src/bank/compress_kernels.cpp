@@ -1,16 +1,16 @@
 // compress_kernels.cpp -- the loops of compressed slots at each level: the search for
 // runs of equal words, and the drawing of the form row by row onto a plane.
 //
-// Every level runs the same algorithm; a level differs only in how it moves and compares
-// blocks of 16 bytes (the Blocks structs) and how it scans words (the scans). Each
-// table takes the loops compiled for its level.
+// Every level runs the same algorithm; a level differs only in how it moves blocks of
+// bytes (the Blocks structs) and how it scans words (the Scan structs). Each table takes
+// the loops compiled for its level; AVX2 draws with wider blocks and encodes as SSE2.
 #include "bank/compress_kernels.h"
 
 #include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>  // AVX2 used only under its target attribute
 #endif
 
 #include "common/short_copy.h"
@@ -20,7 +20,22 @@ namespace {
 
 using screen::Plane;
 
-// 16-byte blocks of the plain level: through a held copy, and word stores.
+// The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
+// pieces drawn one by one, and draws the two pieces of a pair (stretch, run) with the
+// widest blocks it has, up to kBlockedPiece bytes each: a literal stretch of lit bytes
+// (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
+// after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
+// most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
+// without a loop.
+// A literal stretch in the 16-byte blocks of K.
+template <class K>
+void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
+{
+    K::copy16(to, from);
+    for (std::size_t i = 16; i < lit; i += 16)
+        K::copy16(to + i, from + i);
+}
+
 struct PlainBlocks {
     static void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
     {
@@ -33,6 +48,19 @@ struct PlainBlocks {
     {
         for (int i = 0; i < 16; i += 4)
             store_word(to + i, v);
+    }
+    static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
+    {
+        stretch_in_16<PlainBlocks>(to, from, lit);
+    }
+    static void run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        fill16(to, v);
+        fill16(to + 16, v);
+        fill16(to + 32, v);
+        for (std::size_t i = 48; i < n; i += 16)
+            fill16(to + i, v);
     }
 };
 
@@ -47,6 +75,44 @@ struct Sse2Blocks {
     {
         // x86 is little-endian: lane bytes land in the order of v's bytes.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
+    }
+    static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
+    {
+        stretch_in_16<Sse2Blocks>(to, from, lit);
+    }
+    static void run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        const __m128i value = _mm_set1_epi32(static_cast<int>(v));
+        for (std::size_t i = 0; i < 48; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), value);
+        for (std::size_t i = 48; i < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), value);
+    }
+};
+
+// AVX2 draws a pair's pieces in 32-byte blocks, compiled under its target attribute: a
+// pair of a game's sprites takes two or three stores where 16-byte blocks take five.
+// Its 16-byte blocks are SSE2's, so that the pieces drawn one by one need no attribute.
+struct Avx2Blocks : Sse2Blocks {
+    static constexpr std::size_t kRunFixed = 64, kRunOverrun = 28;
+    [[gnu::target("avx2")]] static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
+    {
+        // A 32-byte block while it ends at most 12 bytes past the stretch, then one of 16.
+        std::size_t i = 0;
+        for (; i + 20 <= lit; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+        if (i < lit)
+            copy16(to + i, from + i);
+    }
+    [[gnu::target("avx2")]] static void run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        const __m256i value = _mm256_set1_epi32(static_cast<int>(v));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), value);
+        for (std::size_t i = 64; i < n; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), value);
     }
 };
 #endif
@@ -214,39 +280,25 @@ template <class K>
     cursor = row;
 }
 
-// Room the pair loop needs in the row's visible part after a pair's literal stretch: the
-// fixed three blocks of a run reach this far past its start (and the last block of a
-// piece at most 12 bytes past its end).
-constexpr std::size_t kPairSlack = 48;
-
-// Copies a literal stretch of lit bytes (a multiple of 4, at least 4) in whole 16-byte
-// blocks, reading at most 12 bytes past it (into the record after it).
+// A pair's literal stretch (lit bytes, a multiple of 4, at least 4) and run (n bytes, a
+// multiple of 4, at least 16), through the level's blocks or, when longer than a screen
+// row, memcpy and fill_exact().
 template <class K>
 [[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
 {
-    if (lit > kBlockedPiece) {
+    if (lit > kBlockedPiece)
         std::memcpy(to, from, lit);
-        return;
-    }
-    K::copy16(to, from);
-    for (std::size_t i = 16; i < lit; i += 16)
-        K::copy16(to + i, from + i);
+    else
+        K::stretch(to, from, lit);
 }
 
-// Fills a run of n bytes of the word v (a multiple of 4) with at least three blocks, so
-// that the common short runs take no loop.
 template <class K>
 [[gnu::always_inline]] inline void fill_run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
 {
-    if (n > kBlockedPiece) {
+    if (n > kBlockedPiece)
         fill_exact<K>(to, v, 0, n);
-        return;
-    }
-    K::fill16(to, v);
-    K::fill16(to + 16, v);
-    K::fill16(to + 32, v);
-    for (std::size_t i = 48; i < n; i += 16)
-        K::fill16(to + i, v);
+    else
+        K::run(to, v, n);
 }
 
 // Draws pairs of a literal stretch and the record after it, from form offset p (the
@@ -268,8 +320,8 @@ template <class K>
         const auto room = static_cast<std::size_t>(end - d);
         const auto lit = static_cast<std::size_t>(rec - s);
         const std::uint32_t count = load_word(rec + 4);
-        // The blocks of the pair end before lit + max(48, 4 × count + 12).
-        if (lit + kPairSlack > room || count > (room - lit - 12) / 4)
+        // The blocks of the pair end before lit + max(kRunFixed, 4 × count + kRunOverrun).
+        if (lit + K::kRunFixed > room || count > (room - lit - K::kRunOverrun) / 4)
             break;
         if (lit != 0)
             copy_stretch<K>(d, s, lit);
@@ -329,7 +381,7 @@ void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noex
     std::size_t b = 0, p = 4;
     std::size_t r = load_word(form);
     while (b < total) {
-        if (r >= p && b >= lo && b + kPairSlack < hi) {
+        if (r >= p && b >= lo && b + K::kRunFixed < hi) {
             std::uint8_t* const from = to_lo + (b - lo);
             std::uint8_t* to = from;
             draw_pairs<K>(form, p, r, to, to_lo + (hi - lo));
@@ -550,6 +602,18 @@ std::size_t encode(std::uint8_t* buf, std::size_t words) noexcept
     return out;
 }
 
+#if defined(__SSE2__)
+// The drawing with every piece inlined, so that the 32-byte blocks are compiled under the
+// attribute.
+[[gnu::target("avx2"), gnu::flatten]] void draw_at_avx2(const std::uint8_t* form, std::size_t total, const Plane& dst,
+                                                        std::int32_t w, std::int32_t h, std::int32_t x,
+                                                        std::int32_t y) noexcept
+{
+    RowCursor rows(dst, w, h, x, y);
+    draw_form<Avx2Blocks>(form, total, rows);
+}
+#endif
+
 template <class K>
 void draw_at(const std::uint8_t* form, std::size_t total, const Plane& dst, std::int32_t w, std::int32_t h,
              std::int32_t x, std::int32_t y) noexcept
@@ -561,6 +625,7 @@ void draw_at(const std::uint8_t* form, std::size_t total, const Plane& dst, std:
 constexpr CompressKernels kPlain{&encode<PlainScan>, &draw_at<PlainBlocks>};
 #if defined(__SSE2__)
 constexpr CompressKernels kSse2{&encode<Sse2Scan>, &draw_at<Sse2Blocks>};
+constexpr CompressKernels kAvx2{&encode<Sse2Scan>, &draw_at_avx2};
 #endif
 
 }  // namespace
@@ -568,7 +633,7 @@ constexpr CompressKernels kSse2{&encode<Sse2Scan>, &draw_at<Sse2Blocks>};
 const CompressKernels& compress_kernels(Simd level) noexcept
 {
 #if defined(__SSE2__)
-    return kernels_for(level, KernelTables<CompressKernels>{&kPlain, &kSse2});
+    return kernels_for(level, KernelTables<CompressKernels>{&kPlain, &kSse2, nullptr, &kAvx2});
 #else
     return kernels_for(level, KernelTables<CompressKernels>{&kPlain});
 #endif

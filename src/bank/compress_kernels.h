@@ -38,7 +38,7 @@ struct CompressKernels {
                  std::int32_t h, std::int32_t x, std::int32_t y) noexcept;
 };
 
-// The table for a level: plain and SSE2.
+// The table for a level: plain, SSE2, and AVX2 for the drawing.
 const CompressKernels& compress_kernels(Simd level) noexcept;
 
 }  // namespace quorvel::bank
