@@ -20,13 +20,6 @@ namespace {
 
 using screen::Plane;
 
-// The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
-// pieces drawn one by one, and draws the two pieces of a pair (stretch, run) with the
-// widest blocks it has, up to kBlockedPiece bytes each: a literal stretch of lit bytes
-// (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
-// after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
-// most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
-// without a loop.
 // A literal stretch in the 16-byte blocks of K.
 template <class K>
 void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
@@ -36,6 +29,13 @@ void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) 
         K::copy16(to + i, from + i);
 }
 
+// The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
+// pieces drawn one by one, and draws the two pieces of a pair (stretch, run) with the
+// widest blocks it has, up to kPairPiece bytes each: a literal stretch of lit bytes
+// (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
+// after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
+// most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
+// without a loop.
 struct PlainBlocks {
     static void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
     {
@@ -128,9 +128,8 @@ std::uint32_t turn_word(std::uint32_t v, std::size_t phase) noexcept
 }
 
 // Pieces of up to this many bytes go in 16-byte blocks; longer ones through memcpy and
-// memset, which move long spans faster. Up to a screen row's worth, the call costs more
-// than the blocks, most of all in a 32-bit build.
-constexpr std::size_t kBlockedPiece = 1024;
+// memset, which move long spans faster.
+constexpr std::size_t kBlockedPiece = 256;
 
 // Copies exactly n bytes between buffers that do not overlap. Short pieces move as
 // overlapping blocks that cover them, where a library call would cost more than the copy.
@@ -280,13 +279,18 @@ template <class K>
     cursor = row;
 }
 
+// Pieces of a pair up to this many bytes go in the level's blocks, longer ones through
+// memcpy and fill_exact(): inside the pair loop, where the pieces follow each other
+// closely, a call per piece of a few hundred bytes costs more than the blocks.
+constexpr std::size_t kPairPiece = 1024;
+
 // A pair's literal stretch (lit bytes, a multiple of 4, at least 4) and run (n bytes, a
-// multiple of 4, at least 16), through the level's blocks or, when longer than a screen
-// row, memcpy and fill_exact().
+// multiple of 4, at least 16), through the level's blocks or, when longer than
+// kPairPiece, memcpy and fill_exact().
 template <class K>
 [[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
 {
-    if (lit > kBlockedPiece)
+    if (lit > kPairPiece)
         std::memcpy(to, from, lit);
     else
         K::stretch(to, from, lit);
@@ -295,7 +299,7 @@ template <class K>
 template <class K>
 [[gnu::always_inline]] inline void fill_run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
 {
-    if (n > kBlockedPiece)
+    if (n > kPairPiece)
         fill_exact<K>(to, v, 0, n);
     else
         K::run(to, v, n);
