@@ -1,4 +1,5 @@
-// compress.cpp -- the word run-length form of 8-bit slots: encoder, drawing, base copies.
+// compress.cpp -- the word run-length form of 8-bit slots: compression, drawing and base
+// copies, over the loops of compress_kernels.cpp.
 //
 // The form fills the slot's buffer exactly; every number in it is a little-endian 32-bit
 // word and every offset counts bytes from the start of the buffer:
@@ -23,7 +24,8 @@
 // record, so the items written never reach past the words already read, with two
 // exceptions: before the first record the literal words move one word up, onto the first
 // word of the run after them, which is therefore read first; and the one extra word of a
-// form without records, for which the buffer is enlarged before it is written.
+// form without records: there the encoder changes nothing, and the buffer is enlarged
+// before the words move up one word behind the first_run word.
 #include "bank/compress.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
-// compress_kernels.cpp -- the loops of compressed slots at each level: the search for
-// runs of equal words, and the drawing of the form row by row onto a plane.
+// compress_kernels.cpp -- the loops of compressed slots at each level: the encoder, which
+// finds runs of equal words and writes the form, and the drawing of the form row by row
+// onto a plane.
 //
 // Every level runs the same algorithm; a level differs only in how it moves blocks of
 // bytes (the Blocks structs) and how it scans words (the Scan structs). Each table takes
