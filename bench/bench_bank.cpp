@@ -92,6 +92,21 @@ void BM_Compress(benchmark::State& state)
     chibi_AllFree(0, 0, 0, 0);
 }
 
+// A capture into the slot that holds the form of the last one, then its compression: the
+// loop of a game that keeps a compressed copy of a changing screen.
+void BM_GetCompress(benchmark::State& state)
+{
+    test::GuardedScreen from = scene_screen(static_cast<Scene>(state.range(0)), 1);
+    const MemcpyRatio ratio(bytes_of(1));
+    for (auto _ : state) {
+        chibi_Get(from.slot(), kSlot, kW, kH);
+        chibi_Compress(kSlot, 0, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    ratio.report(state);
+    chibi_AllFree(0, 0, 0, 0);
+}
+
 void BM_PutCompressed(benchmark::State& state)
 {
     test::GuardedScreen from = scene_screen(static_cast<Scene>(state.range(0)), 1);
@@ -227,6 +242,7 @@ void scenes_and_offsets(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Get)->Apply(depths);
 BENCHMARK(BM_Put)->Apply(depths);
 BENCHMARK(BM_Compress)->Apply(scenes);
+BENCHMARK(BM_GetCompress)->Apply(scenes);
 BENCHMARK(BM_PutCompressed)->Apply(scenes_and_offsets);
 BENCHMARK(BM_LZ4Compress)->Apply(scenes);
 BENCHMARK(BM_LZ4Decompress)->Apply(scenes);

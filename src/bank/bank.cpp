@@ -105,12 +105,23 @@ std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t heigh
 {
     ChibiSlot* slot = slot_at(n);
     std::int32_t area = 0, bytes = 0;
-    if (slot == nullptr || slot->pixels == nullptr || slot->is_compressed != 0 || !checked_area(width, height, area) ||
-        !checked_area(area, is_24bit ? 3 : 1, bytes) || plain_bytes(*slot) != static_cast<std::size_t>(bytes))
+    if (slot == nullptr || slot->pixels == nullptr || !checked_area(width, height, area) ||
+        !checked_area(area, is_24bit ? 3 : 1, bytes))
         return make_slot(n, width, height, is_24bit);
+    if (slot->is_compressed != 0 || plain_bytes(*slot) != static_cast<std::size_t>(bytes)) {
+        // The old buffer is resized rather than released, so that the allocator can keep
+        // its pages: a compressed slot grows back into the room its form left.
+        auto* resized = static_cast<std::uint8_t*>(mem::resize(slot->pixels, static_cast<std::size_t>(bytes)));
+        if (resized == nullptr) {
+            release_slot(n);
+            return nullptr;
+        }
+        slot->pixels = resized;
+    }
     slot->width = width;
     slot->height = height;
     slot->is_24bit = is_24bit ? 1 : 0;
+    slot->is_compressed = 0;
     return slot->pixels;
 }
 

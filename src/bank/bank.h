@@ -7,7 +7,8 @@
 //   compressed    an 8-bit image in the word run-length form of compress.h.
 // A slot is empty exactly when `pixels` is null; an empty slot's other fields are 0.
 // Every filled slot has width ≥ 1, height ≥ 1 and a plain size (width × height × bytes
-// per pixel) of at most INT32_MAX bytes; make_slot() is the only way a slot gets a buffer.
+// per pixel) of at most INT32_MAX bytes; make_slot() and remake_slot() are the only ways a
+// slot gets a buffer.
 //
 // Captures and draws work on the slot's area with its top-left corner at the screen's
 // current position and are clipped to the screen: a capture stores 0 wherever the area
@@ -55,10 +56,11 @@ void release_slot(std::int32_t n) noexcept;
 // slot is then empty.
 std::uint8_t* make_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
 
-// As make_slot(), but a slot that holds a plain image of exactly the new image's bytes
-// keeps its buffer (its old content stays until the caller overwrites it). Sparing the
+// As make_slot(), but a slot that already holds an image keeps its buffer: as it is when
+// it holds a plain image of exactly the new image's bytes (its old content stays until the
+// caller overwrites it), resized otherwise (compressed, or of another size). Sparing the
 // allocator spares the first touch of fresh pages, which for a screen-sized buffer costs
-// as much as filling it.
+// many times filling it. When the resize fails the slot is left empty.
 std::uint8_t* remake_slot(std::int32_t n, std::int32_t width, std::int32_t height, bool is_24bit) noexcept;
 
 // The packed rows of a plain or 24-bit slot; empty for an empty or compressed slot.

@@ -1,4 +1,5 @@
-// compress.cpp -- the word run-length form of 8-bit slots: encoder, drawing, base copies.
+// compress.cpp -- the word run-length form of 8-bit slots: compression, drawing and base
+// copies, over the loops of compress_kernels.cpp.
 //
 // The form fills the slot's buffer exactly; every number in it is a little-endian 32-bit
 // word and every offset counts bytes from the start of the buffer:
@@ -23,455 +24,20 @@
 // record, so the items written never reach past the words already read, with two
 // exceptions: before the first record the literal words move one word up, onto the first
 // word of the run after them, which is therefore read first; and the one extra word of a
-// form without records, for which the buffer is enlarged before it is written.
+// form without records: there the encoder changes nothing, and the buffer is enlarged
+// before the words move up one word behind the first_run word.
 #include "bank/compress.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "bank/compress_kernels.h"
 #include "common/copy.h"
 #include "common/memory.h"
-#include "common/short_copy.h"
 #include "common/simd.h"
 
 namespace quorvel::bank {
-namespace {
 
 using screen::Plane;
-
-std::uint32_t load_word(const std::uint8_t* at) noexcept
-{
-    std::uint8_t b[4];
-    std::memcpy(b, at, 4);
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-void store_word(std::uint8_t* at, std::uint32_t v) noexcept
-{
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    std::memcpy(at, b, 4);
-}
-
-// The drawing loops are compiled once for each level (L): SSE2 moves 16 bytes in one
-// register, the plain level through a held copy and word stores.
-template <Simd L>
-void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
-{
-#if defined(__SSE2__)
-    if constexpr (L >= Simd::Sse2) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        return;
-    }
-#endif
-    std::uint8_t held[16];
-    std::memcpy(held, from, 16);
-    std::memcpy(to, held, 16);
-}
-
-// Stores 16 bytes of the repeating word v (byte k of it is v >> 8k).
-template <Simd L>
-void fill16(std::uint8_t* to, std::uint32_t v) noexcept
-{
-#if defined(__SSE2__)
-    if constexpr (L >= Simd::Sse2) {
-        // x86 is little-endian: lane bytes land in the order of v's bytes.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
-        return;
-    }
-#endif
-    for (int i = 0; i < 16; i += 4)
-        store_word(to + i, v);
-}
-
-// True when the four bytes of the word are equal: one colour, which memset fills fastest.
-bool is_one_byte(std::uint32_t value) noexcept { return value == (value & 0xFFu) * 0x01010101u; }
-
-// The repeating word as it reads from byte `phase` (0..3) of it on.
-std::uint32_t turn_word(std::uint32_t v, std::size_t phase) noexcept
-{
-    const unsigned shift = 8u * static_cast<unsigned>(phase & 3u);
-    return shift == 0 ? v : (v >> shift) | (v << (32u - shift));
-}
-
-// Pieces of up to this many bytes go in 16-byte blocks; longer ones through memcpy and
-// memset, which move long spans faster.
-constexpr std::size_t kBlockedPiece = 256;
-
-// Copies exactly n bytes between buffers that do not overlap. Short pieces move as
-// overlapping blocks that cover them, where a library call would cost more than the copy.
-template <Simd L>
-[[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
-{
-    if (n > kBlockedPiece) {
-        std::memcpy(to, from, n);
-    } else if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16)
-            copy16<L>(to + i, from + i);
-        copy16<L>(to + n - 16, from + n - 16);
-    } else {
-        copy_short(to, from, n);
-    }
-}
-
-// Writes exactly n bytes of the repeating word v, the first of them byte `phase` of it.
-template <Simd L>
-[[gnu::always_inline]] inline void fill_exact(std::uint8_t* to, std::uint32_t v, std::size_t phase,
-                                              std::size_t n) noexcept
-{
-    if (n > 64 && is_one_byte(v)) {
-        std::memset(to, static_cast<int>(v & 0xFFu), n);
-        return;
-    }
-    const std::uint32_t head = turn_word(v, phase);
-    // The last block ends at phase + n: it begins a multiple of 4 bytes before that, so
-    // it reads as the word from byte (phase + n) mod 4 on.
-    const std::uint32_t tail = turn_word(v, phase + n);
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16)
-            fill16<L>(to + i, head);
-        fill16<L>(to + n - 16, tail);
-    } else if (n >= 4) {
-        for (std::size_t i = 0; i + 4 < n; i += 4)
-            store_word(to + i, head);
-        store_word(to + n - 4, tail);
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = static_cast<std::uint8_t>(head >> (8 * i));
-    }
-}
-
-// Where the image's bytes land. Byte b of the image is slot pixel (b mod w) of buffer row
-// b / w, drawn at (x + b mod w, y + h - 1 - b / w): buffer rows run up the plane, one
-// stride apart in memory. The cursor holds the current buffer row: its bytes [lo, hi)
-// (image offsets) land on the plane from address `to` on, lo = hi when none of them does,
-// and `end` is the offset just past the row. When the slot covers whole rows of a plane
-// as wide as itself, the image lands as one block and is taken as one long row.
-class RowCursor {
-public:
-    std::size_t end = 0, lo = 0, hi = 0;
-    std::uint8_t* to = nullptr;
-
-    RowCursor(const Plane& dst, std::int32_t w, std::int32_t h, std::int32_t x, std::int32_t y) noexcept
-        : stride_(dst.stride)
-    {
-        const auto width = static_cast<std::size_t>(w);
-        first_ = static_cast<std::size_t>(std::max<std::int64_t>(0, -std::int64_t{x}));
-        last_ = static_cast<std::size_t>(std::clamp<std::int64_t>(std::int64_t{dst.width} - x, 0, w));
-        // Buffer row k lies on the plane when 0 <= y + h - 1 - k < plane height.
-        const std::int64_t bottom = std::int64_t{y} + h - 1;
-        visible_from_ = std::clamp<std::int64_t>(bottom - (dst.height - 1), 0, h);
-        visible_to_ = std::clamp<std::int64_t>(bottom + 1, 0, h);
-        if (first_ >= last_)
-            visible_to_ = visible_from_;
-        if (visible_from_ < visible_to_)
-            first_to_ = dst.at(static_cast<std::int32_t>(x + static_cast<std::int64_t>(first_)),
-                               static_cast<std::int32_t>(bottom - visible_from_));
-        const bool block = x == 0 && w == dst.width && dst.stride == width && visible_from_ == 0 && visible_to_ == h;
-        rows_ = block ? 1 : h;
-        row_bytes_ = block ? width * static_cast<std::size_t>(h) : width;
-        if (block)
-            last_ = row_bytes_;
-        enter(0);
-    }
-
-    // True when this row and the next one land whole on the plane, every column of both.
-    bool whole_to_next() const noexcept
-    {
-        return first_ == 0 && last_ == row_bytes_ && k_ >= visible_from_ && k_ + 1 < visible_to_ && k_ + 1 < rows_;
-    }
-
-    std::size_t row_bytes() const noexcept { return row_bytes_; }
-
-    // Moves on to the next buffer row, if there is one.
-    void next() noexcept
-    {
-        if (k_ + 1 < rows_)
-            enter(k_ + 1);
-    }
-
-private:
-    void enter(std::int64_t k) noexcept
-    {
-        k_ = k;
-        const std::size_t start = static_cast<std::size_t>(k) * row_bytes_;
-        end = start + row_bytes_;
-        lo = hi = end;
-        if (k >= visible_from_ && k < visible_to_) {
-            lo = start + first_;
-            hi = start + last_;
-            to = first_to_ + static_cast<std::size_t>(k - visible_from_) * stride_;
-        }
-    }
-
-    std::size_t stride_;
-    std::size_t first_ = 0, last_ = 0;  // the columns of a row that land on the plane
-    std::int64_t visible_from_ = 0, visible_to_ = 0;
-    std::uint8_t* first_to_ = nullptr;  // where column first_ of row visible_from_ lands
-    std::int64_t rows_ = 0, k_ = 0;
-    std::size_t row_bytes_ = 0;
-};
-
-// Writes n image bytes from offset b, which lies in the cursor's row, exactly: the literal
-// bytes at `from`, or (from null) the repeating word v, whose byte 0 falls on image
-// offsets that are multiples of 4. The piece may run over row ends and off the plane;
-// the cursor ends on the row that holds the byte after it. Kept out of line: it runs a
-// few times a row, the walk once an item.
-template <Simd L>
-[[gnu::noinline]] void place_piece(RowCursor& cursor, std::size_t b, const std::uint8_t* from, std::uint32_t v,
-                                   std::size_t n) noexcept
-{
-    // Worked on in a copy of its own, which the pixel stores cannot be taken to alter.
-    RowCursor row = cursor;
-    while (n > 0) {
-        const std::size_t here = std::min(n, row.end - b);
-        const std::size_t lo = std::max(b, row.lo), hi = std::min(b + here, row.hi);
-        if (lo < hi) {
-            std::uint8_t* to = row.to + (lo - row.lo);
-            if (from != nullptr)
-                copy_exact<L>(to, from + (lo - b), hi - lo);
-            else
-                fill_exact<L>(to, v, lo & 3u, hi - lo);
-        }
-        b += here;
-        n -= here;
-        if (from != nullptr)
-            from += here;
-        if (b == row.end)
-            row.next();
-    }
-    cursor = row;
-}
-
-// Room the pair loop keeps after each pair it draws, in the row's visible part: the
-// fixed three blocks of a run and the last block of a piece may run this far past it.
-constexpr std::size_t kPairSlack = 48;
-
-// Copies a literal stretch of lit bytes (a multiple of 4, at least 4) in whole 16-byte
-// blocks, reading at most 12 bytes past it (into the record after it).
-template <Simd L>
-[[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
-{
-    if (lit > kBlockedPiece) {
-        std::memcpy(to, from, lit);
-        return;
-    }
-    copy16<L>(to, from);
-    for (std::size_t i = 16; i < lit; i += 16)
-        copy16<L>(to + i, from + i);
-}
-
-// Fills a run of n bytes of the word v (a multiple of 4) with at least three blocks, so
-// that the common short runs take no loop.
-template <Simd L>
-[[gnu::always_inline]] inline void fill_run(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
-{
-    if (n > kBlockedPiece) {
-        fill_exact<L>(to, v, 0, n);
-        return;
-    }
-    fill16<L>(to, v);
-    fill16<L>(to + 16, v);
-    fill16<L>(to + 32, v);
-    for (std::size_t i = 48; i < n; i += 16)
-        fill16<L>(to + i, v);
-}
-
-// Draws pairs of a literal stretch and the record after it, from form offset p (the
-// stretch) and r (its record) on, to `to`, while a pair and kPairSlack bytes after it
-// lie before `end`, the end of the row's visible part. Each piece is written in whole
-// blocks that may run past it onto bytes the next pieces write anyway. Returns with p at
-// the first item not drawn, r at the record after it (or the link that ended the chain,
-// which lies before p) and `to` where that item lands. Only pointers move in the loop,
-// so that a 32-bit build keeps them in registers.
-template <Simd L>
-[[gnu::always_inline]] inline void draw_pairs(const std::uint8_t* form, std::size_t& p, std::size_t& r,
-                                              std::uint8_t*& to, const std::uint8_t* end) noexcept
-{
-    const std::uint8_t* s = form + p;
-    const std::uint8_t* rec = form + r;
-    std::uint8_t* d = to;
-    std::size_t next = 0;
-    for (;;) {
-        const auto room = static_cast<std::size_t>(end - d);
-        const auto lit = static_cast<std::size_t>(rec - s);
-        const std::uint32_t count = load_word(rec + 4);
-        if (lit + kPairSlack > room || count > (room - lit - kPairSlack) / 4)
-            break;
-        if (lit != 0)
-            copy_stretch<L>(d, s, lit);
-        d += lit;
-        const std::size_t n = std::size_t{count} * 4;
-        fill_run<L>(d, load_word(rec), n);
-        d += n;
-        next = load_word(rec + 8);
-        s = rec + 12;
-        if (next < static_cast<std::size_t>(s - form))
-            break;
-        rec = form + next;
-    }
-    p = static_cast<std::size_t>(s - form);
-    r = rec < s ? next : static_cast<std::size_t>(rec - form);
-    to = d;
-}
-
-// Draws the form's image through the cursor. Each step first hands the pairs that lie
-// well inside the visible part of the row to draw_pairs(), then takes the literal words up
-// to the next record (none when two records meet) and the record. A piece that lies in the
-// visible part of its row is written there at once: when it is short and 16 bytes of the
-// row follow it, in whole 16-byte blocks that may run past its end onto bytes that later
-// pieces of the row write anyway (a literal piece so written reads at most 12 bytes past
-// its words, which lie in the record after them), and otherwise exactly. A piece that
-// runs from a row drawn whole into the next one, also drawn whole, is written in its two
-// parts; other pieces that reach a row end or lie off the plane go through place_piece().
-// The form is the encoder's own, so the chain is trusted; byte counts are still held to
-// the image's size, and a chain that does not lead forward ends the records.
-template <Simd L>
-void draw_form(const std::uint8_t* form, std::size_t total, RowCursor& row) noexcept
-{
-    // The current row's visible part, held here where no pixel store can touch it.
-    std::size_t lo = row.lo, hi = row.hi;
-    std::uint8_t* to_lo = row.to;
-    const auto place = [&](std::size_t at, const std::uint8_t* from, std::uint32_t v, std::size_t n) {
-        const std::size_t end = row.end;
-        if (at >= lo && at < end && at + n - end < row.row_bytes() && row.whole_to_next()) {
-            // From a row drawn whole into the next one, short of its end: two exact writes.
-            const std::size_t head = end - at;
-            if (from != nullptr)
-                copy_exact<L>(to_lo + (at - lo), from, head);
-            else
-                fill_exact<L>(to_lo + (at - lo), v, at & 3u, head);
-            row.next();
-            if (from != nullptr)
-                copy_exact<L>(row.to, from + head, n - head);
-            else
-                fill_exact<L>(row.to, v, end & 3u, n - head);
-        } else {
-            place_piece<L>(row, at, from, v, n);
-        }
-        lo = row.lo;
-        hi = row.hi;
-        to_lo = row.to;
-    };
-    std::size_t b = 0, p = 4;
-    std::size_t r = load_word(form);
-    while (b < total) {
-        if (r >= p && b >= lo && b + kPairSlack < hi) {
-            std::uint8_t* const from = to_lo + (b - lo);
-            std::uint8_t* to = from;
-            draw_pairs<L>(form, p, r, to, to_lo + (hi - lo));
-            b += static_cast<std::size_t>(to - from);
-        }
-        const bool record_ahead = r >= p;
-        const std::size_t lit = std::min(record_ahead ? r - p : (total - b + 3) & ~std::size_t{3}, total - b);
-        if (lit != 0) {
-            if (record_ahead && lit <= kBlockedPiece && b >= lo && b + lit + 16 <= hi) {
-                std::uint8_t* to = to_lo + (b - lo);
-                std::size_t i = 0;
-                do {
-                    copy16<L>(to + i, form + p + i);
-                    i += 16;
-                } while (i < lit);
-            } else if (b >= lo && b + lit < hi) {
-                copy_exact<L>(to_lo + (b - lo), form + p, lit);
-            } else {
-                place(b, form + p, 0, lit);
-            }
-            b += lit;
-            p += lit;
-        }
-        if (b >= total)
-            break;
-        const std::uint32_t value = load_word(form + p);
-        const std::size_t n = std::min(std::size_t{load_word(form + p + 4)} * 4, total - b);
-        r = load_word(form + p + 8);
-        p += 12;
-        // Items are whole words: byte b is byte 0 of one.
-        if (n != 0 && n <= kBlockedPiece && b >= lo && b + n + 16 <= hi) {
-            std::uint8_t* to = to_lo + (b - lo);
-            std::size_t i = 0;
-            do {
-                fill16<L>(to + i, value);
-                i += 16;
-            } while (i < n);
-        } else if (b >= lo && b + n < hi) {
-            fill_exact<L>(to_lo + (b - lo), value, 0, n);
-        } else {
-            place(b, nullptr, value, n);
-        }
-        b += n;
-    }
-}
-
-// The first word at or after word k where four equal words begin, or `words` when there
-// is none. Called where a run ended (or at the image's start), so the word found begins
-// a whole run of equal words: four equal words starting earlier would have been found.
-std::size_t find_run(const std::uint8_t* buf, std::size_t k, std::size_t words, [[maybe_unused]] Simd level) noexcept
-{
-    while (k + 3 < words) {
-#if defined(__SSE2__)
-        // From SSE2 on, four words at a time while no word equals the next one.
-        for (; level >= Simd::Sse2 && k + 4 < words; k += 4) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * k + 4));
-            const int equal = _mm_movemask_epi8(_mm_cmpeq_epi32(a, b));
-            if (equal != 0) {
-                k += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(equal))) / 4;
-                break;
-            }
-        }
-        if (k + 3 >= words)
-            break;
-#endif
-        const std::uint32_t a = load_word(buf + 4 * k);
-        if (a != load_word(buf + 4 * k + 4))
-            k += 1;
-        else if (a != load_word(buf + 4 * k + 8))
-            k += 2;
-        else if (a != load_word(buf + 4 * k + 12))
-            k += 3;
-        else
-            return k;
-    }
-    return words;
-}
-
-// The end of the run of `value` that continues at word j.
-std::size_t run_end(const std::uint8_t* buf, std::size_t j, std::size_t words, std::uint32_t value,
-                    [[maybe_unused]] Simd level) noexcept
-{
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    for (; level >= Simd::Sse2 && j + 4 <= words; j += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 4 * j));
-        const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi32(a, v)));
-        if (equal != 0xFFFFu)
-            return j + static_cast<std::size_t>(std::countr_one(equal)) / 4;
-    }
-#endif
-    while (j < words && load_word(buf + 4 * j) == value)
-        ++j;
-    return j;
-}
-
-// Appends a run record at `out` and links it from the open link.
-void write_record(std::uint8_t* buf, std::size_t& out, std::size_t& link, std::uint32_t value,
-                  std::size_t count) noexcept
-{
-    store_word(buf + link, static_cast<std::uint32_t>(out));
-    store_word(buf + out, value);
-    store_word(buf + out + 4, static_cast<std::uint32_t>(count));
-    link = out + 8;
-    out += 12;
-}
-
-}  // namespace
 
 CompressOutcome compress_slot(std::int32_t n) noexcept
 {
@@ -499,37 +65,20 @@ CompressOutcome compress_slot(std::int32_t n) noexcept
     }
 
     std::uint8_t* buf = slot->pixels;
-    std::size_t out = 4;   // where the next item goes
-    std::size_t link = 0;  // the link that still waits for the next record's offset
-    std::size_t i = 0;     // the first word not yet written as an item
-    const Simd level = simd_level();
-    while (i < words) {
-        const std::size_t k = find_run(buf, i, words, level);
-        // Words i..k-1 stay literal. They move down in the buffer (or, before the first
-        // record, one word up, onto word k), so the run's word is read first.
-        const std::uint32_t value = k < words ? load_word(buf + 4 * k) : 0;
-        if (k > i) {
-            const std::size_t stretch = 4 * (k - i);
-            if (out + stretch > capacity) {
-                // Only the last stretch of a form without records outgrows the image.
-                auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, out + stretch));
-                if (grown == nullptr) {
-                    release_slot(n);
-                    return refuse(CompressResult::no_memory_released);
-                }
-                slot->pixels = buf = grown;
-            }
-            std::memmove(buf + out, buf + 4 * i, stretch);
-            out += stretch;
+    std::size_t size = compress_kernels(simd_level()).encode(buf, words);
+    if (size == 0) {
+        // No run: the form is the literal words after the first_run word, one word more
+        // than the image.
+        size = 4 * words + 4;
+        auto* grown = static_cast<std::uint8_t*>(mem::resize(buf, size));
+        if (grown == nullptr) {
+            release_slot(n);
+            return refuse(CompressResult::no_memory_released);
         }
-        if (k == words)
-            break;
-        const std::size_t end = run_end(buf, k + 4, words, value, level);
-        write_record(buf, out, link, value, end - k);
-        i = end;
+        slot->pixels = buf = grown;
+        std::memmove(buf + 4, buf, 4 * words);
+        store_word(buf, 0);
     }
-    const std::size_t size = out;
-    store_word(buf + link, 0);
     if (size < capacity) {
         auto* shrunk = static_cast<std::uint8_t*>(mem::resize(buf, size));
         if (shrunk == nullptr) {
@@ -550,11 +99,7 @@ void draw_compressed_slot(const ChibiSlot& slot, const Plane& dst, std::int32_t 
     if (!screen::clip_area(dst, cx, cy, cw, ch))
         return;
     const std::size_t total = static_cast<std::size_t>(slot.width) * static_cast<std::size_t>(slot.height);
-    RowCursor rows(dst, slot.width, slot.height, x, y);
-    if (simd_level() >= Simd::Sse2)
-        draw_form<Simd::Sse2>(slot.pixels, total, rows);
-    else
-        draw_form<Simd::Plain>(slot.pixels, total, rows);
+    compress_kernels(simd_level()).draw(slot.pixels, total, dst, slot.width, slot.height, x, y);
 }
 
 void copy_slot_pixels(std::int32_t s, std::int32_t t) noexcept

@@ -409,6 +409,13 @@ TEST_F(BankTest, CaptureWithoutMemoryLeavesTheSlotEmpty)
         EXPECT_EQ(chibi_GetInfo(3, 1, 0, 0), 0);
         EXPECT_EQ(bank::slot_at(3)->pixels, nullptr);
     }
+    // A compressed slot of the same area: its buffer must grow back to the plain size.
+    chibi_Get(s.slot(), 3, 8, 2);
+    ASSERT_LT(chibi_Compress(3, 0, 0, 0), 0);
+    mem::fail_allocation_after(1);
+    EXPECT_EQ(chibi_Get(s.slot(), 3, 8, 2), 0);
+    EXPECT_EQ(chibi_GetInfo(3, 1, 0, 0), 0);
+    EXPECT_EQ(bank::slot_at(3)->pixels, nullptr);
 }
 
 // A capture into a slot that already holds an image leaves exactly what a capture into
