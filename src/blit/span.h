@@ -41,12 +41,15 @@ public:
     }
     std::int32_t value() const noexcept { return step_; }
 
-    // The least n with n × |step| >= a (for a step other than 0). The estimate in double
-    // precision is within one of the answer for the magnitudes spans meet (below 2^42);
-    // the loops make it exact whatever it is.
+    // The least n with n × |step| >= a (for a step other than 0), where that lies in
+    // [-2^31, 2^31]; beyond, the nearer end of that range, which is all that spans over
+    // int32 column numbers need. The estimate in double precision is within one of the
+    // answer for the magnitudes spans meet (below 2^42); the loops make it exact.
     std::int64_t ceil_over(std::int64_t a) const noexcept
     {
-        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        std::int64_t q = 0;
+        if (!estimate(a, q))
+            return q;
         while (q * size_ < a)
             ++q;
         while ((q - 1) * size_ >= a)
@@ -54,10 +57,12 @@ public:
         return q;
     }
 
-    // The greatest n with n × |step| <= a (for a step other than 0).
+    // The greatest n with n × |step| <= a (for a step other than 0), as ceil_over.
     std::int64_t floor_over(std::int64_t a) const noexcept
     {
-        std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
+        std::int64_t q = 0;
+        if (!estimate(a, q))
+            return q;
         while (q * size_ > a)
             --q;
         while ((q + 1) * size_ <= a)
@@ -66,6 +71,24 @@ public:
     }
 
 private:
+    // a / |step| to within one in q, and true; false with q at -2^31 or 2^31 when the
+    // quotient lies beyond them. The conversions go through 32-bit halves: a 32-bit build
+    // would convert 64-bit integers with the x87 unit, switching its rounding mode each
+    // time, which costs more than the rest of a row's span.
+    bool estimate(std::int64_t a, std::int64_t& q) const noexcept
+    {
+        constexpr double kLimit = 2147483648.0;  // 2^31
+        const auto high = static_cast<std::int32_t>(a >> 32);
+        const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) ^ 0x80000000u);
+        const double e = (static_cast<double>(high) * 4294967296.0 + (static_cast<double>(low) + kLimit)) * inverse_;
+        if (e >= kLimit - 1.0 || e <= -kLimit + 1.0) {
+            q = e > 0 ? std::int64_t{1} << 31 : -(std::int64_t{1} << 31);
+            return false;
+        }
+        q = static_cast<std::int32_t>(e);
+        return true;
+    }
+
     std::int32_t step_;
     std::int64_t size_;
     double inverse_;

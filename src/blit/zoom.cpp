@@ -43,9 +43,8 @@ struct RowSampling {
     bool keyed;
     std::uint8_t key;
     bool separate;
-    Simd level;    // chosen once for the whole copy
-    bool doubles;  // an enlargement to exactly twice the width, onto a target apart
-    bool shuffles;  // another step up to four, onto a target apart, from SSSE3 on
+    Simd level;  // chosen once for the whole copy
+    const SampleKernels& kernels;
     const std::uint8_t* source_end;  // the end of the source's pixel array
     KeyedRow keyed_row;
     const std::uint8_t* sampled_from = nullptr;  // null: no samples held
@@ -57,21 +56,9 @@ struct RowSampling {
                 bool no_shared_memory) noexcept
         : width(source.width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory), level(simd_level()), doubles(step_value == 128 && no_shared_memory),
-          shuffles(can_shuffle(level, step_value, no_shared_memory) && !doubles),
+          separate(no_shared_memory), level(simd_level()), kernels(sample_kernels(level)),
           source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_for(level))
     {
-    }
-
-    static bool can_shuffle([[maybe_unused]] Simd level, [[maybe_unused]] std::int32_t step_value,
-                            [[maybe_unused]] bool no_shared_memory) noexcept
-    {
-#if defined(__SSE2__)
-        return level >= Simd::Ssse3 && no_shared_memory && step_value >= 1 &&
-               static_cast<std::uint32_t>(step_value) <= kShuffleMostStep;
-#else
-        return false;
-#endif
     }
 
     // Copies the samples of pixels [first, end) of walk `w` from source row `from` to `to`,
@@ -79,16 +66,10 @@ struct RowSampling {
     void sample(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first,
                 std::int64_t end) const noexcept
     {
-#if defined(__SSE2__)
-        if (shuffles) {
-            copy_samples_shuffled(from, w, to, first, end, static_cast<std::size_t>(source_end - from), level);
-            return;
-        }
-#endif
-        if (doubles)
-            copy_doubled(from, w, to, first, end, level);
+        if (separate)
+            kernels.row_apart(from, w, to, first, end, static_cast<std::size_t>(source_end - from));
         else
-            copy_samples(from, w, to, first, end, level);
+            kernels.row(from, w, to, first, end);
     }
 
     // The keyed samples of pixels [first, end) onto a target apart, piece by piece: taken
@@ -154,7 +135,7 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
     if (s.keyed && s.separate)
         s.keyed_apart(from, to, on.lo, on.hi);
     else if (s.keyed)
-        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key, s.separate, s.level);
+        copy_samples_keyed(from, s.walk, to, on.lo, on.hi, s.key);
     else
         s.sample(from, s.walk, to, on.lo, on.hi);
     if (s.fill >= 0)

@@ -149,15 +149,15 @@ TEST(ZoomCopyRandom, MatchesThePlainLoop)
     }
 }
 
-#if defined(__SSE2__)
-// The shuffling row sampler against the plain walk, for steps at and around each number
+// The row sampler apart (shuffling from SSSE3 on, doubling for a step of 128) against the
+// plain walk, under every level, for steps at and around each number
 // of 16-byte pieces 16 samples can span, every fraction of the first position, runs of
 // every length around 16 and 32, and rows that end exactly at the end of the memory they sample
 // (a source of exactly that many bytes, so that a read past it shows under the address
 // checker): every pixel, and nothing outside the run.
-class ShuffledSamples : public testing::TestWithParam<quorvel::Simd> {};
+class RowSamplesApart : public testing::TestWithParam<quorvel::Simd> {};
 
-TEST_P(ShuffledSamples, MatchThePlainWalk)
+TEST_P(RowSamplesApart, MatchThePlainWalk)
 {
     if (quorvel::processor_simd() < GetParam())
         GTEST_SKIP() << "the processor lacks " << quorvel::simd_name(GetParam());
@@ -176,7 +176,7 @@ TEST_P(ShuffledSamples, MatchThePlainWalk)
             blit::RowWalk walk(step);
             walk.x8 = x8;
             std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
-            blit::copy_samples_shuffled(source.data(), walk, got.data(), first, first + count, size, GetParam());
+            blit::sample_kernels(GetParam()).row_apart(source.data(), walk, got.data(), first, first + count, size);
             for (std::int64_t n = first; n < first + count; ++n)
                 want[static_cast<std::size_t>(n)] = source[walk.offset_at(n)];
             ASSERT_EQ(got, want) << "step " << step << " x8 " << x8 << " first " << first << " count " << count
@@ -184,8 +184,7 @@ TEST_P(ShuffledSamples, MatchThePlainWalk)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blit, ShuffledSamples, testing::Values(quorvel::Simd::Avx2, quorvel::Simd::Ssse3), simd_name);
-#endif
+INSTANTIATE_TEST_SUITE_P(Blit, RowSamplesApart, kEveryLevel, simd_name);
 
 // The scaled copy from src onto a separate dst against the plain loop: every pixel, and
 // the guards.

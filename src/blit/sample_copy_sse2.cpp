@@ -1,0 +1,220 @@
+// sample_copy_sse2.cpp -- the sample loops from SSE2 on: offsets worked out eight at a
+// time, four to a register; and with SSSE3, rows whose 16 samples lie in at most four
+// 16-byte pieces of the source, read whole and shuffled into place.
+#include "blit/sample_copy.h"
+
+#if defined(__SSE2__)
+#include <tmmintrin.h>  // SSSE3, used only under its target attribute
+
+#include "blit/sample_copy_kernels.h"
+
+namespace quorvel::blit::sampling {
+namespace {
+
+// The four 32-bit offsets of a register, as plain integers (kept out of memory: going
+// through a stack copy would cost more than the multiply it saves).
+struct FourOffsets {
+    std::uint32_t a, b, c, d;
+};
+
+inline FourOffsets split(__m128i v) noexcept
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+    const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    return {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(lo >> 32), static_cast<std::uint32_t>(hi),
+            static_cast<std::uint32_t>(hi >> 32)};
+#else
+    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1))),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2))),
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 3)))};
+#endif
+}
+
+// Reads the four samples at the offsets in v and writes them to to[0..3], one by one.
+inline void put4(const std::uint8_t* base, __m128i v, std::uint8_t* to) noexcept
+{
+    const FourOffsets o = split(v);
+    to[0] = base[o.a];
+    to[1] = base[o.b];
+    to[2] = base[o.c];
+    to[3] = base[o.d];
+}
+
+// The eight samples at the offsets in lo and hi, as the low 8 bytes of a register.
+inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
+{
+    const FourOffsets a = split(lo), b = split(hi);
+    __m128i v = _mm_cvtsi32_si128(base[a.a] | (base[a.b] << 8));
+    v = _mm_insert_epi16(v, base[a.c] | (base[a.d] << 8), 1);
+    v = _mm_insert_epi16(v, base[b.a] | (base[b.b] << 8), 2);
+    return _mm_insert_epi16(v, base[b.c] | (base[b.d] << 8), 3);
+}
+
+// Pixels [first, end) in order, the offsets eight at a time.
+template <typename Walk>
+void in_order(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
+              std::int64_t end) noexcept
+{
+    // A copy of its own, which the pixel stores cannot be taken to alter.
+    const Walk walk = shared_walk;
+    std::int64_t n = first;
+    if (end - n >= 8) {
+        auto lanes = walk.lanes_from(n);
+        for (; n + 8 <= end; n += 8) {
+            put4(base, walk.next4(lanes), to + n);
+            put4(base, walk.next4(lanes), to + n + 4);
+        }
+    }
+    for (; n < end; ++n)
+        to[n] = base[walk.offset_at(n)];
+}
+
+// A walk with a step of exactly 128 (an enlargement to twice the width) onto a target
+// apart: each 16 source bytes become 32 pixels, every byte twice.
+void doubled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+             std::int64_t end) noexcept
+{
+    std::int64_t n = first;
+    if (end - n >= 33) {
+        // Pixel n and n + 1 share a sample when n's position lies in the first half of it.
+        if (((walk.x8 + static_cast<std::uint32_t>(n) * 128u) & 255u) >= 128u) {
+            to[n] = base[walk.offset_at(n)];
+            ++n;
+        }
+        for (; n + 32 <= end; n += 32) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.offset_at(n)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_unpacklo_epi8(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 16), _mm_unpackhi_epi8(v, v));
+        }
+    }
+    in_order(base, walk, to, n, end);
+}
+
+// Samples n .. n + 15 of a row walk whose 16 samples lie in `Pieces` 16-byte pieces from
+// `at` on, with `frac` the fraction of sample n's position and `lanes_lo` / `lanes_hi`
+// the steps of samples 0..7 and 8..15 from it.
+template <int Pieces>
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i shuffled16(const std::uint8_t* at, std::uint32_t frac,
+                                                                       __m128i lanes_lo, __m128i lanes_hi) noexcept
+{
+    // Each sample's column from `at`, as bytes 0..63.
+    const __m128i f = _mm_set1_epi16(static_cast<short>(frac));
+    const __m128i idx = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(f, lanes_lo), 8),
+                                         _mm_srli_epi16(_mm_add_epi16(f, lanes_hi), 8));
+    const auto piece = [at](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j)); };
+    if constexpr (Pieces == 1) {
+        return _mm_shuffle_epi8(piece(0), idx);
+    } else {
+        // Piece j serves the columns 16j .. 16j + 15: shifted down by 16j and lifted by 0x70,
+        // those land on 0x70..0x7F (the low four bits pick the byte) and every other column
+        // on 0x80 or more (a shuffle index with the top bit set gives 0).
+        const __m128i lift = _mm_set1_epi8(0x70);
+        __m128i v = _mm_shuffle_epi8(piece(0), _mm_adds_epu8(idx, lift));
+        for (int j = 1; j < Pieces; ++j) {
+            const __m128i shifted = _mm_sub_epi8(idx, _mm_set1_epi8(static_cast<char>(16 * j)));
+            v = _mm_or_si128(v, _mm_shuffle_epi8(piece(j), _mm_adds_epu8(shifted, lift)));
+        }
+        return v;
+    }
+}
+
+template <int Pieces>
+[[gnu::target("ssse3")]] std::int64_t shuffled_groups(const std::uint8_t* base, const RowWalk& walk,
+                                                      std::uint8_t* to, std::int64_t n, std::int64_t end,
+                                                      std::size_t room) noexcept
+{
+    const std::uint32_t step = walk.step();
+    const auto lane = [step](int i) { return static_cast<short>(static_cast<std::uint32_t>(i) * step); };
+    const __m128i lanes_lo = _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
+    const __m128i lanes_hi =
+        _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
+    // Counted in the machine's word: 64-bit counters cost a 32-bit build a register pair.
+    const auto groups = static_cast<std::size_t>((end - n) / 16);
+    std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
+    std::uint8_t* out = to + n;
+    std::size_t g = 0;
+    for (; g < groups; ++g, x += 16 * step, out += 16) {
+        const std::size_t col = x >> 8;
+        if (col + 16 * Pieces > room)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shuffled16<Pieces>(base + col, x & 255u, lanes_lo, lanes_hi));
+    }
+    return n + static_cast<std::int64_t>(16 * g);
+}
+
+}  // namespace
+
+void row_sse2(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+              std::int64_t end) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void row_apart_sse2(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+                    std::int64_t end, std::size_t) noexcept
+{
+    if (walk.step() == 128)
+        doubled(base, walk, to, first, end);
+    else
+        in_order(base, walk, to, first, end);
+}
+
+void plane_sse2(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
+                std::int64_t end) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void plane_apart_sse2(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
+                      std::int64_t end, std::size_t) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void plane_apart_keyed_sse2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
+                            std::int64_t first, std::int64_t end, std::size_t, std::uint8_t key) noexcept
+{
+    // Eight samples read before any of their pixels is written.
+    const PlaneWalk walk = shared_walk;
+    std::int64_t n = first;
+    if (end - n >= 8) {
+        auto lanes = walk.lanes_from(n);
+        const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+        for (; n + 8 <= end; n += 8) {
+            const __m128i lo = walk.next4(lanes);
+            const __m128i v = read8(base, lo, walk.next4(lanes));
+            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + n));
+            const __m128i is_key = _mm_cmpeq_epi8(v, k);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n),
+                             _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, v)));
+        }
+    }
+    copy_samples_keyed(base, walk, to, n, end, key);
+}
+
+std::int64_t row_groups_ssse3(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t n,
+                              std::int64_t end, std::size_t room) noexcept
+{
+    using Groups = std::int64_t (*)(const std::uint8_t*, const RowWalk&, std::uint8_t*, std::int64_t, std::int64_t,
+                                    std::size_t) noexcept;
+    static constexpr Groups by_pieces[] = {shuffled_groups<1>, shuffled_groups<1>, shuffled_groups<2>,
+                                           shuffled_groups<3>, shuffled_groups<4>};
+    return by_pieces[row_pieces(walk.step())](base, walk, to, n, end, room);
+}
+
+void row_apart_ssse3(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
+                     std::int64_t end, std::size_t room) noexcept
+{
+    const RowWalk walk = shared_walk;
+    const std::uint32_t step = walk.step();
+    if (step == 128 || step < 1 || step > kShuffleMostStep) {
+        row_apart_sse2(base, walk, to, first, end, room);
+        return;
+    }
+    in_order(base, walk, to, row_groups_ssse3(base, walk, to, first, end, room), end);
+}
+
+}  // namespace quorvel::blit::sampling
+#endif
