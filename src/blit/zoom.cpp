@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blit/copy.h"
 #include "blit/keyed_row.h"
 #include "blit/sample_copy.h"
 #include "blit/span.h"
@@ -47,6 +48,10 @@ struct RowSampling {
     const SampleKernels& kernels;
     const std::uint8_t* source_end;  // the end of the source's pixel array
     KeyedRow keyed_row;
+    RowCopy row_copy;
+    // A step of one pixel samples each source pixel once, in order: onto a target apart,
+    // the row is a copy of the source pixels (keyed where keyed).
+    bool unit;
     const std::uint8_t* sampled_from = nullptr;  // null: no samples held
     std::uint32_t sampled_x8 = 0;
     std::int64_t sampled_count = 0;
@@ -57,7 +62,8 @@ struct RowSampling {
         : width(source.width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
           separate(no_shared_memory), level(simd_level()), kernels(sample_kernels(level)),
-          source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_for(level))
+          source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_for(level)),
+          row_copy(quorvel::row_copy(level)), unit(step_value == 256 && no_shared_memory)
     {
     }
 
@@ -66,7 +72,9 @@ struct RowSampling {
     void sample(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first,
                 std::int64_t end) const noexcept
     {
-        if (separate)
+        if (unit)
+            row_copy(to + first, from + w.offset_at(first), static_cast<std::size_t>(end - first));
+        else if (separate)
             kernels.row_apart(from, w, to, first, end, static_cast<std::size_t>(source_end - from));
         else
             kernels.row(from, w, to, first, end);
@@ -77,6 +85,10 @@ struct RowSampling {
     void keyed_apart(const std::uint8_t* from, std::uint8_t* to, std::int64_t first, std::int64_t end) noexcept
     {
         const auto step_u = static_cast<std::uint32_t>(step.value());
+        if (unit) {
+            keyed_row(from + walk.offset_at(first), to + first, static_cast<std::size_t>(end - first), key);
+            return;
+        }
         for (std::int64_t n = first; n < end; n += kSampleRow) {
             const std::int64_t count = std::min(end - n, kSampleRow);
             const std::uint32_t x8 = walk.x8 + static_cast<std::uint32_t>(n) * step_u;
@@ -148,6 +160,36 @@ const std::uint8_t* source_row(const Plane& src, std::int32_t sy) noexcept
     return (sy >= 0 && sy < src.height) ? src.row(sy) : nullptr;
 }
 
+// A zoom at 1:1 onto a target apart (both steps one pixel, the rectangle's corner near
+// enough to the origin that no position wraps): output pixel (c, v) samples source pixel
+// (x + c, y + v), so the part on the source is the rectangle copy, keyed where keyed,
+// and the rest takes the fill. Every pixel is written once and none is read after being
+// written, so the order does not show.
+void unit_zoom(const Plane& src, const screen::Screen& dst, const Visible& out, const CopyRect& r,
+               std::int32_t fill, std::int32_t key) noexcept
+{
+    const Span cols = intersect(out.cols, {-std::int64_t{r.x}, std::int64_t{src.width} - r.x});
+    const Span rows = intersect(out.rows, {-std::int64_t{r.y}, std::int64_t{src.height} - r.y});
+    if (fill >= 0) {
+        for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
+            std::uint8_t* row = out.row(dst, v) - out.cols.lo;
+            if (rows.empty() || cols.empty() || v < rows.lo || v >= rows.hi) {
+                fill_columns(row, out.cols.lo, out.cols.hi, fill);
+            } else {
+                fill_columns(row, out.cols.lo, cols.lo, fill);
+                fill_columns(row, cols.hi, out.cols.hi, fill);
+            }
+        }
+    }
+    if (rows.empty() || cols.empty())
+        return;
+    const auto c0 = static_cast<std::int32_t>(cols.lo), v0 = static_cast<std::int32_t>(rows.lo);
+    keyed_copy(src, dst.plane,
+               {r.x + c0, r.y + v0, dst.cursor.x + c0, dst.cursor.y + v0, static_cast<std::int32_t>(cols.hi - cols.lo),
+                static_cast<std::int32_t>(rows.hi - rows.lo)},
+               key);
+}
+
 }  // namespace
 
 void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t key) noexcept
@@ -166,16 +208,22 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     if (src.empty() || !visible_part(dst, dw, dh, out))
         return;
 
+    const bool separate = !screen::share_bytes(src, dst.plane);
+    constexpr std::int32_t kNoWrap = 1 << 22;  // corners whose positions times 256 stay far from wrapping
+    if (hstep == 256 && vstep == 256 && separate && r.x > -kNoWrap && r.x < kNoWrap && r.y > -kNoWrap &&
+        r.y < kNoWrap) {
+        unit_zoom(src, dst, out, r, fill, key);
+        return;
+    }
     const std::int32_t x8 = wrap_add(wrap_mul(r.x, 256), wrap_mul(static_cast<std::int32_t>(out.cols.lo), hstep));
     const std::int32_t y8 = wrap_mul(r.y, 256);
     const std::int64_t count = out.width();
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
-    const bool separate = !screen::share_bytes(src, dst.plane);
     RowSampling sampling(src, hstep, fill, key, separate);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
-    const RowCopy copy = row_copy(sampling.level);
+    const RowCopy copy = sampling.row_copy;
     for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const std::int32_t sy = asr(wrap_add(y8, wrap_mul(static_cast<std::int32_t>(v), vstep)), 8);
         const std::uint8_t* from = source_row(src, sy);

@@ -294,6 +294,41 @@ TEST_P(PolyCopyOnOneScreenBySimd, DoublingRowsKeepThePlainOrder)
 
 INSTANTIATE_TEST_SUITE_P(Blit, PolyCopyOnOneScreenBySimd, kEveryLevel, simd_name);
 
+// Zooms at 1:1 (the size of the rectangle, so a step of one pixel each way), which onto a
+// separate screen copy the source rows, keyed where keyed: rectangles partly off the
+// source (the fill beside and above them), cut at the target's edges, on one screen too
+// (where each pixel must still be read before the pixels after it are written), under
+// every level.
+using OneToOneBySimd = SimdCapped;
+
+TEST_P(OneToOneBySimd, MatchesThePlainLoop)
+{
+    Dice d(3131u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 400; ++round) {
+        const bool same = round % 4 == 3;
+        GuardedScreen src = sparse_screen(d.pick(1, 120), d.pick(1, 40), static_cast<std::uint32_t>(round));
+        GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(1, 140), d.pick(1, 50), round + 9u);
+        GuardedScreen& target = same ? src : dst;
+        target.set_cursor(d.chance(60) ? d.pick(-3, 3) : d.pick(-60, 60), d.pick(-8, 8));
+        const blit::CopyRect r{d.chance(70) ? d.pick(0, 20) : d.pick(-40, 110), d.pick(-10, 30), d.pick(1, 130),
+                               d.pick(1, 45)};
+        const std::int32_t fill = d.fill(), key = d.chance(50) ? -1 : d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << (same ? " same screen" : "") << " rect " << r.x
+                                        << "," << r.y << " " << r.width << "x" << r.height << " fill " << fill
+                                        << " key " << key);
+        GuardedScreen want = copy_of(target);
+        GuardedScreen want_src = copy_of(src);
+        select(src, target, r);
+        blit::zoomcopy(r.width, r.height, fill, key);
+        plain_zoomcopy(same ? want : want_src, want, r, r.width, r.height, fill, key);
+        ASSERT_EQ(target.packed(), want.packed());
+        ASSERT_TRUE(src.guards_intact());
+        ASSERT_TRUE(dst.guards_intact());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, OneToOneBySimd, kEveryLevel, simd_name);
+
 // Sizes, positions and rectangles at the ends of the int32 range: only the pixels on the
 // target are visited, nothing lands outside either screen, and what is drawn is still
 // the algorithm's.
