@@ -55,11 +55,23 @@ namespace {
 
 using namespace sampling;
 
-constexpr SampleKernels kPlain{row_plain, row_apart_plain, plane_plain, plane_apart_plain, plane_apart_keyed_plain};
+constexpr SampleKernels kPlain{row_plain,         row_apart_plain, plane_plain, plane_apart_plain,
+                               plane_apart_keyed_plain, nullptr,        nullptr};
 #if defined(__SSE2__)
-constexpr SampleKernels kSse2{row_sse2, row_apart_sse2, plane_sse2, plane_apart_sse2, plane_apart_keyed_sse2};
-constexpr SampleKernels kSsse3{row_sse2, row_apart_ssse3, plane_sse2, plane_apart_sse2, plane_apart_keyed_sse2};
-constexpr SampleKernels kAvx2{row_sse2, row_apart_avx2, plane_avx2, plane_apart_avx2, plane_apart_keyed_avx2};
+constexpr SampleKernels kSse2{row_sse2,         row_apart_sse2, plane_sse2, plane_apart_sse2,
+                              plane_apart_keyed_sse2, nullptr,       nullptr};
+constexpr SampleKernels kSsse3{row_sse2,         row_apart_ssse3, plane_sse2,       plane_apart_sse2,
+                               plane_apart_keyed_sse2, plan_row_ssse3, planned_row_ssse3};
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_avx2,      plane_apart_avx2,
+                              plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
+#else
+// With eight general registers, the AVX2 rotation loops spend more on moving offsets out
+// of their vector register than they gain; the SSE2 loop in order is the faster one
+// unkeyed in the 32-bit build (measured in the DLL).
+constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_sse2,      plane_apart_sse2,
+                              plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
+#endif
 #endif
 
 }  // namespace

@@ -153,12 +153,48 @@ using PlaneSamplesApartKeyed = void (*)(const std::uint8_t* base, const PlaneWal
                                         std::int64_t first, std::int64_t end, std::size_t room,
                                         std::uint8_t key) noexcept;
 
+// The samples of a row walk over a run of pixels, worked out once for the many rows of a
+// scaled copy that take the same columns of different source rows: for each group of 16
+// pixels, the first source column it reads and, for each of the (one or two) 16-byte
+// pieces of the source row from there, the shuffle control that picks its samples out of
+// that piece (a control byte with its top bit set picks nothing). Groups are kept in
+// pairs, the first in the low 16 bytes of a pair's controls.
+struct RowPlan {
+    static constexpr std::int64_t kMostGroups = 128;
+    static constexpr int kMostPieces = 2;
+
+    std::uint32_t x8 = 0;
+    std::uint32_t step = 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;     // the run asked for; the groups cover [first, first + 16 × groups)
+    std::int64_t groups = 0;  // 0: no plan
+    int pieces = 0;
+    std::size_t reach = 0;    // the bytes from a row's start that the groups read
+    std::uint32_t column[kMostGroups];
+    alignas(32) std::uint8_t control[kMostGroups / 2][kMostPieces][32];
+
+    bool covers(std::uint32_t x, std::int64_t from, std::int64_t to) const noexcept
+    {
+        return groups > 0 && x == x8 && from == first && to == end;
+    }
+};
+
+// Plans pixels [first, end) of a walk apart; false (and no plan) where the level has no
+// planned loop or the walk does not suit one (a step outside [1, 495], too few or too
+// many pixels).
+using PlanRow = bool (*)(RowPlan& plan, const RowWalk& walk, std::int64_t first, std::int64_t end) noexcept;
+// The groups of a plan from source row `from` onto `to` (pixel numbers as in the walk),
+// apart; the caller makes sure plan.reach bytes may be read from `from`.
+using PlannedRow = void (*)(const RowPlan& plan, const std::uint8_t* from, std::uint8_t* to) noexcept;
+
 struct SampleKernels {
     RowSamples row;
     RowSamplesApart row_apart;
     PlaneSamples plane;
     PlaneSamplesApart plane_apart;
     PlaneSamplesApartKeyed plane_apart_keyed;
+    PlanRow plan_row;
+    PlannedRow planned_row;  // null where plan_row is
 };
 
 // The loops of a level; an operation takes them once.

@@ -195,6 +195,46 @@ void row_apart_avx2(const std::uint8_t* base, const RowWalk& shared_walk, std::u
     row_sse2(base, walk, to, row_groups_ssse3(base, walk, to, n, end, room), end);
 }
 
+namespace {
+
+template <int Pieces>
+[[gnu::target("avx2")]] void planned_pairs(const RowPlan& plan, const std::uint8_t* from, std::uint8_t* to) noexcept
+{
+    std::uint8_t* out = to + plan.first;
+    const auto pairs = static_cast<std::size_t>(plan.groups / 2);
+    for (std::size_t p = 0; p < pairs; ++p, out += 32) {
+        const std::uint8_t* a = from + plan.column[2 * p];
+        const std::uint8_t* b = from + plan.column[2 * p + 1];
+        __m256i v = _mm256_shuffle_epi8(two_pieces(a, b),
+                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.control[p][0])));
+        if constexpr (Pieces == 2)
+            v = _mm256_or_si256(v, _mm256_shuffle_epi8(two_pieces(a + 16, b + 16),
+                                                       _mm256_load_si256(
+                                                           reinterpret_cast<const __m256i*>(plan.control[p][1]))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    }
+    if (plan.groups % 2 == 1) {
+        const std::size_t g = static_cast<std::size_t>(plan.groups) - 1;
+        const std::uint8_t* at = from + plan.column[g];
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(plan.control[g / 2][0])));
+        if constexpr (Pieces == 2)
+            v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)),
+                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(plan.control[g / 2][1]))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    }
+}
+
+}  // namespace
+
+void planned_row_avx2(const RowPlan& plan, const std::uint8_t* from, std::uint8_t* to) noexcept
+{
+    if (plan.pieces == 2)
+        planned_pairs<2>(plan, from, to);
+    else
+        planned_pairs<1>(plan, from, to);
+}
+
 void plane_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to, std::int64_t first,
                 std::int64_t end) noexcept
 {

@@ -33,6 +33,9 @@ void plane_apart_sse2(const std::uint8_t* base, const PlaneWalk& walk, std::uint
                       std::int64_t end, std::size_t room) noexcept;
 void plane_apart_keyed_sse2(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
                             std::int64_t end, std::size_t room, std::uint8_t key) noexcept;
+bool plan_row_ssse3(RowPlan& plan, const RowWalk& walk, std::int64_t first, std::int64_t end) noexcept;
+[[gnu::target("ssse3")]] void planned_row_ssse3(const RowPlan& plan, const std::uint8_t* from,
+                                                std::uint8_t* to) noexcept;
 [[gnu::target("ssse3")]] void row_apart_ssse3(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
                                               std::int64_t first, std::int64_t end, std::size_t room) noexcept;
 // The shuffled groups of 16 of row_apart_ssse3 from sample n on, for a step in
@@ -44,6 +47,8 @@ void plane_apart_keyed_sse2(const std::uint8_t* base, const PlaneWalk& walk, std
 // AVX2 (sample_copy_avx2.cpp).
 [[gnu::target("avx2")]] void row_apart_avx2(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
                                             std::int64_t first, std::int64_t end, std::size_t room) noexcept;
+[[gnu::target("avx2")]] void planned_row_avx2(const RowPlan& plan, const std::uint8_t* from,
+                                              std::uint8_t* to) noexcept;
 [[gnu::target("avx2")]] void plane_avx2(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to,
                                         std::int64_t first, std::int64_t end) noexcept;
 [[gnu::target("avx2")]] void plane_apart_avx2(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to,

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <tmmintrin.h>  // SSSE3, used only under its target attribute
 
+#include <algorithm>
+#include <cstring>
+
 #include "blit/sample_copy_kernels.h"
 
 namespace quorvel::blit::sampling {
@@ -202,6 +205,58 @@ std::int64_t row_groups_ssse3(const std::uint8_t* base, const RowWalk& walk, std
     static constexpr Groups by_pieces[] = {shuffled_groups<1>, shuffled_groups<1>, shuffled_groups<2>,
                                            shuffled_groups<3>, shuffled_groups<4>};
     return by_pieces[row_pieces(walk.step())](base, walk, to, n, end, room);
+}
+
+bool plan_row_ssse3(RowPlan& plan, const RowWalk& walk, std::int64_t first, std::int64_t end) noexcept
+{
+    plan.groups = 0;
+    const std::uint32_t step = walk.step();
+    const std::int64_t groups = std::min((end - first) / 16, RowPlan::kMostGroups);
+    // Up to a step of 495, 16 samples span at most 31 columns: two pieces.
+    if (step < 1 || step > 495 || groups < 1)
+        return false;
+    const auto pieces = static_cast<int>(row_pieces(step));
+    std::size_t reach = 0;
+    for (std::int64_t g = 0; g < groups; ++g) {
+        const std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(first + 16 * g) * step;
+        const std::uint32_t column = x >> 8;
+        plan.column[g] = column;
+        reach = std::max<std::size_t>(reach, std::size_t{column} + 16u * static_cast<unsigned>(pieces));
+        // Each sample is picked from the piece its column falls in, and from no other.
+        std::uint8_t (&controls)[RowPlan::kMostPieces][32] = plan.control[g / 2];
+        for (int j = 0; j < pieces; ++j)
+            std::memset(controls[j] + 16 * (g & 1), 0x80, 16);
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t c = ((x + static_cast<std::uint32_t>(i) * step) >> 8) - column;
+            controls[c >> 4][16 * (g & 1) + i] = static_cast<std::uint8_t>(c & 15u);
+        }
+    }
+    plan.x8 = walk.x8;
+    plan.step = step;
+    plan.first = first;
+    plan.end = end;
+    plan.pieces = pieces;
+    plan.reach = reach;
+    plan.groups = groups;
+    return true;
+}
+
+void planned_row_ssse3(const RowPlan& plan, const std::uint8_t* from, std::uint8_t* to) noexcept
+{
+    std::uint8_t* out = to + plan.first;
+    const auto groups = static_cast<std::size_t>(plan.groups);
+    for (std::size_t g = 0; g < groups; ++g, out += 16) {
+        const std::uint8_t* at = from + plan.column[g];
+        const std::uint8_t* ctl = plan.control[g / 2][0] + 16 * (g & 1);
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(ctl)));
+        if (plan.pieces == 2) {
+            const std::uint8_t* ctl2 = plan.control[g / 2][1] + 16 * (g & 1);
+            v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)),
+                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(ctl2))));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    }
 }
 
 void row_apart_ssse3(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -36,7 +37,8 @@ inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) n
 class Step {
 public:
     explicit Step(std::int32_t step) noexcept
-        : step_(step), size_(step < 0 ? -std::int64_t{step} : step), inverse_(size_ != 0 ? 1.0 / static_cast<double>(size_) : 0.0)
+        : step_(step), size_(step < 0 ? -std::int64_t{step} : step),
+          inverse_(step != 0 ? 1.0 / std::fabs(static_cast<double>(step)) : 0.0)
     {
     }
     std::int32_t value() const noexcept { return step_; }

@@ -56,6 +56,14 @@ struct RowSampling {
     std::uint32_t sampled_x8 = 0;
     std::int64_t sampled_count = 0;
     std::uint8_t samples[kSampleRow];
+    // Rows apart that sample the same columns (every row of one zoom) share a plan of
+    // their samples, made when the first of them is drawn; a run the level could not plan
+    // is not tried again.
+    bool planning = false;
+    bool refused = false;
+    std::uint32_t refused_x8 = 0;
+    std::int64_t refused_first = 0, refused_end = 0;
+    RowPlan plan;
 
     RowSampling(const Plane& source, std::int32_t step_value, std::int32_t fill_colour, std::int32_t key_value,
                 bool no_shared_memory) noexcept
@@ -67,17 +75,56 @@ struct RowSampling {
     {
     }
 
+    // Another step for the rows drawn from now on (no plan, no held samples: those serve
+    // rows of one step).
+    void set_step(std::int32_t step_value) noexcept
+    {
+        step = Step(step_value);
+        walk = RowWalk(static_cast<std::uint32_t>(step_value));
+        unit = step_value == 256 && separate;
+        sampled_from = nullptr;
+    }
+
     // Copies the samples of pixels [first, end) of walk `w` from source row `from` to `to`,
     // unkeyed.
     void sample(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first,
-                std::int64_t end) const noexcept
+                std::int64_t end) noexcept
     {
+        const auto room = static_cast<std::size_t>(source_end - from);
         if (unit)
             row_copy(to + first, from + w.offset_at(first), static_cast<std::size_t>(end - first));
-        else if (separate)
-            kernels.row_apart(from, w, to, first, end, static_cast<std::size_t>(source_end - from));
-        else
+        else if (separate && !planned(from, w, to, first, end, room))
+            kernels.row_apart(from, w, to, first, end, room);
+        else if (!separate)
             kernels.row(from, w, to, first, end);
+    }
+
+    // Draws pixels [first, end) apart by the plan (made now if need be); false when there
+    // is none for them.
+    bool planned(const std::uint8_t* from, const RowWalk& w, std::uint8_t* to, std::int64_t first, std::int64_t end,
+                 std::size_t room) noexcept
+    {
+        if (!planning)
+            return false;
+        if (!plan.covers(w.x8, first, end)) {
+            if (refused && refused_x8 == w.x8 && refused_first == first && refused_end == end)
+                return false;
+            if (!kernels.plan_row(plan, w, first, end)) {
+                refused = true;
+                refused_x8 = w.x8;
+                refused_first = first;
+                refused_end = end;
+                return false;
+            }
+        }
+        // The source's last row in memory may leave too little after a row's start.
+        if (plan.reach > room)
+            return false;
+        kernels.planned_row(plan, from, to);
+        const std::int64_t done = plan.first + 16 * plan.groups;
+        if (done < end)
+            kernels.row_apart(from, w, to, done, end, room);
+        return true;
     }
 
     // The keyed samples of pixels [first, end) onto a target apart, piece by piece: taken
@@ -105,28 +152,43 @@ struct RowSampling {
     }
 };
 
-// Draws `count` target pixels from `to` on, sampling source row `from` (null when the
-// row lies off the source): pixel n samples column (x8 + n × step) >> 8, the sum
-// wrapping as 32-bit values do. Returns true when every pixel was written with no regard
-// to what it held (no key, and a fill or no sample off the source), so that a row
-// sampling the same source row may copy this one.
-bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::uint8_t* to,
-                std::int64_t count) noexcept
+// Where a row of `count` pixels from position x8 samples the source: the span of pixels
+// whose samples lie on it, or (spanned false) a walk that wraps around the int32 range and
+// is tested pixel by pixel. The rows of one zoom share it.
+struct RowSpan {
+    bool spanned;
+    Span on;
+};
+
+RowSpan row_span(const RowSampling& s, std::int32_t x8, std::int64_t count) noexcept
 {
     const std::int32_t step = s.step.value();
     const Span all{0, count};
-    if (from == nullptr) {
-        if (s.fill >= 0)
-            fill_columns(to, 0, count, s.fill);
-        return false;
-    }
     const auto on_source = [&](std::int64_t n) {
         const std::int64_t sx = (x8 + n * step) >> 8;
         return sx >= 0 && sx < s.width;
     };
     const auto solve = [&] { return linear_span(x8, s.step, 0, std::int64_t{s.width} * 256 - 1, all); };
-    Span on;
-    if (!walk_fits(x8, step, all) || !inside_span(all, on_source, solve, on)) {
+    RowSpan r{false, {}};
+    r.spanned = walk_fits(x8, step, all) && inside_span(all, on_source, solve, r.on);
+    return r;
+}
+
+// Draws `count` target pixels from `to` on, sampling source row `from` (null when the
+// row lies off the source): pixel n samples column (x8 + n × step) >> 8, the sum
+// wrapping as 32-bit values do; `span` is row_span() of x8 and count. Returns true when
+// every pixel was written with no regard to what it held (no key, and a fill or no sample
+// off the source), so that a row sampling the same source row may copy this one.
+bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::uint8_t* to, std::int64_t count,
+                const RowSpan& span) noexcept
+{
+    if (from == nullptr) {
+        if (s.fill >= 0)
+            fill_columns(to, 0, count, s.fill);
+        return false;
+    }
+    if (!span.spanned) {
+        const std::int32_t step = s.step.value();
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8);
             if (sx >= 0 && sx < s.width) {
@@ -141,6 +203,7 @@ bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::
     }
 
     // Left margin, image, right margin: the order in which the pixels are written.
+    const Span on = span.on;
     if (s.fill >= 0)
         fill_columns(to, 0, on.lo, s.fill);
     s.walk.x8 = static_cast<std::uint32_t>(x8);
@@ -221,6 +284,8 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
     // Consecutive rows often sample the same source row (enlarging). A row that was
     // written whole can then be copied, unless drawing may have changed the source.
     RowSampling sampling(src, hstep, fill, key, separate);
+    sampling.planning = separate && sampling.kernels.plan_row != nullptr;
+    const RowSpan span = row_span(sampling, x8, count);
     const std::uint8_t* repeat_from = nullptr;
     const std::uint8_t* repeat_row = nullptr;
     const RowCopy copy = sampling.row_copy;
@@ -232,7 +297,7 @@ void zoomcopy(std::int32_t dw, std::int32_t dh, std::int32_t fill, std::int32_t 
             copy(to, repeat_row, static_cast<std::size_t>(count));
             continue;
         }
-        const bool whole = scaled_row(sampling, from, x8, to, count);
+        const bool whole = scaled_row(sampling, from, x8, to, count, span);
         repeat_from = (whole && separate) ? from : nullptr;
         repeat_row = to;
     }
@@ -258,6 +323,8 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
     const std::int32_t y80 = wrap_mul(r.y, 256);
     const std::int32_t rect_x8 = wrap_mul(r.x, 256);
     const std::int32_t rect_w8 = wrap_mul(r.width, 256);
+    // Each row has a step of its own; what else the rows share is set up once.
+    RowSampling sampling(src, 0, fill, -1, separate);
     for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
         const auto row = static_cast<std::int32_t>(v);
         const std::int32_t wr = asr(wrap_add(cw0, wrap_mul(row, wstep)), 8);
@@ -267,8 +334,9 @@ void polycopy(std::int32_t row_width, std::int32_t n, std::int32_t top, std::int
         const std::int32_t m = wrap_sub(row_width, wr) / 2;
         const std::int32_t x8 = wrap_add(wrap_sub(rect_x8, wrap_mul(m, t)), wrap_mul(static_cast<std::int32_t>(out.cols.lo), t));
         const std::int32_t sy = asr(wrap_add(y80, wrap_mul(row, vstep)), 8);
-        RowSampling sampling(src, t, fill, -1, separate);
-        scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width());
+        sampling.set_step(t);
+        scaled_row(sampling, source_row(src, sy), x8, out.row(dst, v), out.width(),
+                   row_span(sampling, x8, out.width()));
     }
 }
 

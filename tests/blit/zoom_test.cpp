@@ -186,6 +186,49 @@ TEST_P(RowSamplesApart, MatchThePlainWalk)
 
 INSTANTIATE_TEST_SUITE_P(Blit, RowSamplesApart, kEveryLevel, simd_name);
 
+// Planned rows (from SSSE3 on) against the plain walk: steps of one and two pieces and at
+// the largest planned step, every fraction of the first position, runs shorter and
+// longer than the plan holds, and rows whose plan reaches exactly to the end of the memory
+// they sample: every planned pixel, nothing outside the groups, and no plan where the
+// walk cannot have one.
+class PlannedRows : public testing::TestWithParam<quorvel::Simd> {};
+
+TEST_P(PlannedRows, MatchThePlainWalk)
+{
+    if (quorvel::processor_simd() < GetParam())
+        GTEST_SKIP() << "the processor lacks " << quorvel::simd_name(GetParam());
+    const blit::SampleKernels& k = blit::sample_kernels(GetParam());
+    if (k.plan_row == nullptr)
+        GTEST_SKIP() << "no planned rows at this level";
+    const std::uint32_t steps[] = {1, 100, 160, 239, 240, 255, 257, 409, 494, 495};
+    Dice d(7171);
+    static blit::RowPlan plan;
+    for (const std::uint32_t step : steps)
+        for (int round = 0; round < 40; ++round) {
+            const std::int64_t first = d.pick(0, 20), count = d.chance(10) ? d.pick(2100, 2300) : d.pick(16, 300);
+            blit::RowWalk walk(step);
+            walk.x8 = static_cast<std::uint32_t>(d.pick(0, 255)) + 256u * static_cast<std::uint32_t>(d.pick(0, 9));
+            ASSERT_TRUE(k.plan_row(plan, walk, first, first + count)) << "step " << step;
+            const std::int64_t planned = 16 * plan.groups;
+            ASSERT_GT(planned, 0);
+            ASSERT_LE(planned, count);
+            std::vector<std::uint8_t> source(plan.reach);
+            for (std::size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<std::uint8_t>(i * 31 + step);
+            std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
+            k.planned_row(plan, source.data(), got.data());
+            for (std::int64_t n = first; n < first + planned; ++n)
+                want[static_cast<std::size_t>(n)] = source.at(walk.offset_at(n));
+            ASSERT_EQ(got, want) << "step " << step << " x8 " << walk.x8 << " first " << first << " count " << count;
+        }
+    blit::RowWalk wide(496), none(0);
+    EXPECT_FALSE(k.plan_row(plan, wide, 0, 64));
+    EXPECT_FALSE(k.plan_row(plan, none, 0, 64));
+    EXPECT_FALSE(k.plan_row(plan, blit::RowWalk(200), 0, 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, PlannedRows, kEveryLevel, simd_name);
+
 // The scaled copy from src onto a separate dst against the plain loop: every pixel, and
 // the guards.
 void expect_plain_zoom(GuardedScreen& src, GuardedScreen& dst, const blit::CopyRect& r, std::int32_t dw,
