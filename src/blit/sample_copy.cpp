@@ -66,9 +66,9 @@ constexpr SampleKernels kSsse3{row_sse2,         row_apart_ssse3, plane_sse2,   
 constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_avx2,      plane_apart_avx2,
                               plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
 #else
-// With eight general registers, the AVX2 rotation loops spend more on moving offsets out
-// of their vector register than they gain; the SSE2 loop in order is the faster one
-// unkeyed in the 32-bit build (measured in the DLL).
+// With eight general registers, the AVX2 rotation loop in order spends more on moving
+// offsets out of its vector register than it gains: unkeyed, the SSE2 loop is the faster
+// one in the 32-bit build (measured in the DLL); keyed, the AVX2 loop still is.
 constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_sse2,      plane_apart_sse2,
                               plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
 #endif

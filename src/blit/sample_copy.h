@@ -24,18 +24,13 @@ namespace quorvel::blit {
 
 // Along one source row: sample n is byte (x8 + n × step) >> 8 of the row. The steps are
 // fixed when the walk is made; x8 is set for each run. The caller guarantees
-// 0 <= x8 + n × step < 2^31 over the run.
+// 0 <= x8 + n × step < 2^31 over the run. A walk is a few integers, copied into every
+// loop; the vector lanes of a run are made when the run starts.
 class RowWalk {
 public:
     std::uint32_t x8 = 0;
 
-    explicit RowWalk(std::uint32_t step) noexcept : step_(step)
-    {
-#if defined(__SSE2__)
-        spread_ = _mm_set_epi32(static_cast<int>(3 * step), static_cast<int>(2 * step), static_cast<int>(step), 0);
-        advance_ = _mm_set1_epi32(static_cast<int>(4 * step));
-#endif
-    }
+    explicit RowWalk(std::uint32_t step) noexcept : step_(step) {}
 
     std::size_t offset_at(std::int64_t n) const noexcept
     {
@@ -46,28 +41,28 @@ public:
 
 #if defined(__SSE2__)
     struct Lanes {
-        __m128i x;
+        __m128i x, advance;
     };
     // The positions of samples first .. first + 3.
     Lanes lanes_from(std::int64_t first) const noexcept
     {
         const std::uint32_t x = x8 + static_cast<std::uint32_t>(first) * step_;
-        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), spread_)};
+        const __m128i spread = _mm_set_epi32(static_cast<int>(3 * step_), static_cast<int>(2 * step_),
+                                             static_cast<int>(step_), 0);
+        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), spread),
+                _mm_set1_epi32(static_cast<int>(4 * step_))};
     }
     // The offsets of the next four samples.
-    __m128i next4(Lanes& l) const noexcept
+    static __m128i next4(Lanes& l) noexcept
     {
         const __m128i o = _mm_srli_epi32(l.x, 8);
-        l.x = _mm_add_epi32(l.x, advance_);
+        l.x = _mm_add_epi32(l.x, l.advance);
         return o;
     }
 #endif
 
 private:
     std::uint32_t step_;
-#if defined(__SSE2__)
-    __m128i spread_, advance_;
-#endif
 };
 
 // Across rows: sample n is pixel (x8 + n × x_step) >> 8 of row (up8 + n × up_step) >> 8
@@ -84,19 +79,6 @@ public:
     PlaneWalk(std::uint32_t x_step, std::uint32_t up_step, std::uint32_t stride) noexcept
         : x_step_(x_step), up_step_(up_step), stride_(stride)
     {
-#if defined(__SSE2__)
-        // Row positions are kept times 256, so that the row number lands in the upper
-        // 16 bits of each lane; rows below 2^15 keep them below 2^31.
-        x_spread_ = _mm_set_epi32(static_cast<int>(3 * x_step), static_cast<int>(2 * x_step),
-                                  static_cast<int>(x_step), 0);
-        up_spread_ = _mm_slli_epi32(_mm_set_epi32(static_cast<int>(3 * up_step), static_cast<int>(2 * up_step),
-                                                  static_cast<int>(up_step), 0),
-                                    8);
-        x_advance_ = _mm_set1_epi32(static_cast<int>(4 * x_step));
-        up_advance_ = _mm_set1_epi32(static_cast<int>((4 * up_step) << 8));
-        row_mask_ = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-        weights_ = _mm_set1_epi32(static_cast<int>((stride << 16) | 1u));  // column × 1 + row × stride
-#endif
     }
 
     std::size_t offset_at(std::int64_t n) const noexcept
@@ -111,30 +93,38 @@ public:
 
 #if defined(__SSE2__)
     struct Lanes {
-        __m128i x, up;
+        __m128i x, up, x_advance, up_advance, weights;
     };
     Lanes lanes_from(std::int64_t first) const noexcept
     {
         const auto k = static_cast<std::uint32_t>(first);
         const std::uint32_t x = x8 + k * x_step_, up = up8 + k * up_step_;
-        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), x_spread_),
-                _mm_add_epi32(_mm_set1_epi32(static_cast<int>(up << 8)), up_spread_)};
+        const __m128i x_spread = _mm_set_epi32(static_cast<int>(3 * x_step_), static_cast<int>(2 * x_step_),
+                                               static_cast<int>(x_step_), 0);
+        // Row positions are kept times 256, so that the row number lands in the upper
+        // 16 bits of each lane; rows below 2^15 keep them below 2^31.
+        const __m128i up_spread = _mm_slli_epi32(_mm_set_epi32(static_cast<int>(3 * up_step_),
+                                                               static_cast<int>(2 * up_step_),
+                                                               static_cast<int>(up_step_), 0),
+                                                 8);
+        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), x_spread),
+                _mm_add_epi32(_mm_set1_epi32(static_cast<int>(up << 8)), up_spread),
+                _mm_set1_epi32(static_cast<int>(4 * x_step_)), _mm_set1_epi32(static_cast<int>((4 * up_step_) << 8)),
+                _mm_set1_epi32(static_cast<int>((stride_ << 16) | 1u))};  // column × 1 + row × stride
     }
-    __m128i next4(Lanes& l) const noexcept
+    static __m128i next4(Lanes& l) noexcept
     {
         // Each 32-bit lane becomes (column, row) as two 16-bit halves.
-        const __m128i pairs = _mm_or_si128(_mm_srli_epi32(l.x, 8), _mm_and_si128(l.up, row_mask_));
-        l.x = _mm_add_epi32(l.x, x_advance_);
-        l.up = _mm_add_epi32(l.up, up_advance_);
-        return _mm_madd_epi16(pairs, weights_);
+        const __m128i pairs =
+            _mm_or_si128(_mm_srli_epi32(l.x, 8), _mm_and_si128(l.up, _mm_set1_epi32(static_cast<int>(0xFFFF0000u))));
+        l.x = _mm_add_epi32(l.x, l.x_advance);
+        l.up = _mm_add_epi32(l.up, l.up_advance);
+        return _mm_madd_epi16(pairs, l.weights);
     }
 #endif
 
 private:
     std::uint32_t x_step_, up_step_, stride_;
-#if defined(__SSE2__)
-    __m128i x_spread_, up_spread_, x_advance_, up_advance_, row_mask_, weights_;
-#endif
 };
 
 // Pixels [first, end) of `to` from a row walk's samples, in order.

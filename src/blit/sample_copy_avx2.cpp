@@ -140,10 +140,9 @@ template <int Pieces>
                                                          std::size_t room) noexcept
 {
     const std::uint32_t step = walk.step();
-    alignas(32) std::int16_t steps[16];
-    for (int i = 0; i < 16; ++i)
-        steps[i] = static_cast<std::int16_t>(static_cast<std::uint32_t>(i) * step);
-    const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(steps));
+    // i × step in lane i, as 16-bit values.
+    const __m256i lanes = _mm256_mullo_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm256_set1_epi16(static_cast<short>(step)));
     const __m256i lift = _mm256_set1_epi8(0x70);
     const auto rounds = static_cast<std::size_t>((end - n) / 32);
     std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;

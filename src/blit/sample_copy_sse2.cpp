@@ -45,16 +45,6 @@ inline void put4(const std::uint8_t* base, __m128i v, std::uint8_t* to) noexcept
     to[3] = base[o.d];
 }
 
-// The eight samples at the offsets in lo and hi, as the low 8 bytes of a register.
-inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
-{
-    const FourOffsets a = split(lo), b = split(hi);
-    __m128i v = _mm_cvtsi32_si128(base[a.a] | (base[a.b] << 8));
-    v = _mm_insert_epi16(v, base[a.c] | (base[a.d] << 8), 1);
-    v = _mm_insert_epi16(v, base[b.a] | (base[b.b] << 8), 2);
-    return _mm_insert_epi16(v, base[b.c] | (base[b.d] << 8), 3);
-}
-
 // Pixels [first, end) in order, the offsets eight at a time.
 template <typename Walk>
 void in_order(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
@@ -129,10 +119,10 @@ template <int Pieces>
                                                       std::size_t room) noexcept
 {
     const std::uint32_t step = walk.step();
-    const auto lane = [step](int i) { return static_cast<short>(static_cast<std::uint32_t>(i) * step); };
-    const __m128i lanes_lo = _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
-    const __m128i lanes_hi =
-        _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
+    // i × step in lane i, as 16-bit values.
+    const __m128i steps = _mm_set1_epi16(static_cast<short>(step));
+    const __m128i lanes_lo = _mm_mullo_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), steps);
+    const __m128i lanes_hi = _mm_mullo_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), steps);
     // Counted in the machine's word: 64-bit counters cost a 32-bit build a register pair.
     const auto groups = static_cast<std::size_t>((end - n) / 16);
     std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
@@ -179,22 +169,31 @@ void plane_apart_sse2(const std::uint8_t* base, const PlaneWalk& walk, std::uint
 void plane_apart_keyed_sse2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
                             std::int64_t first, std::int64_t end, std::size_t, std::uint8_t key) noexcept
 {
-    // Eight samples read before any of their pixels is written.
-    const PlaneWalk walk = shared_walk;
-    std::int64_t n = first;
-    if (end - n >= 8) {
-        auto lanes = walk.lanes_from(n);
-        const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-        for (; n + 8 <= end; n += 8) {
-            const __m128i lo = walk.next4(lanes);
-            const __m128i v = read8(base, lo, walk.next4(lanes));
-            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + n));
+    // The samples of up to 256 pixels are taken unkeyed into a buffer by the loop in
+    // order, then merged onto the target 16 at a time, the key's pixels kept as they were:
+    // that costs less than testing the key sample by sample.
+    constexpr std::int64_t kChunk = 256;
+    alignas(16) std::uint8_t held[kChunk];
+    const __m128i k = _mm_set1_epi8(static_cast<char>(key));
+    for (std::int64_t n = first; n < end; n += kChunk) {
+        const std::int64_t count = std::min(end - n, kChunk);
+        PlaneWalk walk = shared_walk;
+        walk.x8 += static_cast<std::uint32_t>(n) * walk.x_step();
+        walk.up8 += static_cast<std::uint32_t>(n) * walk.up_step();
+        in_order(base, walk, held, 0, count);
+        std::uint8_t* out = to + n;
+        std::int64_t i = 0;
+        for (; i + 16 <= count; i += 16) {
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(held + i));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
             const __m128i is_key = _mm_cmpeq_epi8(v, k);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n),
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                              _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, v)));
         }
+        for (; i < count; ++i)
+            if (held[i] != key)
+                out[i] = held[i];
     }
-    copy_samples_keyed(base, walk, to, n, end, key);
 }
 
 std::int64_t row_groups_ssse3(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t n,

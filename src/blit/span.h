@@ -33,66 +33,77 @@ inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) n
 }
 
 // The step of a walk, as span finding uses it: rows of one call share their steps, so
-// each span costs multiplications by a reciprocal instead of 64-bit divisions.
+// each span costs multiplications by a reciprocal instead of 64-bit divisions. Everything
+// is worked in double precision, exact for the magnitudes spans meet (below 2^42, so
+// that a quotient times the step stays below 2^53), and converted through 32-bit
+// integers: a 32-bit build would convert 64-bit integers with the x87 unit, switching its
+// rounding mode each time, and multiply them with three multiplications, which together
+// cost more than the rest of a row's span.
 class Step {
 public:
     explicit Step(std::int32_t step) noexcept
-        : step_(step), size_(step < 0 ? -std::int64_t{step} : step),
-          inverse_(step != 0 ? 1.0 / std::fabs(static_cast<double>(step)) : 0.0)
+        : step_(step), size_(std::fabs(static_cast<double>(step))), inverse_(step != 0 ? 1.0 / size_ : 0.0)
     {
     }
     std::int32_t value() const noexcept { return step_; }
 
-    // The least n with n × |step| >= a (for a step other than 0), where that lies in
-    // [-2^31, 2^31]; beyond, the nearer end of that range, which is all that spans over
-    // int32 column numbers need. The estimate in double precision is within one of the
-    // answer for the magnitudes spans meet (below 2^42); the loops make it exact.
+    // The least n with n × |step| >= a (for a step other than 0), where that lies within
+    // ±(2^31 − 2); beyond, -2^31 or 2^31, which is all that spans over int32 column
+    // numbers need.
     std::int64_t ceil_over(std::int64_t a) const noexcept
     {
-        std::int64_t q = 0;
-        if (!estimate(a, q))
-            return q;
-        while (q * size_ < a)
-            ++q;
-        while ((q - 1) * size_ >= a)
-            --q;
-        return q;
+        const double x = exact(a);
+        double q = 0;
+        if (!estimate(x, q))
+            return q > 0 ? kBeyond : -kBeyond;
+        while (q * size_ < x)
+            q += 1;
+        while ((q - 1) * size_ >= x)
+            q -= 1;
+        return static_cast<std::int32_t>(q);
     }
 
     // The greatest n with n × |step| <= a (for a step other than 0), as ceil_over.
     std::int64_t floor_over(std::int64_t a) const noexcept
     {
-        std::int64_t q = 0;
-        if (!estimate(a, q))
-            return q;
-        while (q * size_ > a)
-            --q;
-        while ((q + 1) * size_ <= a)
-            ++q;
-        return q;
+        const double x = exact(a);
+        double q = 0;
+        if (!estimate(x, q))
+            return q > 0 ? kBeyond : -kBeyond;
+        while (q * size_ > x)
+            q -= 1;
+        while ((q + 1) * size_ <= x)
+            q += 1;
+        return static_cast<std::int32_t>(q);
     }
 
 private:
-    // a / |step| to within one in q, and true; false with q at -2^31 or 2^31 when the
-    // quotient lies beyond them. The conversions go through 32-bit halves: a 32-bit build
-    // would convert 64-bit integers with the x87 unit, switching its rounding mode each
-    // time, which costs more than the rest of a row's span.
-    bool estimate(std::int64_t a, std::int64_t& q) const noexcept
+    static constexpr double kLimit = 2147483648.0;  // 2^31
+    static constexpr std::int64_t kBeyond = std::int64_t{1} << 31;
+
+    // a as a double, by its two 32-bit halves.
+    static double exact(std::int64_t a) noexcept
     {
-        constexpr double kLimit = 2147483648.0;  // 2^31
         const auto high = static_cast<std::int32_t>(a >> 32);
         const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) ^ 0x80000000u);
-        const double e = (static_cast<double>(high) * 4294967296.0 + (static_cast<double>(low) + kLimit)) * inverse_;
-        if (e >= kLimit - 1.0 || e <= -kLimit + 1.0) {
-            q = e > 0 ? std::int64_t{1} << 31 : -(std::int64_t{1} << 31);
+        return static_cast<double>(high) * 4294967296.0 + (static_cast<double>(low) + kLimit);
+    }
+
+    // x / |step| truncated (within one of either answer) in q, and true; false with q at
+    // -2^31 or 2^31 when the quotient lies beyond ±(2^31 − 2).
+    bool estimate(double x, double& q) const noexcept
+    {
+        const double e = x * inverse_;
+        if (e >= kLimit - 2.0 || e <= -kLimit + 2.0) {
+            q = e > 0 ? kLimit : -kLimit;
             return false;
         }
-        q = static_cast<std::int32_t>(e);
+        q = static_cast<double>(static_cast<std::int32_t>(e));
         return true;
     }
 
     std::int32_t step_;
-    std::int64_t size_;
+    double size_;
     double inverse_;
 };
 
