@@ -110,6 +110,9 @@ struct Turn {
     bool keyed;
     std::uint8_t key;
     bool separate;
+    // The window on positions times 256: position (px, py) samples inside it exactly when
+    // x_low <= px <= x_high and y_low <= py <= y_high.
+    double x_low, x_high, y_low, y_high;
     std::size_t room;  // the bytes of the source from its bottom row on
     const SampleKernels& kernels;  // chosen once for the whole copy
 
@@ -120,7 +123,10 @@ struct Turn {
                static_cast<std::uint32_t>(source.stride)),
           small_plane(source.stride < 32768 && source.height <= 32768), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory), room(source.size_bytes()), kernels(sample_kernels(simd_level()))
+          separate(no_shared_memory), x_low(256.0 * static_cast<double>(window.x0)),
+          x_high(256.0 * static_cast<double>(window.x1) - 1.0), y_low(256.0 * static_cast<double>(window.y0)),
+          y_high(256.0 * static_cast<double>(window.y1) - 1.0), room(source.size_bytes()),
+          kernels(sample_kernels(simd_level()))
     {
     }
 };
@@ -147,16 +153,24 @@ void rotated_row(Turn& turn, std::int32_t x8, std::int32_t y8, std::uint8_t* to,
     const Window& win = turn.win;
     const std::int32_t x_step = turn.x_step.value(), y_step = turn.y_step.value();
     const Span all{0, count};
+    // Positions in double precision, exact here (below 2^53): a 32-bit build would work
+    // them in 64-bit integers, at three multiplications each. Pixel numbers are below 2^31.
+    const double xf = x8, yf = y8, xs = x_step, ys = y_step;
+    const auto at = [](std::int64_t n) { return static_cast<double>(static_cast<std::int32_t>(n)); };
     const auto sample_in = [&](std::int64_t n) {
-        return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
+        const double px = xf + at(n) * xs, py = yf + at(n) * ys;
+        return px >= turn.x_low && px <= turn.x_high && py >= turn.y_low && py <= turn.y_high;
     };
     const auto solve = [&] {
         return intersect(linear_span(x8, turn.x_step, win.x0 * 256, win.x1 * 256 - 1, all),
                          linear_span(y8, turn.y_step, win.y0 * 256, win.y1 * 256 - 1, all));
     };
+    // The walk stays in the int32 range when its last position does (the first does).
+    constexpr double kLow = -2147483648.0, kHigh = 2147483647.0;
+    const double x_last = xf + at(count - 1) * xs, y_last = yf + at(count - 1) * ys;
+    const bool fits = x_last >= kLow && x_last <= kHigh && y_last >= kLow && y_last <= kHigh;
     Span in;
-    if (!turn.small_plane || !walk_fits(x8, x_step, all) || !walk_fits(y8, y_step, all) ||
-        !inside_span(all, sample_in, solve, in)) {
+    if (!turn.small_plane || !fits || !inside_span(all, sample_in, solve, in)) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8), sy = asr(y8, 8);
             if (win.contains(sx, sy)) {
