@@ -170,8 +170,8 @@ struct RowPlan {
 };
 
 // Plans pixels [first, end) of a walk apart; false (and no plan) where the level has no
-// planned loop or the walk does not suit one (a step outside [1, 495], too few or too
-// many pixels).
+// planned loop or the walk does not suit one (a step outside [1, 495] or of 128, fewer
+// than 16 pixels); a run longer than the plan holds is planned in its first groups.
 using PlanRow = bool (*)(RowPlan& plan, const RowWalk& walk, std::int64_t first, std::int64_t end) noexcept;
 // The groups of a plan from source row `from` onto `to` (pixel numbers as in the walk),
 // apart; the caller makes sure plan.reach bytes may be read from `from`.

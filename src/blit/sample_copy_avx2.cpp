@@ -7,6 +7,7 @@
 #include <immintrin.h>  // SSE4.1 and AVX2, used only under their target attributes
 
 #include "blit/sample_copy_kernels.h"
+#include "blit/sample_copy_sse2.h"
 
 namespace quorvel::blit::sampling {
 namespace {
@@ -135,9 +136,10 @@ template <bool Keyed>
 // their lowest column in the lower half of each register, the next 16 from theirs in the
 // upper half.
 template <int Pieces>
-[[gnu::target("avx2")]] std::int64_t shuffled_pairs(const std::uint8_t* base, const RowWalk& walk,
-                                                         std::uint8_t* to, std::int64_t n, std::int64_t end,
-                                                         std::size_t room) noexcept
+[[gnu::target("avx2"), gnu::always_inline]] inline std::int64_t shuffled_pairs(const std::uint8_t* base,
+                                                                            const RowWalk& walk, std::uint8_t* to,
+                                                                            std::int64_t n, std::int64_t end,
+                                                                            std::size_t room) noexcept
 {
     const std::uint32_t step = walk.step();
     // i × step in lane i, as 16-bit values.
@@ -180,18 +182,34 @@ template <int Pieces>
 void row_apart_avx2(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
                     std::int64_t end, std::size_t room) noexcept
 {
+    // Everything a row takes in one body: a call a row costs the short rows of a
+    // trapezoid more than their pixels save.
     const RowWalk walk = shared_walk;
     const std::uint32_t step = walk.step();
-    if (step == 128 || step < 1 || step > kShuffleMostStep) {
-        row_apart_sse2(base, walk, to, first, end, room);
+    if (step == 128) {
+        doubled(base, walk, to, first, end);
         return;
     }
-    using Pairs = std::int64_t (*)(const std::uint8_t*, const RowWalk&, std::uint8_t*, std::int64_t, std::int64_t,
-                                   std::size_t) noexcept;
-    static constexpr Pairs by_pieces[] = {shuffled_pairs<1>, shuffled_pairs<1>, shuffled_pairs<2>, shuffled_pairs<3>,
-                                          shuffled_pairs<4>};
-    const std::int64_t n = by_pieces[row_pieces(step)](base, walk, to, first, end, room);
-    row_sse2(base, walk, to, row_groups_ssse3(base, walk, to, n, end, room), end);
+    std::int64_t n = first;
+    if (step >= 1 && step <= kShuffleMostStep) {
+        const std::size_t pieces = row_pieces(step);
+        switch (pieces) {
+        case 1:
+            n = shuffled_pairs<1>(base, walk, to, n, end, room);
+            break;
+        case 2:
+            n = shuffled_pairs<2>(base, walk, to, n, end, room);
+            break;
+        case 3:
+            n = shuffled_pairs<3>(base, walk, to, n, end, room);
+            break;
+        default:
+            n = shuffled_pairs<4>(base, walk, to, n, end, room);
+            break;
+        }
+        n = groups_by_pieces(base, walk, to, n, end, room, pieces);
+    }
+    in_order(base, walk, to, n, end);
 }
 
 namespace {

@@ -154,13 +154,14 @@ struct RowSampling {
 
 // Where a row of `count` pixels from position x8 samples the source: the span of pixels
 // whose samples lie on it, or (spanned false) a walk that wraps around the int32 range and
-// is tested pixel by pixel. The rows of one zoom share it.
+// is tested pixel by pixel. The rows of one zoom share it. This and scaled_row() are
+// inlined into both copies: a call a row costs the trapezoid's rows more than it saves.
 struct RowSpan {
     bool spanned;
     Span on;
 };
 
-RowSpan row_span(const RowSampling& s, std::int32_t x8, std::int64_t count) noexcept
+[[gnu::always_inline]] inline RowSpan row_span(const RowSampling& s, std::int32_t x8, std::int64_t count) noexcept
 {
     const std::int32_t step = s.step.value();
     const Span all{0, count};
@@ -179,8 +180,8 @@ RowSpan row_span(const RowSampling& s, std::int32_t x8, std::int64_t count) noex
 // wrapping as 32-bit values do; `span` is row_span() of x8 and count. Returns true when
 // every pixel was written with no regard to what it held (no key, and a fill or no sample
 // off the source), so that a row sampling the same source row may copy this one.
-bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8, std::uint8_t* to, std::int64_t count,
-                const RowSpan& span) noexcept
+[[gnu::always_inline]] inline bool scaled_row(RowSampling& s, const std::uint8_t* from, std::int32_t x8,
+                                              std::uint8_t* to, std::int64_t count, const RowSpan& span) noexcept
 {
     if (from == nullptr) {
         if (s.fill >= 0)

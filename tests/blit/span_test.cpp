@@ -1,5 +1,5 @@
 // span_test.cpp -- the quotients by a walk's step that span finding rests on, against
-// exact integer division, at every magnitude spans meet and at the clamps beyond them.
+// exact integer division, at every magnitude spans meet and beyond the int32 range.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,14 +23,20 @@ std::int64_t exact_floor(std::int64_t a, std::int64_t size)
     return q * size > a ? q - 1 : q;
 }
 
-// What Step gives: the exact quotient within ±(2^31 − 2), else the clamp on its side.
-std::int64_t clamped(std::int64_t q)
+// Within ±(2^31 − 2) the quotient is exact; beyond, it need only lie beyond on the same
+// side (a 32-bit build holds it there, a 64-bit one gives it exactly).
+void expect_quotient(std::int64_t got, std::int64_t want)
 {
-    constexpr std::int64_t kLimit = std::int64_t{1} << 31;
-    return q >= kLimit - 2 ? kLimit : q <= -kLimit + 2 ? -kLimit : q;
+    constexpr std::int64_t kLimit = (std::int64_t{1} << 31) - 2;
+    if (want >= kLimit)
+        EXPECT_GE(got, kLimit);
+    else if (want <= -kLimit)
+        EXPECT_LE(got, -kLimit);
+    else
+        EXPECT_EQ(got, want);
 }
 
-TEST(SpanStep, QuotientsAreExactAndClampedBeyondTheInt32Range)
+TEST(SpanStep, QuotientsAreExactWithinTheInt32Range)
 {
     Dice d(1313);
     const std::int32_t steps[] = {1, -1, 3, 255, 256, -256, 257, 409, -1000, 65536, 1 << 30, -2147483647, 2147483647};
@@ -47,8 +53,11 @@ TEST(SpanStep, QuotientsAreExactAndClampedBeyondTheInt32Range)
                 a = size * (a / size) + d.pick(-1, 1);
             if (d.chance(50))
                 a = -a;
-            ASSERT_EQ(s.ceil_over(a), clamped(exact_ceil(a, size))) << "step " << step << " a " << a;
-            ASSERT_EQ(s.floor_over(a), clamped(exact_floor(a, size))) << "step " << step << " a " << a;
+            SCOPED_TRACE(testing::Message() << "step " << step << " a " << a);
+            expect_quotient(s.ceil_over(a), exact_ceil(a, size));
+            expect_quotient(s.floor_over(a), exact_floor(a, size));
+            if (HasFailure())
+                return;
         }
     }
 }

@@ -200,7 +200,7 @@ TEST_P(PlannedRows, MatchThePlainWalk)
     const blit::SampleKernels& k = blit::sample_kernels(GetParam());
     if (k.plan_row == nullptr)
         GTEST_SKIP() << "no planned rows at this level";
-    const std::uint32_t steps[] = {1, 100, 160, 239, 240, 255, 257, 409, 494, 495};
+    const std::uint32_t steps[] = {1, 100, 127, 129, 160, 239, 240, 255, 257, 409, 494, 495};
     Dice d(7171);
     static blit::RowPlan plan;
     for (const std::uint32_t step : steps)
@@ -225,6 +225,7 @@ TEST_P(PlannedRows, MatchThePlainWalk)
     EXPECT_FALSE(k.plan_row(plan, wide, 0, 64));
     EXPECT_FALSE(k.plan_row(plan, none, 0, 64));
     EXPECT_FALSE(k.plan_row(plan, blit::RowWalk(200), 0, 15));
+    EXPECT_FALSE(k.plan_row(plan, blit::RowWalk(128), 0, 64));
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, PlannedRows, kEveryLevel, simd_name);
