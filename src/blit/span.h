@@ -166,9 +166,10 @@ inline bool walk_fits(std::int64_t first, std::int64_t step, Span span) noexcept
 // `solve()` finds the span by arithmetic. A row whose ends both lie inside lies inside
 // whole, which spares the arithmetic. Returns false when the span found does not pass the
 // test at its ends (its extreme samples), and the row must then be drawn pixel by pixel;
-// an empty span comes back as {all.hi, all.hi}.
+// an empty span comes back as {all.hi, all.hi}. Inlined into every row loop: as a call
+// it cost a trapezoid's rows a sixth of their time.
 template <typename Inside, typename Solve>
-bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
+[[gnu::always_inline]] inline bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
 {
     if (inside(all.lo) && inside(all.hi - 1)) {
         out = all;
