@@ -8,7 +8,9 @@
 // tests; a row whose walk would wrap around the int32 range is drawn pixel by pixel.
 // A keyed row onto a target apart from the source is sampled unkeyed into a row buffer
 // and copied from there with the keyed row loop of the rectangle copies, so that the rows
-// of an enlargement which sample one source row sample it once.
+// of an enlargement which sample one source row sample it once. The rows of one zoom
+// sample the same columns, so onto a target apart they share one plan of their samples
+// (sample_copy.h) and one span; a zoom at 1:1 onto a target apart is the rectangle copy.
 #include "blit/zoom.h"
 
 #include <algorithm>
