@@ -53,6 +53,21 @@ void BM_zoomcopy_shrink(benchmark::State& state)
     ratio.report(state);
 }
 
+// The whole screen at 1:1, which does the work of zuvo_gcopy (key 0 in range 1 that of
+// zuvo_gcopy2).
+void BM_zoomcopy_1to1(benchmark::State& state)
+{
+    Screens s(scene_of(state));
+    zuvo_copyset(0, 0, kW, kH);
+    const QvSlot key = state.range(1) != 0 ? 0 : -1;
+    const MemcpyRatio ratio(static_cast<std::size_t>(kW) * kH);
+    for (auto _ : state) {
+        zuvo_zoomcopy(kW, kH, 0, key);
+        benchmark::ClobberMemory();
+    }
+    ratio.report(state);
+}
+
 // A 320 x 240 rectangle as a 640-wide trapezoid of 480 rows, 200 pixels wide at the top.
 void BM_polycopy(benchmark::State& state)
 {
@@ -86,6 +101,25 @@ void BM_rotcopy_30deg(benchmark::State& state)
     ratio.report(state);
 }
 
+// The runtime benchmark's turn: 350 x 350 at 1:1 with sampling held to the 256 x 256 in
+// its middle and the pixels outside left as they were, so that every row's span is found
+// by arithmetic; the baseline copies the output area's 350 x 350 bytes.
+void BM_rotcopy_window(benchmark::State& state)
+{
+    Screens s(scene_of(state));
+    zuvo_rotpos(0, 0, 350, 350);
+    zuvo_rotclip(47, 47, 256, 256);
+    s.dst.set_cursor(145, 65);
+    const QvSlot key = state.range(1) != 0 ? 0 : -1;
+    const MemcpyRatio ratio(static_cast<std::size_t>(350) * 350);
+    for (auto _ : state) {
+        zuvo_rotset(-1, -1, 149, 0);
+        zuvo_rotcopy(350, 350, -1, key);
+        benchmark::ClobberMemory();
+    }
+    ratio.report(state);
+}
+
 void scenes(benchmark::internal::Benchmark* b)
 {
     b->ArgName("scene")->Arg(static_cast<int>(Scene::Game))->Arg(static_cast<int>(Scene::Noise));
@@ -100,9 +134,11 @@ void scenes_and_keys(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_zoomcopy_2x)->Apply(scenes_and_keys);
+BENCHMARK(BM_zoomcopy_1to1)->Apply(scenes_and_keys);
 BENCHMARK(BM_zoomcopy_shrink)->Apply(scenes);
 BENCHMARK(BM_polycopy)->Apply(scenes);
 BENCHMARK(BM_rotcopy_30deg)->Apply(scenes_and_keys);
+BENCHMARK(BM_rotcopy_window)->Apply(scenes_and_keys);
 
 }  // namespace
 }  // namespace quorvel::bench
