@@ -163,9 +163,10 @@ struct RowPlan {
     std::uint32_t column[kMostGroups];
     alignas(32) std::uint8_t control[kMostGroups / 2][kMostPieces][32];
 
-    bool covers(std::uint32_t x, std::int64_t from, std::int64_t to) const noexcept
+    // Whether this is the plan of pixels [from, to) of `walk`.
+    bool covers(const RowWalk& walk, std::int64_t from, std::int64_t to) const noexcept
     {
-        return groups > 0 && x == x8 && from == first && to == end;
+        return groups > 0 && walk.x8 == x8 && walk.step() == step && from == first && to == end;
     }
 };
 

@@ -108,7 +108,7 @@ struct RowSampling {
     {
         if (!planning)
             return false;
-        if (!plan.covers(w.x8, first, end)) {
+        if (!plan.covers(w, first, end)) {
             if (refused && refused_x8 == w.x8 && refused_first == first && refused_end == end)
                 return false;
             if (!kernels.plan_row(plan, w, first, end)) {
