@@ -8,7 +8,7 @@
 // the DLL itself uses), one whole read of the file a loader reads, or one write and
 // replace of the file a saver writes.
 //
-//   bench_dll [--rounds=N] [--filter=TEXT] [--simd=plain|sse2|ssse3|avx2]
+//   bench_dll [--rounds=N] [--filter=TEXT[|TEXT...]] [--simd=plain|sse2|ssse3|avx2]
 //
 // --simd sets QUORVEL_SIMD before the DLL is loaded, so that the figures of a lesser
 // processor can be reproduced. Written for any Windows build: slots are pointer-sized.
@@ -228,7 +228,21 @@ std::size_t file_size(const char* path)
 
 std::string g_filter;
 
-bool wanted(const std::string& name) { return g_filter.empty() || name.find(g_filter) != std::string::npos; }
+// The filter is one text or several joined by '|'; a name is wanted when it holds any of them.
+bool wanted(const std::string& name)
+{
+    if (g_filter.empty())
+        return true;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = g_filter.find('|', from);
+        const std::string part = g_filter.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        if (!part.empty() && name.find(part) != std::string::npos)
+            return true;
+        if (bar == std::string::npos)
+            return false;
+        from = bar + 1;
+    }
+}
 
 void report(const std::string& name, const Figure& f, const char* baseline)
 {
@@ -277,6 +291,9 @@ void transfers(const Ops& op)
         against_memcpy("zuvo_zoomcopy 400x300 to 640x480 key 0" + at, kScreenBytes,
                        [&] { op.zoomcopy(kW, kH, 0, 0); });
         op.copyset(0, 0, kW, kH);
+        // At 1:1 the scaled copy does the work of the rectangle copy above.
+        against_memcpy("zuvo_zoomcopy 640x480 1:1" + at, kScreenBytes, [&] { op.zoomcopy(kW, kH, 0, -1); });
+        against_memcpy("zuvo_zoomcopy 640x480 1:1 key 0" + at, kScreenBytes, [&] { op.zoomcopy(kW, kH, 0, 0); });
         against_memcpy("zuvo_zoomcopy 640x480 to 400x300" + at, 400 * 300, [&] { op.zoomcopy(400, 300, 0, -1); });
 
         // A 256 x 256 rectangle turned 29.5 degrees (angle 149; 128 is unturned) about its
@@ -289,6 +306,17 @@ void transfers(const Ops& op)
                            350 * 350, [&] {
                                op.rotset(static_cast<QvSlot>(-1), static_cast<QvSlot>(-1), 149, 0);
                                op.rotcopy(350, 350, 0, key);
+                           });
+        // The runtime benchmark's turn: 350 x 350 at 1:1 with sampling held to the 256 x 256
+        // in its middle, the pixels outside left as they were.
+        op.rotpos(0, 0, 350, 350);
+        op.rotclip(47, 47, 256, 256);
+        for (const int key : {-1, 0})
+            against_memcpy(std::string("zuvo_rotcopy 350x350 1:1 window 256x256 29.5deg") + (key >= 0 ? " key 0" : "") +
+                               at,
+                           350 * 350, [&] {
+                               op.rotset(static_cast<QvSlot>(-1), static_cast<QvSlot>(-1), 149, 0);
+                               op.rotcopy(350, 350, -1, key);
                            });
         dst.screen.set_cursor(0, 0);
     }
@@ -395,7 +423,7 @@ int main(int argc, char** argv)
             setting = "QUORVEL_SIMD=" + arg.substr(7);
             _putenv(setting.c_str());
         } else {
-            std::fprintf(stderr, "usage: bench_dll [--rounds=N] [--filter=TEXT] [--simd=plain|sse2|ssse3|avx2]\n");
+            std::fprintf(stderr, "usage: bench_dll [--rounds=N] [--filter=TEXT[|TEXT...]] [--simd=plain|sse2|ssse3|avx2]\n");
             return 2;
         }
     }

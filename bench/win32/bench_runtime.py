@@ -29,6 +29,7 @@ PAIRS = (
     ("gcopy", "`zuvo_gcopy` 640 × 480", "`gcopy`, gmode 0", True),
     ("gcopy2", "`zuvo_gcopy2` key 0, 640 × 480", "`gcopy`, gmode 2", True),
     ("zoomcopy", "`zuvo_zoomcopy` 320 × 240 → 640 × 480", "`gzoom`, mode 0", False),
+    ("zoom11", "`zuvo_zoomcopy` 640 × 480 at 1:1", "`gzoom`, mode 0, at 1:1", False),
     ("rotcopy", "`zuvo_rotcopy` 256² → 350², 29.5°", "`grotate`, gmode 0", False),
     ("chibi_Put_raw", "`chibi_Put` 640 × 480 slot as taken", "`gcopy` from a buffer", True),
     ("chibi_Put", "`chibi_Put` 640 × 480 slot compressed", "`gcopy` from a buffer", True),
@@ -101,8 +102,10 @@ def table(data):
     for key, op, builtin, exact in PAIRS:
         row = "| %s | %s |" % (op, builtin)
         for b in bits:
-            r = data[b][key]
-            if r["q"] is None:
+            r = data[b].get(key)
+            if r is None:                   # figures of a run before the pair was added
+                row += " – | – | not measured |"
+            elif r["q"] is None:
                 row += " – | – | %s |" % pixels_text(key, r, exact)
             else:
                 row += " %.1f / %.1f | %.2f | %s |" % (r["q"], r["h"], r["h"] / r["q"],
@@ -128,6 +131,16 @@ def replace_block(text, block, fallback_anchor):
         return text[:start] + block + text[end:]
     i = text.index(fallback_anchor)
     return text[:i] + block + "\n\n" + text[i:]
+
+
+def unit_zoom_text(data):
+    """The 1:1 zoom's time over zuvo_gcopy's, which does the same work."""
+    parts = ["%d-bit %.2f" % (b, data[b]["zoom11"]["q"] / data[b]["gcopy"]["q"])
+             for b in sorted(data)
+             if data[b].get("zoom11", {}).get("q") and data[b].get("gcopy", {}).get("q")]
+    if not parts:
+        return ""
+    return "The 1:1 zoom takes %s times the time of `zuvo_gcopy` of the same area." % ", ".join(parts)
 
 
 def write_docs(source, bits, results):
@@ -160,7 +173,7 @@ def write_docs(source, bits, results):
         "sampling shows). `zuvo_rotcopy` fits its rectangle to the area it draws, so its",
         "rectangle is the 350 × 350 about the 256 × 256 that `grotate` turns, at 1:1, with",
         "sampling held to those 256 × 256 (`zuvo_rotclip`): both then draw the same turned",
-        "square, and their outlines agree to a pixel.",
+        "square, and their outlines agree to a pixel. %s" % unit_zoom_text(data),
         "",
     ] + rows + [""] + data_lines(data) + [END])
     bench_md.write_text(replace_block(text, block, "## Block copies"))
@@ -180,8 +193,10 @@ def write_docs(source, bits, results):
     for key, op, builtin, exact in PAIRS:
         cells = []
         for b in bits_all:
-            r = data[b][key]
-            if r["q"] is None:
+            r = data[b].get(key)
+            if r is None:
+                cells.append("–")
+            elif r["q"] is None:
                 cells.append("pixels differ")
             elif r["same"] < 1.0:
                 cells.append("%.1f (pixels %.0f %% agree)" % (r["h"] / r["q"], 100 * r["same"]))

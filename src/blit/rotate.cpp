@@ -11,6 +11,7 @@
 // sample.
 #include "blit/rotate.h"
 
+#include <array>
 #include <cstddef>
 
 #include "blit/sample_copy.h"
@@ -23,7 +24,7 @@
 namespace quorvel::blit {
 
 // clang-format off
-const std::int32_t SIN256[256] = {
+constexpr std::array<std::int32_t, 256> SIN256 = {
        0,    6,   12,   18,   25,   31,   37,   43,   49,   56,   62,   68,   74,   80,   86,   92,
       97,  103,  109,  115,  120,  126,  131,  136,  142,  147,  152,  157,  162,  167,  171,  176,
      181,  185,  189,  193,  197,  201,  205,  209,  212,  216,  219,  222,  225,  228,  231,  234,
@@ -42,25 +43,23 @@ const std::int32_t SIN256[256] = {
      -97,  -92,  -86,  -80,  -74,  -68,  -62,  -56,  -49,  -43,  -37,  -31,  -25,  -18,  -12,   -6,
 };
 
-const std::int32_t NEGCOS256[256] = {
-    -256, -255, -255, -255, -254, -254, -253, -252, -251, -249, -248, -246, -244, -243, -241, -238,
-    -236, -234, -231, -228, -225, -222, -219, -216, -212, -209, -205, -201, -197, -193, -189, -185,
-    -181, -176, -171, -167, -162, -157, -152, -147, -142, -136, -131, -126, -120, -115, -109, -103,
-     -97,  -92,  -86,  -80,  -74,  -68,  -62,  -56,  -49,  -43,  -37,  -31,  -25,  -18,  -12,   -6,
-       0,    6,   12,   18,   25,   31,   37,   43,   49,   56,   62,   68,   74,   80,   86,   92,
-      97,  103,  109,  115,  120,  126,  131,  136,  142,  147,  152,  157,  162,  167,  171,  176,
-     181,  185,  189,  193,  197,  201,  205,  209,  212,  216,  219,  222,  225,  228,  231,  234,
-     236,  238,  241,  243,  244,  246,  248,  249,  251,  252,  253,  254,  254,  255,  255,  255,
-     256,  255,  255,  255,  254,  254,  253,  252,  251,  249,  248,  246,  244,  243,  241,  238,
-     236,  234,  231,  228,  225,  222,  219,  216,  212,  209,  205,  201,  197,  193,  189,  185,
-     181,  176,  171,  167,  162,  157,  152,  147,  142,  136,  131,  126,  120,  115,  109,  103,
-      97,   92,   86,   80,   74,   68,   62,   56,   49,   43,   37,   31,   25,   18,   12,    6,
-       0,   -6,  -12,  -18,  -25,  -31,  -37,  -43,  -49,  -56,  -62,  -68,  -74,  -80,  -86,  -92,
-     -97, -103, -109, -115, -120, -126, -131, -136, -142, -147, -152, -157, -162, -167, -171, -176,
-    -181, -185, -189, -193, -197, -201, -205, -209, -212, -216, -219, -222, -225, -228, -231, -234,
-    -236, -238, -241, -243, -244, -246, -248, -249, -251, -252, -253, -254, -254, -255, -255, -255,
-};
 // clang-format on
+
+namespace {
+
+// −cos is the sine a quarter turn on, negated; truncation toward zero keeps the sign's
+// symmetry, so the truncated values follow the same way.
+constexpr std::array<std::int32_t, 256> negated_cosines() noexcept
+{
+    std::array<std::int32_t, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = -SIN256[(i + 64) & 255];
+    return t;
+}
+
+}  // namespace
+
+constexpr std::array<std::int32_t, 256> NEGCOS256 = negated_cosines();
 
 namespace {
 
@@ -96,11 +95,6 @@ std::int32_t edge_step(std::int32_t from, std::int32_t to, std::int32_t count) n
     return wrap_div(wrap_add(wrap_mul(wrap_sub(to, from), 256), 256), count);
 }
 
-// The inner loops of a row's samples inside the window: AVX2 with eight pixels to a store
-// (source and target apart), AVX2 in the plain order, keyed (eight samples read before
-// their pixels are written where source and target lie apart), and unkeyed.
-enum class SampleLoop : std::uint8_t { wide_apart, wide, keyed, plain };
-
 // What the rows of one call share: the source and its window, the steps per output
 // column, the fill and key rules, and whether source and target share memory.
 struct Turn {
@@ -116,8 +110,11 @@ struct Turn {
     bool keyed;
     std::uint8_t key;
     bool separate;
-    Simd level;
-    SampleLoop loop;  // chosen once for the whole copy
+    // The window on positions times 256: position (px, py) samples inside it exactly when
+    // x_low <= px <= x_high and y_low <= py <= y_high.
+    double x_low, x_high, y_low, y_high;
+    std::size_t room;  // the bytes of the source from its bottom row on
+    const SampleKernels& kernels;  // chosen once for the whole copy
 
     Turn(const Plane& source, const Window& window, std::int32_t step_x, std::int32_t step_y, std::int32_t fill_colour,
          std::int32_t key_value, bool no_shared_memory) noexcept
@@ -126,42 +123,27 @@ struct Turn {
                static_cast<std::uint32_t>(source.stride)),
           small_plane(source.stride < 32768 && source.height <= 32768), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
-          separate(no_shared_memory), level(simd_level()), loop(choose_loop(level, keyed, separate))
+          separate(no_shared_memory), x_low(256.0 * static_cast<double>(window.x0)),
+          x_high(256.0 * static_cast<double>(window.x1) - 1.0), y_low(256.0 * static_cast<double>(window.y0)),
+          y_high(256.0 * static_cast<double>(window.y1) - 1.0), room(source.size_bytes()),
+          kernels(sample_kernels(simd_level()))
     {
-    }
-
-    // The fastest loop that gives the plain order's pixels.
-    static SampleLoop choose_loop(Simd level, bool keyed, bool separate) noexcept
-    {
-        if (level >= Simd::Avx2 && (separate || !keyed))
-            return separate ? SampleLoop::wide_apart : SampleLoop::wide;
-        return keyed ? SampleLoop::keyed : SampleLoop::plain;
     }
 };
 
-// Copies the samples of pixels [in.lo, in.hi) of a row, all inside the window, by the
-// turn's loop.
+// Copies the samples of pixels [in.lo, in.hi) of a row, all inside the window: apart, or
+// in the plain order where source and target share memory.
 void copy_window_samples(const Turn& turn, std::uint8_t* to, Span in) noexcept
 {
-    switch (turn.loop) {
-#if defined(__SSE2__)
-    case SampleLoop::wide_apart:
-        copy_plane_samples_apart_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.keyed, turn.key);
-        return;
-    case SampleLoop::wide:
-        copy_plane_samples_avx2(turn.src.pixels, turn.walk, to, in.lo, in.hi);
-        return;
-#else
-    case SampleLoop::wide_apart:
-    case SampleLoop::wide:
-#endif
-    case SampleLoop::plain:
-        copy_samples(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.level);
-        return;
-    case SampleLoop::keyed:
-        copy_samples_keyed(turn.src.pixels, turn.walk, to, in.lo, in.hi, turn.key, turn.separate, turn.level);
-        return;
-    }
+    const std::uint8_t* base = turn.src.pixels;
+    if (turn.separate && turn.keyed)
+        turn.kernels.plane_apart_keyed(base, turn.walk, to, in.lo, in.hi, turn.room, turn.key);
+    else if (turn.separate)
+        turn.kernels.plane_apart(base, turn.walk, to, in.lo, in.hi, turn.room);
+    else if (turn.keyed)
+        copy_samples_keyed(base, turn.walk, to, in.lo, in.hi, turn.key);
+    else
+        turn.kernels.plane(base, turn.walk, to, in.lo, in.hi);
 }
 
 // Draws `count` target pixels from `to` on; pixel n samples the source at
@@ -171,16 +153,24 @@ void rotated_row(Turn& turn, std::int32_t x8, std::int32_t y8, std::uint8_t* to,
     const Window& win = turn.win;
     const std::int32_t x_step = turn.x_step.value(), y_step = turn.y_step.value();
     const Span all{0, count};
+    // Positions in double precision, exact here (below 2^53): a 32-bit build would work
+    // them in 64-bit integers, at three multiplications each. Pixel numbers are below 2^31.
+    const double xf = x8, yf = y8, xs = x_step, ys = y_step;
+    const auto at = [](std::int64_t n) { return static_cast<double>(static_cast<std::int32_t>(n)); };
     const auto sample_in = [&](std::int64_t n) {
-        return win.contains((x8 + n * x_step) >> 8, (y8 + n * y_step) >> 8);
+        const double px = xf + at(n) * xs, py = yf + at(n) * ys;
+        return px >= turn.x_low && px <= turn.x_high && py >= turn.y_low && py <= turn.y_high;
     };
     const auto solve = [&] {
         return intersect(linear_span(x8, turn.x_step, win.x0 * 256, win.x1 * 256 - 1, all),
                          linear_span(y8, turn.y_step, win.y0 * 256, win.y1 * 256 - 1, all));
     };
+    // The walk stays in the int32 range when its last position does (the first does).
+    constexpr double kLow = -2147483648.0, kHigh = 2147483647.0;
+    const double x_last = xf + at(count - 1) * xs, y_last = yf + at(count - 1) * ys;
+    const bool fits = x_last >= kLow && x_last <= kHigh && y_last >= kLow && y_last <= kHigh;
     Span in;
-    if (!turn.small_plane || !walk_fits(x8, x_step, all) || !walk_fits(y8, y_step, all) ||
-        !inside_span(all, sample_in, solve, in)) {
+    if (!turn.small_plane || !fits || !inside_span(all, sample_in, solve, in)) {
         for (std::int64_t n = 0; n < count; ++n) {
             const std::int32_t sx = asr(x8, 8), sy = asr(y8, 8);
             if (win.contains(sx, sy)) {

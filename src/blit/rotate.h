@@ -1,6 +1,7 @@
 // rotate.h -- the rotated copy and its three setters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "blit/state.h"
@@ -9,8 +10,8 @@ namespace quorvel::blit {
 
 // 256 × sin(2πi / 256) and −256 × cos(2πi / 256), truncated toward zero, for the 256
 // angles of a full turn.
-extern const std::int32_t SIN256[256];
-extern const std::int32_t NEGCOS256[256];
+extern const std::array<std::int32_t, 256> SIN256;
+extern const std::array<std::int32_t, 256> NEGCOS256;
 
 // The centre of the turn in source coordinates (negative: the middle of the rectangle,
 // each axis by itself) and the angle, of which the low 8 bits are kept.

@@ -1,294 +1,88 @@
-// sample_copy.cpp -- the SSSE3 row sampler of the scaled copies and the AVX2 variants of the
-// rotated copy's inner loops.
+// sample_copy.cpp -- the plain sample loops and the tables of every level.
 #include "blit/sample_copy.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>  // SSSE3, SSE4.1 and AVX2, used only under their target attributes
+#include "blit/sample_copy_kernels.h"
 
 namespace quorvel::blit {
+namespace sampling {
 namespace {
 
-// The walk's lanes for eight samples: lane i holds sample n + i, its column position and
-// (times 256, so that the row lands in the upper 16 bits) its row position.
-struct WideLanes {
-    __m256i x, up;
-    __m256i x_advance, up_advance, row_mask, weights;
-};
-
-[[gnu::target("avx2"), gnu::always_inline]] inline WideLanes wide_lanes(const PlaneWalk& walk, std::int64_t n) noexcept
+template <typename Walk>
+void in_order(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
+              std::int64_t end) noexcept
 {
-    const std::uint32_t xs = walk.x_step(), us = walk.up_step();
-    const auto k = static_cast<std::uint32_t>(n);
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    WideLanes l;
-    l.x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.x8 + k * xs)),
-                           _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(xs))));
-    l.up = _mm256_slli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(walk.up8 + k * us)),
-                                              _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(us)))),
-                             8);
-    l.x_advance = _mm256_set1_epi32(static_cast<int>(8 * xs));
-    l.up_advance = _mm256_set1_epi32(static_cast<int>((8 * us) << 8));
-    l.row_mask = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-    l.weights = _mm256_set1_epi32(static_cast<int>((walk.stride() << 16) | 1u));  // column + row × stride
-    return l;
-}
-
-#if !defined(__x86_64__) && !defined(_M_X64)
-// Offsets 2i and 2i + 1 of v as one 64-bit pair, where no 64-bit register holds them.
-template <int I>
-[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t pair_at(__m128i v) noexcept
-{
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I))) |
-           (static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_extract_epi32(v, 2 * I + 1))) << 32);
-}
-#endif
-
-// The offsets of the next eight samples, as four pairs (the first of each in the low half).
-struct EightOffsets {
-    std::uint64_t p0, p1, p2, p3;
-};
-
-[[gnu::target("avx2"), gnu::always_inline]] inline EightOffsets next8(WideLanes& l) noexcept
-{
-    const __m256i pairs = _mm256_or_si256(_mm256_srli_epi32(l.x, 8), _mm256_and_si256(l.up, l.row_mask));
-    const __m256i offsets = _mm256_madd_epi16(pairs, l.weights);
-    l.x = _mm256_add_epi32(l.x, l.x_advance);
-    l.up = _mm256_add_epi32(l.up, l.up_advance);
-    const __m128i lo = _mm256_castsi256_si128(offsets), hi = _mm256_extracti128_si256(offsets, 1);
-#if defined(__x86_64__) || defined(_M_X64)
-    return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)), static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
-            static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)), static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
-#else
-    return {pair_at<0>(lo), pair_at<1>(lo), pair_at<0>(hi), pair_at<1>(hi)};
-#endif
-}
-
-}  // namespace
-
-namespace {
-
-// Samples n .. n + 15 of a row walk whose 16 samples lie in `Pieces` 16-byte pieces from
-// column `col` on, with `frac` the fraction of sample n's position and `lanes_lo` /
-// `lanes_hi` the steps of samples 0..7 and 8..15 from it.
-template <int Pieces>
-[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i shuffled16(const std::uint8_t* at, std::uint32_t frac,
-                                                                       __m128i lanes_lo, __m128i lanes_hi) noexcept
-{
-    // Each sample's column from `at`, as bytes 0..63.
-    const __m128i f = _mm_set1_epi16(static_cast<short>(frac));
-    const __m128i idx = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(f, lanes_lo), 8),
-                                         _mm_srli_epi16(_mm_add_epi16(f, lanes_hi), 8));
-    const auto piece = [at](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * j)); };
-    if constexpr (Pieces == 1) {
-        return _mm_shuffle_epi8(piece(0), idx);
-    } else {
-        // Piece j serves the columns 16j .. 16j + 15: shifted down by 16j and lifted by 0x70,
-        // those land on 0x70..0x7F (the low four bits pick the byte) and every other column
-        // on 0x80 or more (a shuffle index with the top bit set gives 0).
-        const __m128i lift = _mm_set1_epi8(0x70);
-        __m128i v = _mm_shuffle_epi8(piece(0), _mm_adds_epu8(idx, lift));
-        for (int j = 1; j < Pieces; ++j) {
-            const __m128i shifted = _mm_sub_epi8(idx, _mm_set1_epi8(static_cast<char>(16 * j)));
-            v = _mm_or_si128(v, _mm_shuffle_epi8(piece(j), _mm_adds_epu8(shifted, lift)));
-        }
-        return v;
-    }
-}
-
-template <int Pieces>
-[[gnu::target("ssse3")]] std::int64_t copy_shuffled_groups(const std::uint8_t* base, const RowWalk& walk,
-                                                           std::uint8_t* to, std::int64_t n, std::int64_t end,
-                                                           std::size_t room) noexcept
-{
-    const std::uint32_t step = walk.step();
-    const auto lane = [step](int i) { return static_cast<short>(static_cast<std::uint32_t>(i) * step); };
-    const __m128i lanes_lo = _mm_setr_epi16(lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7));
-    const __m128i lanes_hi =
-        _mm_setr_epi16(lane(8), lane(9), lane(10), lane(11), lane(12), lane(13), lane(14), lane(15));
-    // Counted in the machine's word: 64-bit counters cost a 32-bit build a register pair.
-    const auto groups = static_cast<std::size_t>((end - n) / 16);
-    std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
-    std::uint8_t* out = to + n;
-    std::size_t g = 0;
-    for (; g < groups; ++g, x += 16 * step, out += 16) {
-        const std::size_t col = x >> 8;
-        if (col + 16 * Pieces > room)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), shuffled16<Pieces>(base + col, x & 255u, lanes_lo, lanes_hi));
-    }
-    return n + static_cast<std::int64_t>(16 * g);
-}
-
-// The 16 bytes at `low` and the 16 at `high` as one register's halves.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i two_pieces(const std::uint8_t* low,
-                                                                      const std::uint8_t* high) noexcept
-{
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
-}
-
-// As copy_shuffled_groups with AVX2: 32 pixels a round, the first 16 from the pieces at
-// their lowest column in the lower half of each register, the next 16 from theirs in the
-// upper half.
-template <int Pieces>
-[[gnu::target("avx2")]] std::int64_t copy_shuffled_pairs(const std::uint8_t* base, const RowWalk& walk,
-                                                         std::uint8_t* to, std::int64_t n, std::int64_t end,
-                                                         std::size_t room) noexcept
-{
-    const std::uint32_t step = walk.step();
-    alignas(32) std::int16_t steps[16];
-    for (int i = 0; i < 16; ++i)
-        steps[i] = static_cast<std::int16_t>(static_cast<std::uint32_t>(i) * step);
-    const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(steps));
-    const __m256i lift = _mm256_set1_epi8(0x70);
-    const auto rounds = static_cast<std::size_t>((end - n) / 32);
-    std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
-    std::uint8_t* out = to + n;
-    std::size_t r = 0;
-    for (; r < rounds; ++r, x += 32 * step, out += 32) {
-        const std::uint32_t x_next = x + 16 * step;
-        const std::size_t col = x >> 8, col_next = x_next >> 8;
-        if (col_next + 16 * Pieces > room)
-            break;
-        // Columns from each half's own lowest one, as 16-bit lanes: samples 0..15 in `a`,
-        // 16..31 in `b`; packed, the quarters come out as 0-7, 16-23, 8-15, 24-31.
-        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x & 255u)), lanes), 8);
-        const __m256i b =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
-        const __m256i idx = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        __m256i v;
-        if constexpr (Pieces == 1) {
-            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), idx);
-        } else {
-            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), _mm256_adds_epu8(idx, lift));
-            for (int j = 1; j < Pieces; ++j) {
-                const __m256i shifted = _mm256_sub_epi8(idx, _mm256_set1_epi8(static_cast<char>(16 * j)));
-                v = _mm256_or_si256(v, _mm256_shuffle_epi8(two_pieces(base + col + 16 * j, base + col_next + 16 * j),
-                                                           _mm256_adds_epu8(shifted, lift)));
-            }
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
-    }
-    return n + static_cast<std::int64_t>(32 * r);
-}
-
-template <int Pieces>
-[[gnu::target("ssse3")]] std::int64_t copy_shuffled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
-                                                    std::int64_t n, std::int64_t end, std::size_t room,
-                                                    Simd level) noexcept
-{
-    if (level >= Simd::Avx2)
-        n = copy_shuffled_pairs<Pieces>(base, walk, to, n, end, room);
-    return copy_shuffled_groups<Pieces>(base, walk, to, n, end, room);
-}
-
-}  // namespace
-
-void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
-                           std::int64_t end, std::size_t room, Simd level) noexcept
-{
-    const RowWalk walk = shared_walk;
-    // 16 samples from a position with fraction up to 255 span (255 + 15 × step) / 256 + 1
-    // columns.
-    const std::uint32_t span = (255 + 15 * walk.step()) / 256 + 1;
-    std::int64_t n = first;
-    switch ((span + 15) / 16) {
-    case 1:
-        n = copy_shuffled<1>(base, walk, to, n, end, room, level);
-        break;
-    case 2:
-        n = copy_shuffled<2>(base, walk, to, n, end, room, level);
-        break;
-    case 3:
-        n = copy_shuffled<3>(base, walk, to, n, end, room, level);
-        break;
-    default:
-        n = copy_shuffled<4>(base, walk, to, n, end, room, level);
-        break;
-    }
-    copy_samples(base, walk, to, n, end, Simd::Sse2);
-}
-
-namespace {
-
-// The groups of eight of copy_plane_samples_avx2, from sample n on; returns the first
-// sample not copied. Counted in the machine's word, as above.
-[[gnu::target("avx2")]] std::int64_t plane_groups_in_order(const std::uint8_t* base, const PlaneWalk& walk,
-                                                           std::uint8_t* to, std::int64_t n, std::int64_t end) noexcept
-{
-    const auto groups = static_cast<std::size_t>((end - n) / 8);
-    if (groups == 0)
-        return n;
-    WideLanes lanes = wide_lanes(walk, n);
-    std::uint8_t* out = to + n;
-    for (std::size_t g = 0; g < groups; ++g, out += 8) {
-        const EightOffsets o = next8(lanes);
-        out[0] = base[static_cast<std::uint32_t>(o.p0)];
-        out[1] = base[o.p0 >> 32];
-        out[2] = base[static_cast<std::uint32_t>(o.p1)];
-        out[3] = base[o.p1 >> 32];
-        out[4] = base[static_cast<std::uint32_t>(o.p2)];
-        out[5] = base[o.p2 >> 32];
-        out[6] = base[static_cast<std::uint32_t>(o.p3)];
-        out[7] = base[o.p3 >> 32];
-    }
-    return n + static_cast<std::int64_t>(8 * groups);
-}
-
-// The groups of eight of copy_plane_samples_apart_avx2, keyed or not.
-template <bool Keyed>
-[[gnu::target("avx2")]] std::int64_t plane_groups_apart(const std::uint8_t* base, const PlaneWalk& walk,
-                                                        std::uint8_t* to, std::int64_t n, std::int64_t end,
-                                                        std::uint8_t key) noexcept
-{
-    const auto groups = static_cast<std::size_t>((end - n) / 8);
-    if (groups == 0)
-        return n;
-    WideLanes lanes = wide_lanes(walk, n);
-    const __m128i keys = _mm_set1_epi8(static_cast<char>(key));
-    auto* out = reinterpret_cast<__m128i*>(to + n);
-    for (std::size_t g = 0; g < groups; ++g, out = reinterpret_cast<__m128i*>(reinterpret_cast<std::uint8_t*>(out) + 8)) {
-        const EightOffsets o = next8(lanes);
-        // Two halves built side by side, so that the inserts form two short chains.
-        __m128i lo = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p0)]);
-        __m128i hi = _mm_cvtsi32_si128(base[static_cast<std::uint32_t>(o.p2)]);
-        lo = _mm_insert_epi8(lo, base[o.p0 >> 32], 1);
-        hi = _mm_insert_epi8(hi, base[o.p2 >> 32], 1);
-        lo = _mm_insert_epi8(lo, base[static_cast<std::uint32_t>(o.p1)], 2);
-        hi = _mm_insert_epi8(hi, base[static_cast<std::uint32_t>(o.p3)], 2);
-        lo = _mm_insert_epi8(lo, base[o.p1 >> 32], 3);
-        hi = _mm_insert_epi8(hi, base[o.p3 >> 32], 3);
-        __m128i v = _mm_unpacklo_epi32(lo, hi);
-        if constexpr (Keyed)
-            v = _mm_blendv_epi8(v, _mm_loadl_epi64(out), _mm_cmpeq_epi8(v, keys));
-        _mm_storel_epi64(out, v);
-    }
-    return n + static_cast<std::int64_t>(8 * groups);
-}
-
-}  // namespace
-
-void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
-                             std::int64_t first, std::int64_t end) noexcept
-{
-    const PlaneWalk walk = shared_walk;
-    std::int64_t n = plane_groups_in_order(base, walk, to, first, end);
-    for (; n < end; ++n)
+    // A copy of its own, which the pixel stores cannot be taken to alter.
+    const Walk walk = shared_walk;
+    for (std::int64_t n = first; n < end; ++n)
         to[n] = base[walk.offset_at(n)];
 }
 
-void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& shared_walk, std::uint8_t* to,
-                                   std::int64_t first, std::int64_t end, bool keyed, std::uint8_t key) noexcept
+}  // namespace
+
+void row_plain(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+               std::int64_t end) noexcept
 {
-    const PlaneWalk walk = shared_walk;
-    std::int64_t n = keyed ? plane_groups_apart<true>(base, walk, to, first, end, key)
-                           : plane_groups_apart<false>(base, walk, to, first, end, key);
-    for (; n < end; ++n) {
-        const std::uint8_t v = base[walk.offset_at(n)];
-        if (!keyed || v != key)
-            to[n] = v;
-    }
+    in_order(base, walk, to, first, end);
+}
+
+void row_apart_plain(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+                     std::int64_t end, std::size_t) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void plane_plain(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
+                 std::int64_t end) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void plane_apart_plain(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
+                       std::int64_t end, std::size_t) noexcept
+{
+    in_order(base, walk, to, first, end);
+}
+
+void plane_apart_keyed_plain(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to, std::int64_t first,
+                             std::int64_t end, std::size_t, std::uint8_t key) noexcept
+{
+    copy_samples_keyed(base, walk, to, first, end, key);
+}
+
+}  // namespace sampling
+
+namespace {
+
+using namespace sampling;
+
+constexpr SampleKernels kPlain{row_plain,         row_apart_plain, plane_plain, plane_apart_plain,
+                               plane_apart_keyed_plain, nullptr,        nullptr};
+#if defined(__SSE2__)
+constexpr SampleKernels kSse2{row_sse2,         row_apart_sse2, plane_sse2, plane_apart_sse2,
+                              plane_apart_keyed_sse2, nullptr,       nullptr};
+constexpr SampleKernels kSsse3{row_sse2,         row_apart_ssse3, plane_sse2,       plane_apart_sse2,
+                               plane_apart_keyed_sse2, plan_row_ssse3, planned_row_ssse3};
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_avx2,      plane_apart_avx2,
+                              plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
+#else
+// With eight general registers, the AVX2 rotation loop in order spends more on moving
+// offsets out of its vector register than it gains: unkeyed, the SSE2 loop is the faster
+// one in the 32-bit build (measured in the DLL); keyed, the AVX2 loop still is.
+constexpr SampleKernels kAvx2{row_sse2,         row_apart_avx2, plane_sse2,      plane_apart_sse2,
+                              plane_apart_keyed_avx2, plan_row_ssse3, planned_row_avx2};
+#endif
+#endif
+
+}  // namespace
+
+const SampleKernels& sample_kernels(Simd level) noexcept
+{
+#if defined(__SSE2__)
+    return kernels_for(level, KernelTables<SampleKernels>{&kPlain, &kSse2, &kSsse3, &kAvx2});
+#else
+    return kernels_for(level, KernelTables<SampleKernels>{&kPlain});
+#endif
 }
 
 }  // namespace quorvel::blit
-#endif

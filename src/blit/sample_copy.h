@@ -2,14 +2,13 @@
 // through the source, every sample of it on the source, copied to a run of target pixels.
 //
 // A walk gives, for target pixel n of the run, the byte offset of its sample from a base
-// address. With SSE2 the offsets of eight samples are worked out together, four to a
-// register; the bytes are then read and written one at a time in the plain loop's order
-// (each sample read, then its pixel written), so that a run that reads pixels it has
-// already written sees them, as on one screen it must. The keyed form reads eight
-// samples before it writes any of them and so serves only where source and target share
-// no memory; elsewhere the keyed copy goes pixel by pixel. For the rotated copy, AVX2
-// variants (sample_copy.cpp, chosen at run time) work out eight offsets in one register
-// and, where source and target share no memory, write eight pixels with one store.
+// address. The loops come as one table per level (sample_kernels()): plain loops at every
+// level; from SSE2 on, the offsets of eight samples worked out together; SSSE3 and AVX2
+// loops that read whole 16-byte pieces of the source and shuffle the samples out of them.
+// A loop "in order" reads each sample and then writes its pixel, one after the other, so
+// that a run that reads pixels it has already written sees them, as on one screen it must;
+// a loop "apart" may read many samples before it writes any of their pixels and serves only
+// where source and target share no memory.
 #pragma once
 
 #include <cstddef>
@@ -25,18 +24,13 @@ namespace quorvel::blit {
 
 // Along one source row: sample n is byte (x8 + n × step) >> 8 of the row. The steps are
 // fixed when the walk is made; x8 is set for each run. The caller guarantees
-// 0 <= x8 + n × step < 2^31 over the run.
+// 0 <= x8 + n × step < 2^31 over the run. A walk is a few integers, copied into every
+// loop; the vector lanes of a run are made when the run starts.
 class RowWalk {
 public:
     std::uint32_t x8 = 0;
 
-    explicit RowWalk(std::uint32_t step) noexcept : step_(step)
-    {
-#if defined(__SSE2__)
-        spread_ = _mm_set_epi32(static_cast<int>(3 * step), static_cast<int>(2 * step), static_cast<int>(step), 0);
-        advance_ = _mm_set1_epi32(static_cast<int>(4 * step));
-#endif
-    }
+    explicit RowWalk(std::uint32_t step) noexcept : step_(step) {}
 
     std::size_t offset_at(std::int64_t n) const noexcept
     {
@@ -47,28 +41,28 @@ public:
 
 #if defined(__SSE2__)
     struct Lanes {
-        __m128i x;
+        __m128i x, advance;
     };
     // The positions of samples first .. first + 3.
     Lanes lanes_from(std::int64_t first) const noexcept
     {
         const std::uint32_t x = x8 + static_cast<std::uint32_t>(first) * step_;
-        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), spread_)};
+        const __m128i spread = _mm_set_epi32(static_cast<int>(3 * step_), static_cast<int>(2 * step_),
+                                             static_cast<int>(step_), 0);
+        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), spread),
+                _mm_set1_epi32(static_cast<int>(4 * step_))};
     }
     // The offsets of the next four samples.
-    __m128i next4(Lanes& l) const noexcept
+    static __m128i next4(Lanes& l) noexcept
     {
         const __m128i o = _mm_srli_epi32(l.x, 8);
-        l.x = _mm_add_epi32(l.x, advance_);
+        l.x = _mm_add_epi32(l.x, l.advance);
         return o;
     }
 #endif
 
 private:
     std::uint32_t step_;
-#if defined(__SSE2__)
-    __m128i spread_, advance_;
-#endif
 };
 
 // Across rows: sample n is pixel (x8 + n × x_step) >> 8 of row (up8 + n × up_step) >> 8
@@ -85,19 +79,6 @@ public:
     PlaneWalk(std::uint32_t x_step, std::uint32_t up_step, std::uint32_t stride) noexcept
         : x_step_(x_step), up_step_(up_step), stride_(stride)
     {
-#if defined(__SSE2__)
-        // Row positions are kept times 256, so that the row number lands in the upper
-        // 16 bits of each lane; rows below 2^15 keep them below 2^31.
-        x_spread_ = _mm_set_epi32(static_cast<int>(3 * x_step), static_cast<int>(2 * x_step),
-                                  static_cast<int>(x_step), 0);
-        up_spread_ = _mm_slli_epi32(_mm_set_epi32(static_cast<int>(3 * up_step), static_cast<int>(2 * up_step),
-                                                  static_cast<int>(up_step), 0),
-                                    8);
-        x_advance_ = _mm_set1_epi32(static_cast<int>(4 * x_step));
-        up_advance_ = _mm_set1_epi32(static_cast<int>((4 * up_step) << 8));
-        row_mask_ = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-        weights_ = _mm_set1_epi32(static_cast<int>((stride << 16) | 1u));  // column × 1 + row × stride
-#endif
     }
 
     std::size_t offset_at(std::int64_t n) const noexcept
@@ -110,180 +91,119 @@ public:
     std::uint32_t up_step() const noexcept { return up_step_; }
     std::uint32_t stride() const noexcept { return stride_; }
 
-
-
 #if defined(__SSE2__)
     struct Lanes {
-        __m128i x, up;
+        __m128i x, up, x_advance, up_advance, weights;
     };
     Lanes lanes_from(std::int64_t first) const noexcept
     {
         const auto k = static_cast<std::uint32_t>(first);
         const std::uint32_t x = x8 + k * x_step_, up = up8 + k * up_step_;
-        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), x_spread_),
-                _mm_add_epi32(_mm_set1_epi32(static_cast<int>(up << 8)), up_spread_)};
+        const __m128i x_spread = _mm_set_epi32(static_cast<int>(3 * x_step_), static_cast<int>(2 * x_step_),
+                                               static_cast<int>(x_step_), 0);
+        // Row positions are kept times 256, so that the row number lands in the upper
+        // 16 bits of each lane; rows below 2^15 keep them below 2^31.
+        const __m128i up_spread = _mm_slli_epi32(_mm_set_epi32(static_cast<int>(3 * up_step_),
+                                                               static_cast<int>(2 * up_step_),
+                                                               static_cast<int>(up_step_), 0),
+                                                 8);
+        return {_mm_add_epi32(_mm_set1_epi32(static_cast<int>(x)), x_spread),
+                _mm_add_epi32(_mm_set1_epi32(static_cast<int>(up << 8)), up_spread),
+                _mm_set1_epi32(static_cast<int>(4 * x_step_)), _mm_set1_epi32(static_cast<int>((4 * up_step_) << 8)),
+                _mm_set1_epi32(static_cast<int>((stride_ << 16) | 1u))};  // column × 1 + row × stride
     }
-    __m128i next4(Lanes& l) const noexcept
+    static __m128i next4(Lanes& l) noexcept
     {
         // Each 32-bit lane becomes (column, row) as two 16-bit halves.
-        const __m128i pairs = _mm_or_si128(_mm_srli_epi32(l.x, 8), _mm_and_si128(l.up, row_mask_));
-        l.x = _mm_add_epi32(l.x, x_advance_);
-        l.up = _mm_add_epi32(l.up, up_advance_);
-        return _mm_madd_epi16(pairs, weights_);
+        const __m128i pairs =
+            _mm_or_si128(_mm_srli_epi32(l.x, 8), _mm_and_si128(l.up, _mm_set1_epi32(static_cast<int>(0xFFFF0000u))));
+        l.x = _mm_add_epi32(l.x, l.x_advance);
+        l.up = _mm_add_epi32(l.up, l.up_advance);
+        return _mm_madd_epi16(pairs, l.weights);
     }
 #endif
 
 private:
     std::uint32_t x_step_, up_step_, stride_;
-#if defined(__SSE2__)
-    __m128i x_spread_, up_spread_, x_advance_, up_advance_, row_mask_, weights_;
-#endif
 };
 
-#if defined(__SSE2__)
-// The four 32-bit offsets of a register, as plain integers (kept out of memory: going
-// through a stack copy would cost more than the multiply it saves).
-struct FourOffsets {
-    std::uint32_t a, b, c, d;
+// Pixels [first, end) of `to` from a row walk's samples, in order.
+using RowSamples = void (*)(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
+                            std::int64_t end) noexcept;
+// The same apart; `room` is the number of bytes that may be read from `base` on.
+using RowSamplesApart = void (*)(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
+                                 std::int64_t first, std::int64_t end, std::size_t room) noexcept;
+// Pixels [first, end) of `to` from a plane walk's samples, in order.
+using PlaneSamples = void (*)(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to,
+                              std::int64_t first, std::int64_t end) noexcept;
+// The same apart, `room` as above; the keyed form leaves pixels whose sample is `key`.
+using PlaneSamplesApart = void (*)(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to,
+                                   std::int64_t first, std::int64_t end, std::size_t room) noexcept;
+using PlaneSamplesApartKeyed = void (*)(const std::uint8_t* base, const PlaneWalk& walk, std::uint8_t* to,
+                                        std::int64_t first, std::int64_t end, std::size_t room,
+                                        std::uint8_t key) noexcept;
+
+// The samples of a row walk over a run of pixels, worked out once for the many rows of a
+// scaled copy that take the same columns of different source rows: for each group of 16
+// pixels, the first source column it reads and, for each of the (one or two) 16-byte
+// pieces of the source row from there, the shuffle control that picks its samples out of
+// that piece (a control byte with its top bit set picks nothing). Groups are kept in
+// pairs, the first in the low 16 bytes of a pair's controls.
+struct RowPlan {
+    static constexpr std::int64_t kMostGroups = 128;
+    static constexpr int kMostPieces = 2;
+
+    std::uint32_t x8 = 0;
+    std::uint32_t step = 0;
+    std::int64_t first = 0;
+    std::int64_t end = 0;     // the run asked for; the groups cover [first, first + 16 × groups)
+    std::int64_t groups = 0;  // 0: no plan
+    int pieces = 0;
+    std::size_t reach = 0;    // the bytes from a row's start that the groups read
+    std::uint32_t column[kMostGroups];
+    alignas(32) std::uint8_t control[kMostGroups / 2][kMostPieces][32];
+
+    // Whether this is the plan of pixels [from, to) of `walk`.
+    bool covers(const RowWalk& walk, std::int64_t from, std::int64_t to) const noexcept
+    {
+        return groups > 0 && walk.x8 == x8 && walk.step() == step && from == first && to == end;
+    }
 };
 
-inline FourOffsets split(__m128i v) noexcept
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-    const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
-    return {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(lo >> 32), static_cast<std::uint32_t>(hi),
-            static_cast<std::uint32_t>(hi >> 32)};
-#else
-    return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(v)),
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 1))),
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 2))),
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, 3)))};
-#endif
-}
+// Plans pixels [first, end) of a walk apart; false (and no plan) where the level has no
+// planned loop or the walk does not suit one (a step outside [1, 495] or of 128, fewer
+// than 16 pixels); a run longer than the plan holds is planned in its first groups.
+using PlanRow = bool (*)(RowPlan& plan, const RowWalk& walk, std::int64_t first, std::int64_t end) noexcept;
+// The groups of a plan from source row `from` onto `to` (pixel numbers as in the walk),
+// apart; the caller makes sure plan.reach bytes may be read from `from`.
+using PlannedRow = void (*)(const RowPlan& plan, const std::uint8_t* from, std::uint8_t* to) noexcept;
 
-// Reads the four samples at the offsets in v and writes them to to[0..3], one by one.
-inline void put4(const std::uint8_t* base, __m128i v, std::uint8_t* to) noexcept
-{
-    const FourOffsets o = split(v);
-    to[0] = base[o.a];
-    to[1] = base[o.b];
-    to[2] = base[o.c];
-    to[3] = base[o.d];
-}
+struct SampleKernels {
+    RowSamples row;
+    RowSamplesApart row_apart;
+    PlaneSamples plane;
+    PlaneSamplesApart plane_apart;
+    PlaneSamplesApartKeyed plane_apart_keyed;
+    PlanRow plan_row;
+    PlannedRow planned_row;  // null where plan_row is
+};
 
-// The eight samples at the offsets in lo and hi, as the low 8 bytes of a register.
-inline __m128i read8(const std::uint8_t* base, __m128i lo, __m128i hi) noexcept
-{
-    const FourOffsets a = split(lo), b = split(hi);
-    __m128i v = _mm_cvtsi32_si128(base[a.a] | (base[a.b] << 8));
-    v = _mm_insert_epi16(v, base[a.c] | (base[a.d] << 8), 1);
-    v = _mm_insert_epi16(v, base[b.a] | (base[b.b] << 8), 2);
-    return _mm_insert_epi16(v, base[b.c] | (base[b.d] << 8), 3);
-}
-#endif
+// The loops of a level; an operation takes them once.
+const SampleKernels& sample_kernels(Simd level) noexcept;
 
-// Writes pixels [first, end) of `to` from the walk's samples, in the plain order; from
-// SSE2 on, with the offsets worked out eight at a time.
+// As a walk's in-order loop, leaving pixels whose sample equals `key` as they were: the
+// one keyed loop that must keep the order, the same at every level.
 template <typename Walk>
-void copy_samples(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                  std::int64_t end, [[maybe_unused]] Simd level) noexcept
+void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
+                        std::int64_t end, std::uint8_t key) noexcept
 {
     // A copy of its own, which the pixel stores cannot be taken to alter.
     const Walk walk = shared_walk;
-    std::int64_t n = first;
-#if defined(__SSE2__)
-    if (level >= Simd::Sse2 && end - n >= 8) {
-        auto lanes = walk.lanes_from(n);
-        for (; n + 8 <= end; n += 8) {
-            put4(base, walk.next4(lanes), to + n);
-            put4(base, walk.next4(lanes), to + n + 4);
-        }
-    }
-#endif
-    for (; n < end; ++n)
-        to[n] = base[walk.offset_at(n)];
-}
-
-// As copy_samples for a walk with a step of exactly 128 (an enlargement to twice the
-// width) and a target that shares no memory with the source: from SSE2 on, each 16 source
-// bytes become 32 pixels, every byte twice.
-inline void copy_doubled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to, std::int64_t first,
-                         std::int64_t end, Simd level) noexcept
-{
-    std::int64_t n = first;
-#if defined(__SSE2__)
-    if (level >= Simd::Sse2 && end - n >= 33) {
-        // Pixel n and n + 1 share a sample when n's position lies in the first half of it.
-        if (((walk.x8 + static_cast<std::uint32_t>(n) * 128u) & 255u) >= 128u) {
-            to[n] = base[walk.offset_at(n)];
-            ++n;
-        }
-        for (; n + 32 <= end; n += 32) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + walk.offset_at(n)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), _mm_unpacklo_epi8(v, v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 16), _mm_unpackhi_epi8(v, v));
-        }
-    }
-#endif
-    copy_samples(base, walk, to, n, end, level);
-}
-
-// As copy_samples, leaving pixels whose sample equals `key` as they were. With `batch`,
-// eight samples are read before any of their pixels is written: only for a source that
-// shares no memory with the target.
-template <typename Walk>
-void copy_samples_keyed(const std::uint8_t* base, const Walk& shared_walk, std::uint8_t* to, std::int64_t first,
-                        std::int64_t end, std::uint8_t key, [[maybe_unused]] bool batch,
-                        [[maybe_unused]] Simd level) noexcept
-{
-    const Walk walk = shared_walk;
-    std::int64_t n = first;
-#if defined(__SSE2__)
-    if (level >= Simd::Sse2 && batch && end - n >= 8) {
-        auto lanes = walk.lanes_from(n);
-        const __m128i k = _mm_set1_epi8(static_cast<char>(key));
-        for (; n + 8 <= end; n += 8) {
-            const __m128i lo = walk.next4(lanes);
-            const __m128i v = read8(base, lo, walk.next4(lanes));
-            const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + n));
-            const __m128i is_key = _mm_cmpeq_epi8(v, k);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + n),
-                             _mm_or_si128(_mm_and_si128(is_key, old), _mm_andnot_si128(is_key, v)));
-        }
-    }
-#endif
-    for (; n < end; ++n) {
+    for (std::int64_t n = first; n < end; ++n) {
         const std::uint8_t v = base[walk.offset_at(n)];
         if (v != key)
             to[n] = v;
     }
 }
-
-#if defined(__SSE2__)
-// The largest step copy_samples_shuffled takes: 16 samples then span at most 64 bytes.
-constexpr std::uint32_t kShuffleMostStep = 1024;
-
-// As copy_samples for a RowWalk whose step lies in [1, kShuffleMostStep] and a target
-// that shares no memory with the source, from SSSE3 on (`level`): the 16 samples of 16
-// pixels lie in at most four 16-byte pieces of the source row, which are read whole and
-// shuffled into place; with AVX2, two such groups a round. `room` is the number of bytes
-// that may be read from `base` on; where a piece would reach past it, the rest of the run
-// goes the SSE2 way.
-[[gnu::target("ssse3")]] void copy_samples_shuffled(const std::uint8_t* base, const RowWalk& walk, std::uint8_t* to,
-                                                    std::int64_t first, std::int64_t end, std::size_t room,
-                                                    Simd level) noexcept;
-
-// The sample loops for a PlaneWalk with AVX2, which works out the offsets of eight samples
-// in one register. copy_plane_samples_avx2 is copy_samples: each sample read and its
-// pixel written in the plain order. copy_plane_samples_apart_avx2 reads eight samples and
-// then writes their pixels with one store, leaving those whose sample equals `key` as they
-// were when `keyed`: only for a source that shares no memory with the target.
-[[gnu::target("avx2")]] void copy_plane_samples_avx2(const std::uint8_t* base, const PlaneWalk& walk,
-                                                     std::uint8_t* to, std::int64_t first, std::int64_t end) noexcept;
-[[gnu::target("avx2")]] void copy_plane_samples_apart_avx2(const std::uint8_t* base, const PlaneWalk& walk,
-                                                           std::uint8_t* to, std::int64_t first, std::int64_t end,
-                                                           bool keyed, std::uint8_t key) noexcept;
-#endif
 
 }  // namespace quorvel::blit

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -32,42 +33,102 @@ inline Span on_screen(std::int32_t at, std::int32_t count, std::int32_t limit) n
 }
 
 // The step of a walk, as span finding uses it: rows of one call share their steps, so
-// each span costs multiplications by a reciprocal instead of 64-bit divisions.
+// each span costs multiplications by a reciprocal instead of 64-bit divisions. The
+// estimate in double precision is within one of the answer for the magnitudes spans meet
+// (below 2^42); the loops make it exact.
 class Step {
 public:
     explicit Step(std::int32_t step) noexcept
-        : step_(step), size_(step < 0 ? -std::int64_t{step} : step), inverse_(size_ != 0 ? 1.0 / static_cast<double>(size_) : 0.0)
+        : step_(step), size_(step < 0 ? -std::int64_t{step} : step),
+          size_d_(step < 0 ? -static_cast<double>(step) : static_cast<double>(step)),
+          inverse_(step != 0 ? 1.0 / size_d_ : 0.0)
     {
     }
     std::int32_t value() const noexcept { return step_; }
 
-    // The least n with n × |step| >= a (for a step other than 0). The estimate in double
-    // precision is within one of the answer for the magnitudes spans meet (below 2^42);
-    // the loops make it exact whatever it is.
+    // The least n with n × |step| >= a (for a step other than 0) where that lies within
+    // ±(2^31 − 2); beyond, some n beyond that on the same side, which is all that spans
+    // over int32 column numbers need.
     std::int64_t ceil_over(std::int64_t a) const noexcept
     {
+#if defined(__x86_64__) || defined(_M_X64)
         std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
         while (q * size_ < a)
             ++q;
         while ((q - 1) * size_ >= a)
             --q;
         return q;
+#else
+        const double x = exact(a);
+        double q = 0;
+        if (!estimate(x, q))
+            return q > 0 ? kBeyond : -kBeyond;
+        while (q * size_d_ < x)
+            q += 1;
+        while ((q - 1) * size_d_ >= x)
+            q -= 1;
+        return static_cast<std::int32_t>(q);
+#endif
     }
 
-    // The greatest n with n × |step| <= a (for a step other than 0).
+    // The greatest n with n × |step| <= a (for a step other than 0), as ceil_over.
     std::int64_t floor_over(std::int64_t a) const noexcept
     {
+#if defined(__x86_64__) || defined(_M_X64)
         std::int64_t q = static_cast<std::int64_t>(static_cast<double>(a) * inverse_);
         while (q * size_ > a)
             --q;
         while ((q + 1) * size_ <= a)
             ++q;
         return q;
+#else
+        const double x = exact(a);
+        double q = 0;
+        if (!estimate(x, q))
+            return q > 0 ? kBeyond : -kBeyond;
+        while (q * size_d_ > x)
+            q -= 1;
+        while ((q + 1) * size_d_ <= x)
+            q += 1;
+        return static_cast<std::int32_t>(q);
+#endif
     }
 
 private:
+#if !defined(__x86_64__) && !defined(_M_X64)
+    // A 32-bit build would convert 64-bit integers with the x87 unit, switching its
+    // rounding mode each time, and multiply them in three parts, which together cost more
+    // than the rest of a row's span: it works in double precision (exact below 2^53; a
+    // quotient times the step stays within the step of the numerator) and converts
+    // through 32-bit integers, the quotient held to the int32 range.
+    static constexpr double kLimit = 2147483648.0;  // 2^31
+    static constexpr std::int64_t kBeyond = std::int64_t{1} << 31;
+
+    // a as a double, by its two 32-bit halves.
+    static double exact(std::int64_t a) noexcept
+    {
+        const auto high = static_cast<std::int32_t>(a >> 32);
+        const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(a) ^ 0x80000000u);
+        return static_cast<double>(high) * 4294967296.0 + (static_cast<double>(low) + kLimit);
+    }
+
+    // x / |step| truncated (within one of either answer) in q, and true; false with q of
+    // the quotient's sign when it lies beyond ±(2^31 − 2).
+    bool estimate(double x, double& q) const noexcept
+    {
+        const double e = x * inverse_;
+        if (e >= kLimit - 2.0 || e <= -kLimit + 2.0) {
+            q = e > 0 ? 1 : -1;
+            return false;
+        }
+        q = static_cast<double>(static_cast<std::int32_t>(e));
+        return true;
+    }
+#endif
+
     std::int32_t step_;
     std::int64_t size_;
+    double size_d_;
     double inverse_;
 };
 
@@ -105,9 +166,10 @@ inline bool walk_fits(std::int64_t first, std::int64_t step, Span span) noexcept
 // `solve()` finds the span by arithmetic. A row whose ends both lie inside lies inside
 // whole, which spares the arithmetic. Returns false when the span found does not pass the
 // test at its ends (its extreme samples), and the row must then be drawn pixel by pixel;
-// an empty span comes back as {all.hi, all.hi}.
+// an empty span comes back as {all.hi, all.hi}. Inlined into every row loop: as a call
+// it cost a trapezoid's rows a sixth of their time.
 template <typename Inside, typename Solve>
-bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
+[[gnu::always_inline]] inline bool inside_span(Span all, Inside inside, Solve solve, Span& out) noexcept
 {
     if (inside(all.lo) && inside(all.hi - 1)) {
         out = all;

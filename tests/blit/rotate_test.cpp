@@ -243,7 +243,7 @@ TEST(RotateRandom, MatchesThePlainLoop)
     }
 }
 
-// The sample loops under each level they may choose (AVX2, SSE2 alone, plain):
+// The sample loops under each level:
 // output rows long enough for many groups of eight, of every length modulo 8, on
 // separate screens and on one screen, keyed and not, with outputs cut at the target's
 // edges and windows that cut the rows short.
@@ -279,7 +279,7 @@ TEST_P(RotateBySimd, MatchesThePlainLoop)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, testing::Values(Simd::Avx2, Simd::Sse2, Simd::Plain), simd_name);
+INSTANTIATE_TEST_SUITE_P(Blit, RotateBySimd, kEveryLevel, simd_name);
 
 TEST(RotateLimits, ExtremeArgumentsStayOnTheScreens)
 {

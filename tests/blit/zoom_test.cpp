@@ -153,15 +153,15 @@ TEST_P(ZoomCopyRandomBySimd, MatchesThePlainLoop)
 
 INSTANTIATE_TEST_SUITE_P(Blit, ZoomCopyRandomBySimd, kEveryLevel, simd_name);
 
-#if defined(__SSE2__)
-// The shuffling row sampler against the plain walk, for steps at and around each number
+// The row sampler apart (shuffling from SSSE3 on, doubling for a step of 128) against the
+// plain walk, under every level, for steps at and around each number
 // of 16-byte pieces 16 samples can span, every fraction of the first position, runs of
 // every length around 16 and 32, and rows that end exactly at the end of the memory they sample
 // (a source of exactly that many bytes, so that a read past it shows under the address
 // checker): every pixel, and nothing outside the run.
-class ShuffledSamples : public testing::TestWithParam<quorvel::Simd> {};
+class RowSamplesApart : public testing::TestWithParam<quorvel::Simd> {};
 
-TEST_P(ShuffledSamples, MatchThePlainWalk)
+TEST_P(RowSamplesApart, MatchThePlainWalk)
 {
     if (quorvel::processor_simd() < GetParam())
         GTEST_SKIP() << "the processor lacks " << quorvel::simd_name(GetParam());
@@ -180,7 +180,7 @@ TEST_P(ShuffledSamples, MatchThePlainWalk)
             blit::RowWalk walk(step);
             walk.x8 = x8;
             std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
-            blit::copy_samples_shuffled(source.data(), walk, got.data(), first, first + count, size, GetParam());
+            blit::sample_kernels(GetParam()).row_apart(source.data(), walk, got.data(), first, first + count, size);
             for (std::int64_t n = first; n < first + count; ++n)
                 want[static_cast<std::size_t>(n)] = source[walk.offset_at(n)];
             ASSERT_EQ(got, want) << "step " << step << " x8 " << x8 << " first " << first << " count " << count
@@ -188,8 +188,51 @@ TEST_P(ShuffledSamples, MatchThePlainWalk)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Blit, ShuffledSamples, testing::Values(quorvel::Simd::Avx2, quorvel::Simd::Ssse3), simd_name);
-#endif
+INSTANTIATE_TEST_SUITE_P(Blit, RowSamplesApart, kEveryLevel, simd_name);
+
+// Planned rows (from SSSE3 on) against the plain walk: steps of one and two pieces and at
+// the largest planned step, every fraction of the first position, runs shorter and
+// longer than the plan holds, and rows whose plan reaches exactly to the end of the memory
+// they sample: every planned pixel, nothing outside the groups, and no plan where the
+// walk cannot have one.
+class PlannedRows : public testing::TestWithParam<quorvel::Simd> {};
+
+TEST_P(PlannedRows, MatchThePlainWalk)
+{
+    if (quorvel::processor_simd() < GetParam())
+        GTEST_SKIP() << "the processor lacks " << quorvel::simd_name(GetParam());
+    const blit::SampleKernels& k = blit::sample_kernels(GetParam());
+    if (k.plan_row == nullptr)
+        GTEST_SKIP() << "no planned rows at this level";
+    const std::uint32_t steps[] = {1, 100, 127, 129, 160, 239, 240, 255, 257, 409, 494, 495};
+    Dice d(7171);
+    static blit::RowPlan plan;
+    for (const std::uint32_t step : steps)
+        for (int round = 0; round < 40; ++round) {
+            const std::int64_t first = d.pick(0, 20), count = d.chance(10) ? d.pick(2100, 2300) : d.pick(16, 300);
+            blit::RowWalk walk(step);
+            walk.x8 = static_cast<std::uint32_t>(d.pick(0, 255)) + 256u * static_cast<std::uint32_t>(d.pick(0, 9));
+            ASSERT_TRUE(k.plan_row(plan, walk, first, first + count)) << "step " << step;
+            const std::int64_t planned = 16 * plan.groups;
+            ASSERT_GT(planned, 0);
+            ASSERT_LE(planned, count);
+            std::vector<std::uint8_t> source(plan.reach);
+            for (std::size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<std::uint8_t>(i * 31 + step);
+            std::vector<std::uint8_t> got(static_cast<std::size_t>(first + count + 4), 0xEE), want = got;
+            k.planned_row(plan, source.data(), got.data());
+            for (std::int64_t n = first; n < first + planned; ++n)
+                want[static_cast<std::size_t>(n)] = source.at(walk.offset_at(n));
+            ASSERT_EQ(got, want) << "step " << step << " x8 " << walk.x8 << " first " << first << " count " << count;
+        }
+    blit::RowWalk wide(496), none(0);
+    EXPECT_FALSE(k.plan_row(plan, wide, 0, 64));
+    EXPECT_FALSE(k.plan_row(plan, none, 0, 64));
+    EXPECT_FALSE(k.plan_row(plan, blit::RowWalk(200), 0, 15));
+    EXPECT_FALSE(k.plan_row(plan, blit::RowWalk(128), 0, 64));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, PlannedRows, kEveryLevel, simd_name);
 
 // The scaled copy from src onto a separate dst against the plain loop: every pixel, and
 // the guards.
@@ -302,6 +345,41 @@ TEST_P(PolyCopyOnOneScreenBySimd, DoublingRowsKeepThePlainOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blit, PolyCopyOnOneScreenBySimd, kEveryLevel, simd_name);
+
+// Zooms at 1:1 (the size of the rectangle, so a step of one pixel each way), which onto a
+// separate screen copy the source rows, keyed where keyed: rectangles partly off the
+// source (the fill beside and above them), cut at the target's edges, on one screen too
+// (where each pixel must still be read before the pixels after it are written), under
+// every level.
+using OneToOneBySimd = SimdCapped;
+
+TEST_P(OneToOneBySimd, MatchesThePlainLoop)
+{
+    Dice d(3131u + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 400; ++round) {
+        const bool same = round % 4 == 3;
+        GuardedScreen src = sparse_screen(d.pick(1, 120), d.pick(1, 40), static_cast<std::uint32_t>(round));
+        GuardedScreen dst = same ? copy_of(src) : sparse_screen(d.pick(1, 140), d.pick(1, 50), round + 9u);
+        GuardedScreen& target = same ? src : dst;
+        target.set_cursor(d.chance(60) ? d.pick(-3, 3) : d.pick(-60, 60), d.pick(-8, 8));
+        const blit::CopyRect r{d.chance(70) ? d.pick(0, 20) : d.pick(-40, 110), d.pick(-10, 30), d.pick(1, 130),
+                               d.pick(1, 45)};
+        const std::int32_t fill = d.fill(), key = d.chance(50) ? -1 : d.key();
+        SCOPED_TRACE(testing::Message() << "round " << round << (same ? " same screen" : "") << " rect " << r.x
+                                        << "," << r.y << " " << r.width << "x" << r.height << " fill " << fill
+                                        << " key " << key);
+        GuardedScreen want = copy_of(target);
+        GuardedScreen want_src = copy_of(src);
+        select(src, target, r);
+        blit::zoomcopy(r.width, r.height, fill, key);
+        plain_zoomcopy(same ? want : want_src, want, r, r.width, r.height, fill, key);
+        ASSERT_EQ(target.packed(), want.packed());
+        ASSERT_TRUE(src.guards_intact());
+        ASSERT_TRUE(dst.guards_intact());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blit, OneToOneBySimd, kEveryLevel, simd_name);
 
 // Sizes, positions and rectangles at the ends of the int32 range: only the pixels on the
 // target are visited, nothing lands outside either screen, and what is drawn is still
