@@ -460,6 +460,3 @@ TEST(PcpFilter, MatchesTheRowModelAndUndoesItself)
 
 }  // namespace
 }  // namespace quorvel::test
-
-}  // namespace
-}  // namespace quorvel::test
