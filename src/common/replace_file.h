@@ -198,6 +198,15 @@ public:
         Table& t = table();
         t.slots[t.next.fetch_add(1, std::memory_order_relaxed) % kRemembered].store(key, std::memory_order_relaxed);
     }
+    // Forgets `key`: its next save searches again (after a save that could not remove
+    // its own new file).
+    static void forget(std::uint64_t key) noexcept
+    {
+        for (auto& slot : table().slots) {
+            std::uint64_t seen = key;
+            slot.compare_exchange_strong(seen, 0, std::memory_order_relaxed);
+        }
+    }
     // Forgets every target, as a new process starts (for tests).
     static void forget_all() noexcept
     {

@@ -180,7 +180,7 @@ TEST(ScratchSearch, KeysTheWholePathAsTheSystemComparesNames)
 }
 
 // The table is bounded: once as many other targets were saved, the oldest is forgotten
-// and its next save searches again.
+// and its next save searches again; a target can also be forgotten on its own.
 TEST(ScratchSearch, ForgetsTheOldestTargetAndSearchesForItAgain)
 {
     const TempDir dir;
@@ -194,6 +194,14 @@ TEST(ScratchSearch, ForgetsTheOldestTargetAndSearchesForItAgain)
     ASSERT_TRUE(replace_file(dir.file("last").c_str(), std::vector<std::uint8_t>{1}));
     ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{3}));
     EXPECT_FALSE(dir.exists(stale)) << "forgotten, so searched again";
+
+    // A save that could not take its own new file away forgets its target at once.
+    const std::string left = plant_stale(dir, "first.pcp", 1);
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{4}));
+    ASSERT_TRUE(dir.exists(left));
+    CleanedTargets::forget(cleaned_target_key(first.c_str()));
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{5}));
+    EXPECT_FALSE(dir.exists(left));
 }
 
 #if !defined(_WIN32)

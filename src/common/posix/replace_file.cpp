@@ -207,7 +207,8 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(scratch, real) != 0) {
         const int err = errno;
-        ::unlink(scratch);
+        if (::unlink(scratch) != 0)  // left behind: the next save looks for it
+            CleanedTargets::forget(cleaned_target_key(real));
         errno = err;
         return false;
     }

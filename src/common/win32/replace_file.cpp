@@ -154,7 +154,8 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     ok = CloseHandle(file) != 0 && ok;
     if (!ok || !MoveFileExA(scratch, real, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         set_errno_from(GetLastError());
-        DeleteFileA(scratch);
+        if (DeleteFileA(scratch) == 0)  // left behind: the next save looks for it
+            CleanedTargets::forget(cleaned_target_key(real));
         return false;
     }
     return true;
