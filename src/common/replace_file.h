@@ -39,10 +39,9 @@ constexpr std::size_t kScratchNameBytes = kMaxTargetPath + 32;
 // replaced, and it tells a later save of the same target which files are its own kind
 // and which process made each. A save killed while it writes leaves its file; the first
 // save of that target in a later process removes every such file whose process no longer
-// runs (POSIX: no
-// process of that id; Windows: none, or one that has exited) and that no save holds
-// (POSIX: it holds an exclusive flock() on its file while it writes it; Windows: it keeps
-// the file open without delete sharing, so it cannot be removed). A file of this
+// runs (POSIX: no process of that id; Windows: none, or one that has exited) and that no
+// save holds (POSIX: it holds an exclusive flock() on its file while it writes it;
+// Windows: it keeps the file open without delete sharing, so it cannot be removed). A file of this
 // process's own id is stale only while no other save of this process runs. A file of
 // another target whose tag happens to be the same is removed by the same rules: it too
 // is stale. Everything else in the folder is left alone. A search that had to leave a
