@@ -387,7 +387,9 @@ void files(const Ops& op, const std::string& folder)
         if (wanted("zuvo_PCPSave" + at)) {
             // Each saver against writing the bytes it wrote (the difference saver's default
             // reference is the area itself, so its file is one record): plainly, and with
-            // the flush that a save makes.
+            // the flush that a save makes. The first save of the name, made before the
+            // timing, searches the folder for killed saves' files; the saves timed skip
+            // that search, as a game's repeated saves of one file do.
             for (const auto& [saver, save] :
                  {std::pair<const char*, Op>{"zuvo_PCPSaveA", op.PCPSaveA}, {"zuvo_PCPSaveD", op.PCPSaveD}}) {
                 const auto run = [&, save = save] { save(slot(image.screen), slot(saved.c_str()), kW, kH); };

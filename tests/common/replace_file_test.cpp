@@ -1,5 +1,6 @@
 // replace_file_test.cpp -- replacing files whole: the longest names a folder takes, the
-// old file's permissions, symbolic links kept, and failures that keep the old file.
+// old file's permissions, symbolic links kept, failures that keep the old file, and the
+// scratch files killed saves left, searched for once per target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,8 +82,6 @@ TEST(ScratchName, IsReadBackOnlyForItsOwnTarget)
         EXPECT_FALSE(parse_scratch_name(r.name, r.tag, process)) << r.name;
 }
 
-#if !defined(_WIN32)
-
 // Names in the folder, to show that no scratch file stays behind.
 std::vector<std::string> names_in(const fs::path& dir)
 {
@@ -92,6 +91,120 @@ std::vector<std::string> names_in(const fs::path& dir)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// Leaves in `dir` the scratch file a killed save of `name` (a target in that folder) would
+// have left: one of a process id that no process has, which nothing holds.
+std::string plant_stale(const TempDir& dir, const char* name, unsigned attempt)
+{
+    char scratch[kScratchNameBytes];
+    EXPECT_TRUE(scratch_name(name, 0x3FFFFFF4u, attempt, scratch));
+    dir.write(scratch, {5, 5});
+    return scratch;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A game that saves the same file every frame pays for the folder search once: what
+// this process's first save of a target found is gone, a file left after it waits for
+// the first save of a later process (forget_all() stands for one), and every save still
+// removes its own scratch file.
+TEST(ScratchSearch, IsMadeOncePerTargetInAProcess)
+{
+    const TempDir dir;
+    const std::string target = dir.file("t.pcp");
+    plant_stale(dir, "t.pcp", 0);
+    ASSERT_TRUE(replace_file(target.c_str(), std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"t.pcp"});
+
+    const std::string after = plant_stale(dir, "t.pcp", 1);
+    const std::string of_other = plant_stale(dir, "u.pcp", 0);
+    ASSERT_TRUE(replace_file(target.c_str(), std::vector<std::uint8_t>{2}));
+    EXPECT_EQ(to_hex(dir.read("t.pcp")), "02");
+    EXPECT_EQ(names_in(dir.path()), sorted({after, of_other, "t.pcp"}));
+    // Another target of the same folder is searched for its own first save.
+    ASSERT_TRUE(replace_file(dir.file("u.pcp").c_str(), std::vector<std::uint8_t>{3}));
+    EXPECT_EQ(names_in(dir.path()), sorted({after, "t.pcp", "u.pcp"}));
+
+    CleanedTargets::forget_all();
+    ASSERT_TRUE(replace_file(target.c_str(), std::vector<std::uint8_t>{4}));
+    EXPECT_EQ(to_hex(dir.read("t.pcp")), "04");
+    EXPECT_EQ(names_in(dir.path()), sorted({"t.pcp", "u.pcp"}));
+}
+
+// A relative target names a file of the current folder, which a script may change
+// between saves: the same text in another folder is another target.
+TEST(ScratchSearch, TakesARelativeTargetInTheFolderOfItsSave)
+{
+    const TempDir a, b;
+    {
+        const CurrentFolder in(a.path());
+        ASSERT_TRUE(replace_file("t.pcp", std::vector<std::uint8_t>{1}));
+        EXPECT_EQ(cleaned_target_key("t.pcp"), cleaned_target_key(a.file("t.pcp").c_str()));
+    }
+    plant_stale(b, "t.pcp", 0);
+    {
+        const CurrentFolder in(b.path());
+        EXPECT_NE(cleaned_target_key("t.pcp"), cleaned_target_key(a.file("t.pcp").c_str()));
+        ASSERT_TRUE(replace_file("t.pcp", std::vector<std::uint8_t>{2}));
+    }
+    EXPECT_EQ(names_in(b.path()), std::vector<std::string>{"t.pcp"});
+}
+
+// Paths that name one file on the system share a key; others do not.
+TEST(ScratchSearch, KeysTheWholePathAsTheSystemComparesNames)
+{
+#if defined(_WIN32)
+    constexpr bool kFolded = true;
+#else
+    constexpr bool kFolded = false;
+#endif
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/games/a.pcp", "/games/a.pcp", true},
+        {"/games/a.pcp", "/other/a.pcp", false},
+        {"/games/a.pcp", "/games/b.pcp", false},
+        {"/games/a.pcp", "/games/A.PCP", kFolded},
+        {"C:\\Games\\a.pcp", "c:/games/a.pcp", kFolded},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanedTargets::key({}, c.a) == CleanedTargets::key({}, c.b), c.same) << c.a << " / " << c.b;
+    // The folder and the name are one text.
+    EXPECT_EQ(CleanedTargets::key("/games/", "a.pcp"), CleanedTargets::key({}, "/games/a.pcp"));
+}
+
+// The table is bounded: once as many other targets were saved, the oldest is forgotten
+// and its next save searches again; a target can also be forgotten on its own.
+TEST(ScratchSearch, ForgetsTheOldestTargetAndSearchesForItAgain)
+{
+    const TempDir dir;
+    const std::string first = dir.file("first.pcp");
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{1}));
+    const std::string stale = plant_stale(dir, "first.pcp", 0);
+    for (std::size_t i = 0; i + 1 < CleanedTargets::kRemembered; ++i)
+        ASSERT_TRUE(replace_file(dir.file("n" + std::to_string(i)).c_str(), std::vector<std::uint8_t>{1}));
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{2}));
+    EXPECT_TRUE(dir.exists(stale)) << "still remembered";
+    ASSERT_TRUE(replace_file(dir.file("last").c_str(), std::vector<std::uint8_t>{1}));
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{3}));
+    EXPECT_FALSE(dir.exists(stale)) << "forgotten, so searched again";
+
+    // A save that could not take its own new file away forgets its target at once.
+    const std::string left = plant_stale(dir, "first.pcp", 1);
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{4}));
+    ASSERT_TRUE(dir.exists(left));
+    CleanedTargets::forget(cleaned_target_key(first.c_str()));
+    ASSERT_TRUE(replace_file(first.c_str(), std::vector<std::uint8_t>{5}));
+    EXPECT_FALSE(dir.exists(left));
+}
+
+#if !defined(_WIN32)
 
 unsigned mode_of(const fs::path& p)
 {

@@ -95,5 +95,36 @@ TEST(PcpDllScratch, ASaveRemovesOnlyWhatKilledSavesLeft)
     EXPECT_EQ(names, std::vector<std::string>{"old.pcp"});
 }
 
+// A game saving one file over and over searches its folder at the first save only: a
+// killed save's file that turns up later stays until the plug-in's next load (the game's
+// next run), whose first save removes it.
+TEST(PcpDllScratch, TheFolderIsSearchedAtEachLoadsFirstSaveOfAFile)
+{
+    const TempDir first_modules, next_modules, files;
+    GuardedScreen screen(2, 2);
+    const std::string target = (files.path() / "old.pcp").string();
+    const QvSlot name = reinterpret_cast<QvSlot>(target.c_str());
+    const std::string killed = ".~qvb3879753-3ffffff4-1.tmp";
+    {
+        const FreshPlugin plugin(first_modules.path());
+        ASSERT_NE(plugin.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+        const auto save = operation(plugin.module(), decorated("zuvo_PCPSaveA"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save(screen.slot(), name, 2, 2), -1);
+        write_file_bytes(files.path() / killed, {1, 2});
+        EXPECT_EQ(save(screen.slot(), name, 2, 2), -1);
+        EXPECT_TRUE(std::filesystem::exists(files.path() / killed));
+    }
+    const FreshPlugin plugin(next_modules.path());
+    ASSERT_NE(plugin.module(), nullptr) << "LoadLibrary failed: " << GetLastError();
+    const auto save = operation(plugin.module(), decorated("zuvo_PCPSaveA"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save(screen.slot(), name, 2, 2), -1);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(files.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.pcp"});
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -106,11 +106,11 @@ void flush_folder(const char* path) noexcept
 
 }  // namespace
 
-void remove_stale_scratch_files(const char* real) noexcept
+bool remove_stale_scratch_files(const char* real) noexcept
 {
     const std::size_t n = std::strlen(real);
     if (n == 0 || n > kMaxTargetPath)
-        return;
+        return false;
     char folder[kMaxTargetPath + 2];
     const std::size_t length = folder_length(real, n);
     if (length == 0) {
@@ -122,26 +122,52 @@ void remove_stale_scratch_files(const char* real) noexcept
     }
     DIR* dir = ::opendir(folder);
     if (dir == nullptr)
-        return;
+        return false;
     const std::uint32_t tag = scratch_tag(real);
-    while (const dirent* e = ::readdir(dir)) {
+    bool clean = true;
+    for (;;) {
+        errno = 0;  // readdir() leaves it so at the folder's end, and sets it on a failure
+        const dirent* e = ::readdir(dir);
+        if (e == nullptr) {
+            clean = clean && errno == 0;
+            break;
+        }
         unsigned process = 0;
-        if (!parse_scratch_name(e->d_name, tag, process) || !process_ended(process))
+        if (!parse_scratch_name(e->d_name, tag, process))
             continue;
+        if (!process_ended(process)) {
+            clean = false;
+            continue;
+        }
+        bool removed = false;
         // A save holds its file locked until it is moved: one that can be locked is no
         // save's. O_NONBLOCK: nothing with such a name may make the open wait.
         constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
         int fd = ::openat(::dirfd(dir), e->d_name, O_RDONLY | kFlags);
         if (fd < 0 && errno == EACCES)  // a save killed after it gave its file a write-only mode
             fd = ::openat(::dirfd(dir), e->d_name, O_WRONLY | kFlags);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
-        ::close(fd);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                removed = ::unlinkat(::dirfd(dir), e->d_name, 0) == 0;
+            ::close(fd);
+        }
+        clean = clean && removed;
     }
     ::closedir(dir);
+    return clean;
+}
+
+std::uint64_t cleaned_target_key(const char* real) noexcept
+{
+    if (real[0] == '/')
+        return CleanedTargets::key({}, real);
+    char here[kMaxTargetPath + 2];
+    if (::getcwd(here, kMaxTargetPath) == nullptr)
+        return 0;
+    const std::size_t n = std::strlen(here);
+    here[n] = '/';
+    return CleanedTargets::key({here, n + 1}, real);
 }
 
 bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexcept
@@ -156,7 +182,7 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
         return false;
     }
     const SaveRunning running;
-    remove_stale_scratch_files(real);
+    remove_stale_scratch_files_once(real);
     char scratch[kScratchNameBytes];
     int fd = -1;
     // O_EXCL: never write into a file that is already there.
@@ -181,7 +207,8 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     ok = ::close(fd) == 0 && ok;
     if (!ok || std::rename(scratch, real) != 0) {
         const int err = errno;
-        ::unlink(scratch);
+        if (::unlink(scratch) != 0)  // left behind: the next save looks for it
+            CleanedTargets::forget(cleaned_target_key(real));
         errno = err;
         return false;
     }

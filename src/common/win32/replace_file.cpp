@@ -77,11 +77,11 @@ void final_path(const char* target, char (&out)[kMaxTargetPath + 1]) noexcept
 
 }  // namespace
 
-void remove_stale_scratch_files(const char* real) noexcept
+bool remove_stale_scratch_files(const char* real) noexcept
 {
     const std::size_t n = std::strlen(real);
     if (n == 0 || n > kMaxTargetPath)
-        return;
+        return false;
     char path[kScratchNameBytes + 8];
     const std::size_t folder = folder_length(real, n);
     std::memcpy(path, real, folder);
@@ -89,21 +89,35 @@ void remove_stale_scratch_files(const char* real) noexcept
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return GetLastError() == ERROR_FILE_NOT_FOUND;  // no such name at all: clean
     const std::uint32_t tag = scratch_tag(real);
+    bool clean = true;
     do {
         unsigned process = 0;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-            !parse_scratch_name(found.cFileName, tag, process) || !process_ended(process))
+            !parse_scratch_name(found.cFileName, tag, process))
             continue;
         const std::size_t name = std::strlen(found.cFileName);
-        if (folder + name >= sizeof path)
+        if (!process_ended(process) || folder + name >= sizeof path) {
+            clean = false;
             continue;
+        }
         std::memcpy(path + folder, found.cFileName, name + 1);
         // A save keeps its file open without delete sharing: DeleteFile fails on it.
-        DeleteFileA(path);
+        clean = DeleteFileA(path) != 0 && clean;
     } while (FindNextFileA(search, &found));
+    clean = clean && GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(search);
+    return clean;
+}
+
+std::uint64_t cleaned_target_key(const char* real) noexcept
+{
+    char whole[kMaxTargetPath + 1];
+    const DWORD n = GetFullPathNameA(real, sizeof whole, whole, nullptr);
+    if (n == 0 || n >= sizeof whole)
+        return 0;
+    return CleanedTargets::key({}, {whole, n});
 }
 
 bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexcept
@@ -121,7 +135,7 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
         return false;
     }
     const SaveRunning running;
-    remove_stale_scratch_files(real);
+    remove_stale_scratch_files_once(real);
     char scratch[kScratchNameBytes];
     HANDLE file = INVALID_HANDLE_VALUE;
     // CREATE_NEW: never write into a file that is already there.
@@ -140,7 +154,8 @@ bool replace_file(const char* target, std::span<const std::uint8_t> bytes) noexc
     ok = CloseHandle(file) != 0 && ok;
     if (!ok || !MoveFileExA(scratch, real, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         set_errno_from(GetLastError());
-        DeleteFileA(scratch);
+        if (DeleteFileA(scratch) == 0)  // left behind: the next save looks for it
+            CleanedTargets::forget(cleaned_target_key(real));
         return false;
     }
     return true;
