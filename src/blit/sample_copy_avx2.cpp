@@ -132,6 +132,14 @@ template <bool Keyed>
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
 }
 
+// The samples that piece j of each half serves, picked out of `pieces` by their columns
+// `idx` (see shuffled16()); the others come out 0.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pick_piece(__m256i pieces, __m256i idx, int j) noexcept
+{
+    const __m256i shifted = _mm256_sub_epi8(idx, _mm256_set1_epi8(static_cast<char>(16 * j)));
+    return _mm256_shuffle_epi8(pieces, _mm256_adds_epu8(shifted, _mm256_set1_epi8(0x70)));
+}
+
 // The shuffled groups of the row loop apart with AVX2: 32 pixels a round, the first 16 from the pieces at
 // their lowest column in the lower half of each register, the next 16 from theirs in the
 // upper half.
@@ -145,7 +153,6 @@ template <int Pieces>
     // i × step in lane i, as 16-bit values.
     const __m256i lanes = _mm256_mullo_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                              _mm256_set1_epi16(static_cast<short>(step)));
-    const __m256i lift = _mm256_set1_epi8(0x70);
     const auto rounds = static_cast<std::size_t>((end - n) / 32);
     std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
     std::uint8_t* out = to + n;
@@ -165,11 +172,17 @@ template <int Pieces>
         if constexpr (Pieces == 1) {
             v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), idx);
         } else {
-            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), _mm256_adds_epu8(idx, lift));
-            for (int j = 1; j < Pieces; ++j) {
-                const __m256i shifted = _mm256_sub_epi8(idx, _mm256_set1_epi8(static_cast<char>(16 * j)));
-                v = _mm256_or_si256(v, _mm256_shuffle_epi8(two_pieces(base + col + 16 * j, base + col_next + 16 * j),
-                                                           _mm256_adds_epu8(shifted, lift)));
+            v = _mm256_setzero_si256();
+            for (int j = 0; j < Pieces; j += 2) {
+                if (j + 1 < Pieces) {
+                    // Pieces j and j + 1 of each half in one load, rearranged by half.
+                    const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + col + 16 * j));
+                    const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + col_next + 16 * j));
+                    v = _mm256_or_si256(v, _mm256_or_si256(pick_piece(_mm256_permute2x128_si256(wa, wb, 0x20), idx, j),
+                                                           pick_piece(_mm256_permute2x128_si256(wa, wb, 0x31), idx, j + 1)));
+                } else {
+                    v = _mm256_or_si256(v, pick_piece(two_pieces(base + col + 16 * j, base + col_next + 16 * j), idx, j));
+                }
             }
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
@@ -222,12 +235,19 @@ template <int Pieces>
     for (std::size_t p = 0; p < pairs; ++p, out += 32) {
         const std::uint8_t* a = from + plan.column[2 * p];
         const std::uint8_t* b = from + plan.column[2 * p + 1];
-        __m256i v = _mm256_shuffle_epi8(two_pieces(a, b),
-                                        _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.control[p][0])));
-        if constexpr (Pieces == 2)
-            v = _mm256_or_si256(v, _mm256_shuffle_epi8(two_pieces(a + 16, b + 16),
-                                                       _mm256_load_si256(
-                                                           reinterpret_cast<const __m256i*>(plan.control[p][1]))));
+        const auto* first_controls = reinterpret_cast<const __m256i*>(plan.control[p][0]);
+        __m256i v;
+        if constexpr (Pieces == 2) {
+            // Both pieces of each group in one load, rearranged into the pair's halves.
+            const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+            const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+            v = _mm256_or_si256(
+                _mm256_shuffle_epi8(_mm256_permute2x128_si256(wa, wb, 0x20), _mm256_load_si256(first_controls)),
+                _mm256_shuffle_epi8(_mm256_permute2x128_si256(wa, wb, 0x31),
+                                    _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.control[p][1]))));
+        } else {
+            v = _mm256_shuffle_epi8(two_pieces(a, b), _mm256_load_si256(first_controls));
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
     }
     if (plan.groups % 2 == 1) {
