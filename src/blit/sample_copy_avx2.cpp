@@ -190,6 +190,25 @@ template <int Pieces>
     return n + static_cast<std::int64_t>(32 * r);
 }
 
+// shuffled_pairs() for the number of pieces that row_pieces() gives.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::int64_t pairs_by_pieces(const std::uint8_t* base,
+                                                                             const RowWalk& walk, std::uint8_t* to,
+                                                                             std::int64_t n, std::int64_t end,
+                                                                             std::size_t room,
+                                                                             std::size_t pieces) noexcept
+{
+    switch (pieces) {
+    case 1:
+        return shuffled_pairs<1>(base, walk, to, n, end, room);
+    case 2:
+        return shuffled_pairs<2>(base, walk, to, n, end, room);
+    case 3:
+        return shuffled_pairs<3>(base, walk, to, n, end, room);
+    default:
+        return shuffled_pairs<4>(base, walk, to, n, end, room);
+    }
+}
+
 }  // namespace
 
 void row_apart_avx2(const std::uint8_t* base, const RowWalk& shared_walk, std::uint8_t* to, std::int64_t first,
@@ -206,20 +225,12 @@ void row_apart_avx2(const std::uint8_t* base, const RowWalk& shared_walk, std::u
     std::int64_t n = first;
     if (step >= 1 && step <= kShuffleMostStep) {
         const std::size_t pieces = row_pieces(step);
-        switch (pieces) {
-        case 1:
-            n = shuffled_pairs<1>(base, walk, to, n, end, room);
-            break;
-        case 2:
-            n = shuffled_pairs<2>(base, walk, to, n, end, room);
-            break;
-        case 3:
-            n = shuffled_pairs<3>(base, walk, to, n, end, room);
-            break;
-        default:
-            n = shuffled_pairs<4>(base, walk, to, n, end, room);
-            break;
-        }
+        n = pairs_by_pieces(base, walk, to, n, end, room, pieces);
+        // The last pixels as one more round that ends with the run, overlapping pixels
+        // already written: apart, writing them again with the same samples does not show,
+        // and it spares a short row's tail its pixel-by-pixel loop.
+        if (n < end && end - first >= 32 && pairs_by_pieces(base, walk, to, end - 32, end, room, pieces) == end)
+            return;
         n = groups_by_pieces(base, walk, to, n, end, room, pieces);
     }
     in_order(base, walk, to, n, end);
