@@ -140,9 +140,40 @@ template <bool Keyed>
     return _mm256_shuffle_epi8(pieces, _mm256_adds_epu8(shifted, _mm256_set1_epi8(0x70)));
 }
 
-// The shuffled groups of the row loop apart with AVX2: 32 pixels a round, the first 16 from the pieces at
-// their lowest column in the lower half of each register, the next 16 from theirs in the
-// upper half.
+// One round of shuffled_pairs(): the 32 samples from position x (the second 16 from
+// x + half, half = 16 × step), `lanes` holding i × step in lane i as 16-bit values.
+template <int Pieces>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i pair_round(const std::uint8_t* base, std::uint32_t x,
+                                                                      std::uint32_t half, __m256i lanes) noexcept
+{
+    const std::uint32_t x_next = x + half;
+    const std::uint8_t* at = base + (x >> 8);
+    const std::uint8_t* at_next = base + (x_next >> 8);
+    // Columns from each half's own lowest one, as 16-bit lanes: samples 0..15 in `a`,
+    // 16..31 in `b`; packed, the quarters come out as 0-7, 16-23, 8-15, 24-31.
+    const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x & 255u)), lanes), 8);
+    const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
+    const __m256i idx = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
+    if constexpr (Pieces == 1)
+        return _mm256_shuffle_epi8(two_pieces(at, at_next), idx);
+    __m256i v = _mm256_setzero_si256();
+    for (int j = 0; j < Pieces; j += 2) {
+        if (j + 1 < Pieces) {
+            // Pieces j and j + 1 of each half in one load, rearranged by half.
+            const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 16 * j));
+            const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at_next + 16 * j));
+            v = _mm256_or_si256(v, _mm256_or_si256(pick_piece(_mm256_permute2x128_si256(wa, wb, 0x20), idx, j),
+                                                   pick_piece(_mm256_permute2x128_si256(wa, wb, 0x31), idx, j + 1)));
+        } else {
+            v = _mm256_or_si256(v, pick_piece(two_pieces(at + 16 * j, at_next + 16 * j), idx, j));
+        }
+    }
+    return v;
+}
+
+// The shuffled groups of the row loop apart with AVX2: 32 pixels a round, the first 16
+// from the pieces at their lowest column in the lower half of each register, the next 16
+// from theirs in the upper half.
 template <int Pieces>
 [[gnu::target("avx2"), gnu::always_inline]] inline std::int64_t shuffled_pairs(const std::uint8_t* base,
                                                                             const RowWalk& walk, std::uint8_t* to,
@@ -150,43 +181,27 @@ template <int Pieces>
                                                                             std::size_t room) noexcept
 {
     const std::uint32_t step = walk.step();
-    // i × step in lane i, as 16-bit values.
     const __m256i lanes = _mm256_mullo_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
                                              _mm256_set1_epi16(static_cast<short>(step)));
     const auto rounds = static_cast<std::size_t>((end - n) / 32);
+    if (rounds == 0)
+        return n;
+    const std::uint32_t half = 16 * step;
     std::uint32_t x = walk.x8 + static_cast<std::uint32_t>(n) * step;
     std::uint8_t* out = to + n;
-    std::size_t r = 0;
-    for (; r < rounds; ++r, x += 32 * step, out += 32) {
-        const std::uint32_t x_next = x + 16 * step;
-        const std::size_t col = x >> 8, col_next = x_next >> 8;
-        if (col_next + 16 * Pieces > room)
-            break;
-        // Columns from each half's own lowest one, as 16-bit lanes: samples 0..15 in `a`,
-        // 16..31 in `b`; packed, the quarters come out as 0-7, 16-23, 8-15, 24-31.
-        const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x & 255u)), lanes), 8);
-        const __m256i b =
-            _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
-        const __m256i idx = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
-        __m256i v;
-        if constexpr (Pieces == 1) {
-            v = _mm256_shuffle_epi8(two_pieces(base + col, base + col_next), idx);
-        } else {
-            v = _mm256_setzero_si256();
-            for (int j = 0; j < Pieces; j += 2) {
-                if (j + 1 < Pieces) {
-                    // Pieces j and j + 1 of each half in one load, rearranged by half.
-                    const __m256i wa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + col + 16 * j));
-                    const __m256i wb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + col_next + 16 * j));
-                    v = _mm256_or_si256(v, _mm256_or_si256(pick_piece(_mm256_permute2x128_si256(wa, wb, 0x20), idx, j),
-                                                           pick_piece(_mm256_permute2x128_si256(wa, wb, 0x31), idx, j + 1)));
-                } else {
-                    v = _mm256_or_si256(v, pick_piece(two_pieces(base + col + 16 * j, base + col_next + 16 * j), idx, j));
-                }
-            }
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    // The pieces read lie further on round by round: when the last round's fit in `room`,
+    // every round's do, and the loop keeps no count and makes no test beside its end (a
+    // 32-bit build has too few registers for more).
+    const std::uint32_t last_next = x + static_cast<std::uint32_t>(32 * (rounds - 1)) * step + half;
+    if ((last_next >> 8) + 16 * Pieces <= room) {
+        std::uint8_t* const out_end = out + 32 * rounds;
+        for (; out != out_end; x += 2 * half, out += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pair_round<Pieces>(base, x, half, lanes));
+        return n + static_cast<std::int64_t>(32 * rounds);
     }
+    std::size_t r = 0;
+    for (; r < rounds && ((x + half) >> 8) + 16 * Pieces <= room; ++r, x += 2 * half, out += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pair_round<Pieces>(base, x, half, lanes));
     return n + static_cast<std::int64_t>(32 * r);
 }
 
