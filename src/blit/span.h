@@ -14,6 +14,10 @@
 
 #include "screen/plane.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvel::blit {
 
 // A half-open range [lo, hi) of column (or row) numbers; empty when lo >= hi.
@@ -207,11 +211,26 @@ inline bool visible_part(const screen::Screen& s, std::int32_t w, std::int32_t h
     return !out.rows.empty() && !out.cols.empty();
 }
 
-// The low 8 bits of a fill colour, written over columns [from, to) of a target row.
+// The low 8 bits of a fill colour, written over columns [from, to) of a target row. The
+// margins of a trapezoid's rows are a few hundred bytes each: 16-byte stores, the last
+// one ending with the run, spare them a call of the C library's memset (which in the
+// 32-bit runtimes takes longer over such runs).
 inline void fill_columns(std::uint8_t* row, std::int64_t from, std::int64_t to, std::int32_t fill) noexcept
 {
-    if (from < to)
-        std::memset(row + from, static_cast<std::uint8_t>(fill), static_cast<std::size_t>(to - from));
+    if (from >= to)
+        return;
+    const auto n = static_cast<std::size_t>(to - from);
+    std::uint8_t* at = row + from;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i v = _mm_set1_epi8(static_cast<char>(fill));
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n - 16), v);
+        return;
+    }
+#endif
+    std::memset(at, static_cast<std::uint8_t>(fill), n);
 }
 
 }  // namespace quorvel::blit
