@@ -236,7 +236,9 @@ void unit_zoom(const Plane& src, const screen::Screen& dst, const Visible& out, 
 {
     const Span cols = intersect(out.cols, {-std::int64_t{r.x}, std::int64_t{src.width} - r.x});
     const Span rows = intersect(out.rows, {-std::int64_t{r.y}, std::int64_t{src.height} - r.y});
-    if (fill >= 0) {
+    const bool covered = rows.lo == out.rows.lo && rows.hi == out.rows.hi && cols.lo == out.cols.lo &&
+                         cols.hi == out.cols.hi;
+    if (fill >= 0 && !covered) {
         for (std::int64_t v = out.rows.lo; v < out.rows.hi; ++v) {
             std::uint8_t* row = out.row(dst, v) - out.cols.lo;
             if (rows.empty() || cols.empty() || v < rows.lo || v >= rows.hi) {
