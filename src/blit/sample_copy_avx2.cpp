@@ -152,7 +152,8 @@ template <int Pieces>
     // Columns from each half's own lowest one, as 16-bit lanes: samples 0..15 in `a`,
     // 16..31 in `b`; packed, the quarters come out as 0-7, 16-23, 8-15, 24-31.
     const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x & 255u)), lanes), 8);
-    const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
+    const __m256i b =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x_next & 255u)), lanes), 8);
     const __m256i idx = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8);
     if constexpr (Pieces == 1)
         return _mm256_shuffle_epi8(two_pieces(at, at_next), idx);
