@@ -14,6 +14,7 @@
 #include <immintrin.h>  // AVX2 used only under its target attribute
 #endif
 
+#include "common/row_moves.h"
 #include "common/short_copy.h"
 
 namespace quorvel::bank {
@@ -31,12 +32,15 @@ void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) 
 }
 
 // The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
-// pieces drawn one by one, and draws the two pieces of a pair (stretch, run) with the
+// pieces drawn one by one, copies long literal pieces exactly (long_copy), and draws the two pieces of a pair (stretch, run) with the
 // widest blocks it has, up to kPairPiece bytes each: a literal stretch of lit bytes
 // (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
 // after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
 // most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
 // without a loop.
+// Literal pieces up to this many bytes are copied inline at the vector levels.
+constexpr std::size_t kInlineCopy = 4096;
+
 struct PlainBlocks {
     static void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
     {
@@ -51,6 +55,10 @@ struct PlainBlocks {
             store_word(to + i, v);
     }
     static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+    {
+        std::memcpy(to, from, n);
+    }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         stretch_in_16<PlainBlocks>(to, from, lit);
@@ -78,6 +86,17 @@ struct Sse2Blocks {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
     }
     static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    // Up to a few rows' worth inline, with the stores aligned on the target: a library
+    // call per piece costs more than its bytes (msvcrt's memcpy three times their own
+    // time), and most stores to an unaligned target straddle two cache lines. Longer
+    // pieces, such as a whole screen of literal pixels, go to memcpy's string moves.
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+    {
+        if (n > kInlineCopy)
+            std::memcpy(to, from, n);
+        else
+            move_row<Lanes16>(to, from, n);
+    }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         stretch_in_16<Sse2Blocks>(to, from, lit);
@@ -97,6 +116,17 @@ struct Sse2Blocks {
 // Its 16-byte blocks are SSE2's, so that the pieces drawn one by one need no attribute.
 struct Avx2Blocks : Sse2Blocks {
     static constexpr std::size_t kRunFixed = 64, kRunOverrun = 28;
+    // Out of line with its moves inlined, so that it keeps them when called from code
+    // compiled without the attribute (place_piece()).
+    [[gnu::target("avx2"), gnu::noinline, gnu::flatten]] static void long_copy(std::uint8_t* to,
+                                                                              const std::uint8_t* from,
+                                                                              std::size_t n) noexcept
+    {
+        if (n > kInlineCopy)
+            std::memcpy(to, from, n);
+        else
+            move_row<Lanes32>(to, from, n);
+    }
     [[gnu::target("avx2")]] static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         // A 32-byte block while it ends at most 12 bytes past the stretch, then one of 16.
@@ -138,7 +168,7 @@ template <class K>
 [[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
 {
     if (n > kBlockedPiece) {
-        std::memcpy(to, from, n);
+        K::long_copy(to, from, n);
     } else if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16)
             K::copy16(to + i, from + i);
@@ -292,7 +322,7 @@ template <class K>
 [[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
 {
     if (lit > kPairPiece)
-        std::memcpy(to, from, lit);
+        K::long_copy(to, from, lit);
     else
         K::stretch(to, from, lit);
 }
