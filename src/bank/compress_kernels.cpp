@@ -59,6 +59,11 @@ struct PlainBlocks {
     {
         std::memcpy(to, from, n);
     }
+    // Fills n bytes (more than 64) with the one colour of the word v.
+    static void long_fill(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        std::memset(to, static_cast<int>(v & 0xFFu), n);
+    }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         stretch_in_16<PlainBlocks>(to, from, lit);
@@ -86,6 +91,16 @@ struct Sse2Blocks {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
     }
     static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    // A run of one colour as long as a row (a sky drawn row by row) is filled inline too,
+    // for the same reasons: unaligned ends, aligned stores between.
+    static void long_fill(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        const __m128i value = _mm_set1_epi32(static_cast<int>(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value);
+        for (std::size_t i = 16 - (reinterpret_cast<std::uintptr_t>(to) & 15u); i + 16 < n; i += 16)
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + i), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), value);
+    }
     // Up to a few rows' worth inline, with the stores aligned on the target: a library
     // call per piece costs more than its bytes (msvcrt's memcpy three times their own
     // time), and most stores to an unaligned target straddle two cache lines. Longer
@@ -116,6 +131,15 @@ struct Sse2Blocks {
 // Its 16-byte blocks are SSE2's, so that the pieces drawn one by one need no attribute.
 struct Avx2Blocks : Sse2Blocks {
     static constexpr std::size_t kRunFixed = 64, kRunOverrun = 28;
+    [[gnu::target("avx2"), gnu::noinline]] static void long_fill(std::uint8_t* to, std::uint32_t v,
+                                                                std::size_t n) noexcept
+    {
+        const __m256i value = _mm256_set1_epi32(static_cast<int>(v));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value);
+        for (std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(to) & 31u); i + 32 < n; i += 32)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(to + i), value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), value);
+    }
     // Out of line with its moves inlined, so that it keeps them when called from code
     // compiled without the attribute (place_piece()).
     [[gnu::target("avx2"), gnu::noinline, gnu::flatten]] static void long_copy(std::uint8_t* to,
@@ -184,7 +208,10 @@ template <class K>
                                               std::size_t n) noexcept
 {
     if (n > 64 && is_one_byte(v)) {
-        std::memset(to, static_cast<int>(v & 0xFFu), n);
+        if (n > kInlineCopy)
+            std::memset(to, static_cast<int>(v & 0xFFu), n);
+        else
+            K::long_fill(to, v, n);
         return;
     }
     const std::uint32_t head = turn_word(v, phase);
