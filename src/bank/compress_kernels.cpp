@@ -32,13 +32,14 @@ void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) 
 }
 
 // The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
-// pieces drawn one by one, copies long literal pieces exactly (long_copy), and draws the two pieces of a pair (stretch, run) with the
+// pieces drawn one by one, copies and fills long pieces of up to kInlineCopy bytes exactly
+// (long_copy, long_fill), and draws the two pieces of a pair (stretch, run) with the
 // widest blocks it has, up to kPairPiece bytes each: a literal stretch of lit bytes
 // (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
 // after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
 // most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
-// without a loop.
-// Literal pieces up to this many bytes are copied inline at the vector levels.
+// without a loop. Longer pieces, such as a whole screen of literal pixels, go to memcpy
+// and memset, which move them fastest.
 constexpr std::size_t kInlineCopy = 4096;
 
 struct PlainBlocks {
@@ -59,7 +60,7 @@ struct PlainBlocks {
     {
         std::memcpy(to, from, n);
     }
-    // Fills n bytes (more than 64) with the one colour of the word v.
+    // Fills n bytes (65 or more) with the one colour of the word v.
     static void long_fill(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
     {
         std::memset(to, static_cast<int>(v & 0xFFu), n);
@@ -101,16 +102,12 @@ struct Sse2Blocks {
             _mm_store_si128(reinterpret_cast<__m128i*>(to + i), value);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), value);
     }
-    // Up to a few rows' worth inline, with the stores aligned on the target: a library
-    // call per piece costs more than its bytes (msvcrt's memcpy three times their own
-    // time), and most stores to an unaligned target straddle two cache lines. Longer
-    // pieces, such as a whole screen of literal pixels, go to memcpy's string moves.
+    // Inline, with the stores aligned on the target: a library call per piece (once a
+    // row when drawn row by row) costs more than its bytes (msvcrt's memcpy three times
+    // their own time), and most stores to an unaligned target straddle two cache lines.
     static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
     {
-        if (n > kInlineCopy)
-            std::memcpy(to, from, n);
-        else
-            move_row<Lanes16>(to, from, n);
+        move_row<Lanes16>(to, from, n);
     }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
@@ -142,14 +139,10 @@ struct Avx2Blocks : Sse2Blocks {
     }
     // Out of line with its moves inlined, so that it keeps them when called from code
     // compiled without the attribute (place_piece()).
-    [[gnu::target("avx2"), gnu::noinline, gnu::flatten]] static void long_copy(std::uint8_t* to,
-                                                                              const std::uint8_t* from,
-                                                                              std::size_t n) noexcept
+    [[gnu::target("avx2"), gnu::noinline, gnu::flatten]]
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
     {
-        if (n > kInlineCopy)
-            std::memcpy(to, from, n);
-        else
-            move_row<Lanes32>(to, from, n);
+        move_row<Lanes32>(to, from, n);
     }
     [[gnu::target("avx2")]] static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
@@ -191,7 +184,9 @@ constexpr std::size_t kBlockedPiece = 256;
 template <class K>
 [[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
 {
-    if (n > kBlockedPiece) {
+    if (n > kInlineCopy) {
+        std::memcpy(to, from, n);
+    } else if (n > kBlockedPiece) {
         K::long_copy(to, from, n);
     } else if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16)
@@ -338,18 +333,18 @@ template <class K>
 }
 
 // Pieces of a pair up to this many bytes go in the level's blocks, longer ones through
-// memcpy and fill_exact(): inside the pair loop, where the pieces follow each other
+// copy_exact() and fill_exact(): inside the pair loop, where the pieces follow each other
 // closely, a call per piece of a few hundred bytes costs more than the blocks.
 constexpr std::size_t kPairPiece = 1024;
 
 // A pair's literal stretch (lit bytes, a multiple of 4, at least 4) and run (n bytes, a
 // multiple of 4, at least 16), through the level's blocks or, when longer than
-// kPairPiece, memcpy and fill_exact().
+// kPairPiece, copy_exact() and fill_exact().
 template <class K>
 [[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
 {
     if (lit > kPairPiece)
-        K::long_copy(to, from, lit);
+        copy_exact<K>(to, from, lit);
     else
         K::stretch(to, from, lit);
 }

@@ -209,7 +209,7 @@ TEST_P(CompressLoopsBySimd, LongStretchesAndRunsDrawAsThePlainSlot)
         GuardedScreen image(w, h);
         for (std::int32_t y = 0; y < h; ++y)
             for (std::int32_t x = 0; x < w; ++x)
-                image.set(x, h - 1 - y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+                image.set(x, h - 1 - y, pixels[static_cast<std::size_t>(y * w + x)]);
         ASSERT_GT(capture_compressed(image, 1), 0);
         image.set_cursor(0, 0);
         chibi_Get(image.slot(), 3, w, h);
