@@ -14,6 +14,7 @@
 #include <immintrin.h>  // AVX2 used only under its target attribute
 #endif
 
+#include "common/row_moves.h"
 #include "common/short_copy.h"
 
 namespace quorvel::bank {
@@ -31,12 +32,16 @@ void stretch_in_16(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) 
 }
 
 // The blocks of one level. Each struct moves and fills 16 bytes (copy16, fill16) for the
-// pieces drawn one by one, and draws the two pieces of a pair (stretch, run) with the
+// pieces drawn one by one, copies and fills long pieces of up to kInlineCopy bytes exactly
+// (long_copy, long_fill), and draws the two pieces of a pair (stretch, run) with the
 // widest blocks it has, up to kPairPiece bytes each: a literal stretch of lit bytes
 // (a multiple of 4) written to at most lit + 12 bytes and read as far (into the record
 // after it); a run of n bytes of the word v (a multiple of 4, at least 16) written to at
 // most max(kRunFixed, n + kRunOverrun) bytes. Fixed blocks take the common short runs
-// without a loop.
+// without a loop. Longer pieces, such as a whole screen of literal pixels, go to memcpy
+// and memset, which move them fastest.
+constexpr std::size_t kInlineCopy = 4096;
+
 struct PlainBlocks {
     static void copy16(std::uint8_t* to, const std::uint8_t* from) noexcept
     {
@@ -51,6 +56,15 @@ struct PlainBlocks {
             store_word(to + i, v);
     }
     static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+    {
+        std::memcpy(to, from, n);
+    }
+    // Fills n bytes (65 or more) with the one colour of the word v.
+    static void long_fill(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        std::memset(to, static_cast<int>(v & 0xFFu), n);
+    }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         stretch_in_16<PlainBlocks>(to, from, lit);
@@ -78,6 +92,23 @@ struct Sse2Blocks {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(v)));
     }
     static constexpr std::size_t kRunFixed = 48, kRunOverrun = 12;
+    // A run of one colour as long as a row (a sky drawn row by row) is filled inline too,
+    // for the same reasons: unaligned ends, aligned stores between.
+    static void long_fill(std::uint8_t* to, std::uint32_t v, std::size_t n) noexcept
+    {
+        const __m128i value = _mm_set1_epi32(static_cast<int>(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value);
+        for (std::size_t i = 16 - (reinterpret_cast<std::uintptr_t>(to) & 15u); i + 16 < n; i += 16)
+            _mm_store_si128(reinterpret_cast<__m128i*>(to + i), value);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n - 16), value);
+    }
+    // Inline, with the stores aligned on the target: a library call per piece (once a
+    // row when drawn row by row) costs more than its bytes (msvcrt's memcpy three times
+    // their own time), and most stores to an unaligned target straddle two cache lines.
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+    {
+        move_row<Lanes16>(to, from, n);
+    }
     static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         stretch_in_16<Sse2Blocks>(to, from, lit);
@@ -97,6 +128,22 @@ struct Sse2Blocks {
 // Its 16-byte blocks are SSE2's, so that the pieces drawn one by one need no attribute.
 struct Avx2Blocks : Sse2Blocks {
     static constexpr std::size_t kRunFixed = 64, kRunOverrun = 28;
+    [[gnu::target("avx2"), gnu::noinline]] static void long_fill(std::uint8_t* to, std::uint32_t v,
+                                                                std::size_t n) noexcept
+    {
+        const __m256i value = _mm256_set1_epi32(static_cast<int>(v));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value);
+        for (std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(to) & 31u); i + 32 < n; i += 32)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(to + i), value);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + n - 32), value);
+    }
+    // Out of line with its moves inlined, so that it keeps them when called from code
+    // compiled without the attribute (place_piece()).
+    [[gnu::target("avx2"), gnu::noinline, gnu::flatten]]
+    static void long_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
+    {
+        move_row<Lanes32>(to, from, n);
+    }
     [[gnu::target("avx2")]] static void stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
     {
         // A 32-byte block while it ends at most 12 bytes past the stretch, then one of 16.
@@ -137,8 +184,10 @@ constexpr std::size_t kBlockedPiece = 256;
 template <class K>
 [[gnu::always_inline]] inline void copy_exact(std::uint8_t* to, const std::uint8_t* from, std::size_t n) noexcept
 {
-    if (n > kBlockedPiece) {
+    if (n > kInlineCopy) {
         std::memcpy(to, from, n);
+    } else if (n > kBlockedPiece) {
+        K::long_copy(to, from, n);
     } else if (n >= 16) {
         for (std::size_t i = 0; i + 16 < n; i += 16)
             K::copy16(to + i, from + i);
@@ -154,7 +203,10 @@ template <class K>
                                               std::size_t n) noexcept
 {
     if (n > 64 && is_one_byte(v)) {
-        std::memset(to, static_cast<int>(v & 0xFFu), n);
+        if (n > kInlineCopy)
+            std::memset(to, static_cast<int>(v & 0xFFu), n);
+        else
+            K::long_fill(to, v, n);
         return;
     }
     const std::uint32_t head = turn_word(v, phase);
@@ -281,18 +333,18 @@ template <class K>
 }
 
 // Pieces of a pair up to this many bytes go in the level's blocks, longer ones through
-// memcpy and fill_exact(): inside the pair loop, where the pieces follow each other
+// copy_exact() and fill_exact(): inside the pair loop, where the pieces follow each other
 // closely, a call per piece of a few hundred bytes costs more than the blocks.
 constexpr std::size_t kPairPiece = 1024;
 
 // A pair's literal stretch (lit bytes, a multiple of 4, at least 4) and run (n bytes, a
 // multiple of 4, at least 16), through the level's blocks or, when longer than
-// kPairPiece, memcpy and fill_exact().
+// kPairPiece, copy_exact() and fill_exact().
 template <class K>
 [[gnu::always_inline]] inline void copy_stretch(std::uint8_t* to, const std::uint8_t* from, std::size_t lit) noexcept
 {
     if (lit > kPairPiece)
-        std::memcpy(to, from, lit);
+        copy_exact<K>(to, from, lit);
     else
         K::stretch(to, from, lit);
 }

@@ -183,6 +183,52 @@ TEST_P(CompressLoopsBySimd, CompressAndDrawAsThePlainLevel)
     }
 }
 
+// Long pieces, where the drawing leaves its blocks for longer moves and fills: each image
+// is one band after another of a literal stretch of noise and a run of one colour, of
+// lengths on both sides of the limits between the ways (256 bytes, 1 KiB, 4 KiB), drawn
+// at targets of every alignment, whole and row by row. The pixels are those of the plain
+// slot, and nothing beside the slot's place is written.
+TEST_P(CompressLoopsBySimd, LongStretchesAndRunsDrawAsThePlainSlot)
+{
+    struct Band {
+        std::size_t literal, run;
+    };
+    const Band bands[] = {{252, 68}, {260, 256}, {1020, 640}, {1028, 1024}, {4092, 4096}, {4100, 4100}, {640, 8192}};
+    std::mt19937 rng(2929u + static_cast<unsigned>(GetParam()));
+    for (const std::int32_t w : {640, 324, 1028}) {
+        // Bands over and over, each run of a colour of its own, until the image is full.
+        const std::int32_t h = 24;
+        const std::size_t total = static_cast<std::size_t>(w) * h;
+        Bytes pixels;
+        for (std::size_t i = 0; pixels.size() < total; ++i) {
+            const Band& band = bands[i % std::size(bands)];
+            for (std::size_t k = 0; k < band.literal; ++k)
+                pixels.push_back(static_cast<std::uint8_t>(rng()));
+            pixels.insert(pixels.end(), band.run, static_cast<std::uint8_t>(10 + i));
+        }
+        GuardedScreen image(w, h);
+        for (std::int32_t y = 0; y < h; ++y)
+            for (std::int32_t x = 0; x < w; ++x)
+                image.set(x, h - 1 - y, pixels[static_cast<std::size_t>(y * w + x)]);
+        ASSERT_GT(capture_compressed(image, 1), 0);
+        image.set_cursor(0, 0);
+        chibi_Get(image.slot(), 3, w, h);
+        for (const std::int32_t x : {0, 1, 2, 3, 5, 17, 31}) {
+            const std::int32_t margin = x == 0 ? 0 : 40;
+            GuardedScreen drawn(w + margin, h + margin / 8), uncompressed(w + margin, h + margin / 8);
+            for (GuardedScreen* s : {&drawn, &uncompressed}) {
+                s->fill(0xEE);
+                s->set_cursor(x, margin / 16);
+            }
+            chibi_Put(drawn.slot(), 1, 0, 0);
+            chibi_Put(uncompressed.slot(), 3, 0, 0);
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << x);
+            ASSERT_EQ(drawn.packed(), uncompressed.packed());
+            ASSERT_TRUE(drawn.guards_intact());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bank, CompressLoopsBySimd, kEveryLevel, simd_name);
 
 }  // namespace
