@@ -19,7 +19,4 @@ struct KeyedRowKernels {
 };
 const KeyedRowKernels& keyed_row_kernels(Simd level) noexcept;
 
-// The loop of a level's table, for a caller that needs nothing else of it.
-inline KeyedRow keyed_row_for(Simd level) noexcept { return keyed_row_kernels(level).row; }
-
 }  // namespace quorvel::blit

@@ -72,8 +72,8 @@ struct RowSampling {
         : width(source.width), step(step_value), walk(static_cast<std::uint32_t>(step_value)), fill(fill_colour),
           keyed(key_value >= 0 && key_value <= 255), key(static_cast<std::uint8_t>(key_value)),
           separate(no_shared_memory), level(simd_level()), kernels(sample_kernels(level)),
-          source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_for(level)),
-          row_copy(quorvel::row_copy(level)), unit(step_value == 256 && no_shared_memory)
+          source_end(source.pixels + source.size_bytes()), keyed_row(keyed_row_kernels(level).row),
+          row_copy(copy_kernels(level).row), unit(step_value == 256 && no_shared_memory)
     {
     }
 

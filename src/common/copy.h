@@ -36,7 +36,4 @@ struct CopyKernels {
 };
 const CopyKernels& copy_kernels(Simd level) noexcept;
 
-// The row copy of a level's table, for a caller that needs no other copy.
-inline RowCopy row_copy(Simd level) noexcept { return copy_kernels(level).row; }
-
 }  // namespace quorvel

@@ -24,7 +24,7 @@ using KeyedRows = SimdCapped;
 
 TEST_P(KeyedRows, CopyEveryByteButTheKey)
 {
-    const blit::KeyedRow keyed_row = blit::keyed_row_for(GetParam());
+    const blit::KeyedRow keyed_row = blit::keyed_row_kernels(GetParam()).row;
     std::mt19937 rng(31u + static_cast<unsigned>(GetParam()));
     for (std::size_t n = 0; n <= 200; ++n)
         for (const std::uint8_t key : {0, 7, 255}) {
